@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing the game needs.
+# Idempotent: packages already installed are skipped, and nothing is fetched
+# when everything is there.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake pkg-config make
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
+  # the game and its window
+  libwxgtk3.2-dev libcairo2-dev libgdk-pixbuf-2.0-dev libfreetype-dev libfontconfig-dev
+  # fonts the game draws with: Arial metrics, and a face for the Chinese texts
+  fonts-liberation2 fonts-wqy-microhei
+  # tests that need a display
+  xvfb xauth xdotool imagemagick x11-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#packages[@]} packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

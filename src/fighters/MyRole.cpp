@@ -1,0 +1,3 @@
+#include "fighters/MyRole.h"
+
+void CMyRole::Draw(CDC* /*backBuffer*/, CDC* /*source*/) {}

@@ -1,0 +1,54 @@
+// A strip that knows where it is drawn and animates itself: every draw call
+// counts a tick, and every m_delay-th call draws the current frame and moves
+// on. Drawn either as the panned stage background or as a see-through overlay.
+#pragma once
+
+#include "graphics/MyBitmap.h"
+#include "platform/Gdi.h"
+
+class CMyBackground : public CMyBitmap {
+ public:
+  // Rows between the scenes of a stage picture.
+  static constexpr int kSceneStride = 2000;
+  static constexpr int kScrollLimit = 100;
+
+  CMyBackground() = default;
+  ~CMyBackground() override = default;
+
+  void Init(LPCTSTR path, CString name, int width, int height, int frameCount, int drawWidth,
+            int drawHeight, int delay, int x, int y);
+
+  // Clears the whole back buffer to black and copies the band of the current
+  // scene's frame, panned by the scroll offset, opaque.
+  void DrawScrolling(CDC* backBuffer, CDC* source);
+  // Copies the current frame with pure green see-through.
+  void DrawOverlay(CDC* backBuffer, CDC* source);
+
+  int GetScene() const { return m_scene; }
+  void SetScene(int scene) { m_scene = scene; }
+  int GetScrollX() const { return m_scrollX; }
+  void SetScrollX(int scrollX) { m_scrollX = scrollX; }
+  void SetX(int x) { m_x = x; }
+  void SetY(int y) { m_y = y; }
+  void SetDelay(int delay) { m_delay = delay; }
+
+  int GetX() const { return m_x; }
+  int GetY() const { return m_y; }
+  int GetFrame() const { return m_frame; }
+  int GetDelay() const { return m_delay; }
+
+ private:
+  // Counts a draw call; true when this call draws.
+  bool CountTick();
+  void NextFrame();
+
+  int m_x = 0;
+  int m_y = 0;
+  int m_drawWidth = 0;
+  int m_drawHeight = 0;
+  int m_scrollX = 0;
+  int m_scene = 0;
+  int m_frame = 0;
+  int m_delay = 1;
+  int m_tick = 0;
+};

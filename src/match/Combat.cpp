@@ -1,0 +1,4 @@
+// The logic half of a fight tick.
+#include "view/VantrokView.h"
+
+void CVantrokView::UpdateFight() {}

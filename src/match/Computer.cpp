@@ -1,0 +1,4 @@
+// The computer opponent.
+#include "view/VantrokView.h"
+
+void CVantrokView::ComputerPlay() {}

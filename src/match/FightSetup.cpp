@@ -1,0 +1,4 @@
+// Setting up a fight.
+#include "view/VantrokView.h"
+
+void CVantrokView::SetupFight() {}

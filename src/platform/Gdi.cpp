@@ -1,0 +1,268 @@
+#include "platform/Gdi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/ImageFile.h"
+
+namespace {
+
+constexpr std::uint32_t kBlack = 0;
+
+// A copy of a w x h block from (sx, sy) of the source to (dx, dy) of the
+// destination, cut down to what lies inside both surfaces. Works in 64 bits
+// so that no sum of wild coordinates overflows.
+struct Clipped {
+  int dx, dy, sx, sy, w, h;
+  bool empty;
+};
+
+Clipped ClipCopy(std::int64_t dx, std::int64_t dy, std::int64_t sx, std::int64_t sy,
+                 std::int64_t w, std::int64_t h, const Surface& dst, const Surface& src) {
+  Clipped none{0, 0, 0, 0, 0, 0, true};
+  if (w <= 0 || h <= 0) return none;
+  const std::int64_t shiftX = std::max<std::int64_t>({0, -dx, -sx});
+  const std::int64_t shiftY = std::max<std::int64_t>({0, -dy, -sy});
+  dx += shiftX, sx += shiftX, w -= shiftX;
+  dy += shiftY, sy += shiftY, h -= shiftY;
+  w = std::min<std::int64_t>({w, dst.Width() - dx, src.Width() - sx});
+  h = std::min<std::int64_t>({h, dst.Height() - dy, src.Height() - sy});
+  if (w <= 0 || h <= 0) return none;
+  return Clipped{static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(sx),
+                 static_cast<int>(sy), static_cast<int>(w), static_cast<int>(h), false};
+}
+
+}  // namespace
+
+HBITMAP LoadImageA(void* /*module*/, LPCTSTR path, UINT type, int cx, int cy, UINT flags) {
+  if (type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE) || !path) return nullptr;
+  return LoadBitmapFile(path, cx, cy);
+}
+
+BOOL CBitmap::Attach(HBITMAP bitmap) {
+  if (!bitmap || m_surface) return FALSE;
+  m_surface = std::move(bitmap);
+  return TRUE;
+}
+
+HBITMAP CBitmap::Detach() { return std::exchange(m_surface, nullptr); }
+
+BOOL CBitmap::CreateCompatibleBitmap(CDC* /*dc*/, int width, int height) {
+  if (m_surface) return FALSE;
+  m_surface = Surface::Create(width, height, kBlack);
+  return m_surface ? TRUE : FALSE;
+}
+
+BOOL CBitmap::DeleteObject() {
+  const BOOL was = m_surface ? TRUE : FALSE;
+  m_surface.reset();
+  return was;
+}
+
+BOOL CFont::CreateFont(int height, int width, int /*escapement*/, int /*orientation*/,
+                       int weight, BYTE italic, BYTE underline, BYTE strikeOut,
+                       BYTE /*charSet*/, BYTE /*outPrecision*/, BYTE /*clipPrecision*/,
+                       BYTE /*quality*/, BYTE /*pitchAndFamily*/, LPCTSTR faceName) {
+  m_spec.height = height;
+  m_spec.width = width;
+  m_spec.weight = weight;
+  m_spec.italic = italic != 0;
+  m_spec.underline = underline != 0;
+  m_spec.strikeOut = strikeOut != 0;
+  m_spec.face = faceName ? faceName : "";
+  m_created = true;
+  return TRUE;
+}
+
+CDC::CDC() {
+  m_stockBrush.CreateSolidBrush(RGB(255, 255, 255));
+  m_stockFont.CreateFont(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                         "sans-serif");
+  m_brush = &m_stockBrush;
+  m_font = &m_stockFont;
+}
+
+BOOL CDC::CreateCompatibleDC(CDC* /*reference*/) {
+  m_stockBitmap.DeleteObject();
+  m_stockBitmap.CreateCompatibleBitmap(this, 1, 1);
+  m_selectedBitmap = &m_stockBitmap;
+  m_target = m_stockBitmap.GetSafeHandle();
+  m_lock = nullptr;
+  m_changed = nullptr;
+  return TRUE;
+}
+
+BOOL CDC::DeleteDC() {
+  m_target.reset();
+  m_selectedBitmap = nullptr;
+  m_lock = nullptr;
+  m_changed = nullptr;
+  return TRUE;
+}
+
+void CDC::AttachTarget(std::shared_ptr<Surface> target, std::mutex* lock,
+                       std::function<void()> changed) {
+  m_target = std::move(target);
+  m_selectedBitmap = nullptr;
+  m_lock = lock;
+  m_changed = std::move(changed);
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap) {
+  if (!bitmap || !bitmap->HasPicture()) return nullptr;
+  CBitmap* previous = m_selectedBitmap;
+  m_selectedBitmap = bitmap;
+  m_target = bitmap->GetSafeHandle();
+  return previous;
+}
+
+CBrush* CDC::SelectObject(CBrush* brush) {
+  if (!brush) return nullptr;
+  return std::exchange(m_brush, brush);
+}
+
+CFont* CDC::SelectObject(CFont* font) {
+  if (!font) return nullptr;
+  return std::exchange(m_font, font);
+}
+
+template <typename Fn>
+BOOL CDC::Write(Fn&& fn) {
+  if (!m_target) return FALSE;
+  bool wrote = false;
+  {
+    std::unique_lock<std::mutex> guard;
+    if (m_lock) guard = std::unique_lock<std::mutex>(*m_lock);
+    wrote = fn(*m_target);
+    if (wrote) m_target->Touch();
+  }
+  if (wrote && m_changed) m_changed();
+  return TRUE;
+}
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc,
+                 DWORD rop) {
+  if (!source || !source->m_target || rop != SRCCOPY) return FALSE;
+  const std::shared_ptr<Surface> src = source->m_target;
+  return Write([&](Surface& dst) {
+    const Clipped c = ClipCopy(x, y, xSrc, ySrc, width, height, dst, *src);
+    if (c.empty) return false;
+    const bool sameSurface = &dst == src.get();
+    const bool bottomUp = sameSurface && c.dy > c.sy;
+    for (int i = 0; i < c.h; ++i) {
+      const int row = bottomUp ? c.h - 1 - i : i;
+      std::memmove(dst.Row(c.dy + row) + c.dx, src->Row(c.sy + row) + c.sx,
+                   static_cast<std::size_t>(c.w) * sizeof(std::uint32_t));
+    }
+    return true;
+  });
+}
+
+BOOL CDC::TransparentBlt(int xDest, int yDest, int destWidth, int destHeight, CDC* source,
+                         int xSrc, int ySrc, int srcWidth, int srcHeight, UINT transparent) {
+  if (!source || !source->m_target) return FALSE;
+  if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return FALSE;
+  const std::shared_ptr<Surface> src = source->m_target;
+  const std::uint32_t key = PixelFromColor(transparent);
+
+  if (destWidth == srcWidth && destHeight == srcHeight) {
+    return Write([&](Surface& dst) {
+      const Clipped c = ClipCopy(xDest, yDest, xSrc, ySrc, destWidth, destHeight, dst, *src);
+      if (c.empty) return false;
+      // Copy the runs of opaque pixels of each source row, as cut by the clip.
+      const auto runs = src->Runs(key);
+      const int xShift = c.dx - c.sx;
+      const int clipEnd = c.sx + c.w;
+      for (int i = 0; i < c.h; ++i) {
+        const int sy = c.sy + i;
+        const std::uint32_t* srcRow = src->Row(sy);
+        std::uint32_t* dstRow = dst.Row(c.dy + i);
+        for (std::uint32_t s = runs->rowStart[sy]; s < runs->rowStart[sy + 1]; ++s) {
+          const int begin = std::max(runs->spans[s].begin, c.sx);
+          const int end = std::min(runs->spans[s].end, clipEnd);
+          if (begin < end) {
+            std::memmove(dstRow + begin + xShift, srcRow + begin,
+                         static_cast<std::size_t>(end - begin) * sizeof(std::uint32_t));
+          }
+        }
+      }
+      return true;
+    });
+  }
+
+  // Stretched copy, nearest pixel: each destination pixel samples the source
+  // pixel it maps onto; source pixels outside the source surface are skipped.
+  return Write([&](Surface& dst) {
+    const CRect target = CRect(0, 0, dst.Width(), dst.Height());
+    const std::int64_t x0 = std::max<std::int64_t>(xDest, target.left);
+    const std::int64_t y0 = std::max<std::int64_t>(yDest, target.top);
+    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{xDest} + destWidth, target.right);
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{yDest} + destHeight, target.bottom);
+    bool wrote = false;
+    for (std::int64_t y = y0; y < y1; ++y) {
+      const std::int64_t sy = ySrc + ((y - yDest) * srcHeight) / destHeight;
+      if (sy < 0 || sy >= src->Height()) continue;
+      const std::uint32_t* srcRow = src->Row(static_cast<int>(sy));
+      std::uint32_t* dstRow = dst.Row(static_cast<int>(y));
+      for (std::int64_t x = x0; x < x1; ++x) {
+        const std::int64_t sx = xSrc + ((x - xDest) * srcWidth) / destWidth;
+        if (sx < 0 || sx >= src->Width()) continue;
+        const std::uint32_t p = srcRow[sx];
+        if (p != key) {
+          dstRow[x] = p;
+          wrote = true;
+        }
+      }
+    }
+    return wrote;
+  });
+}
+
+BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  if (right - left < 1 || bottom - top < 1) return TRUE;  // nothing to draw
+  const std::uint32_t fill = PixelFromColor(m_brush->GetColor());
+  return Write([&](Surface& dst) {
+    const CRect area = CRect(left, top, right, bottom).Intersect(dst.Bounds());
+    if (area.IsRectEmpty()) return false;
+    for (int y = area.top; y < area.bottom; ++y) {
+      std::uint32_t* row = dst.Row(y);
+      const bool edgeRow = (y == top || y == bottom - 1);
+      for (int x = area.left; x < area.right; ++x) {
+        const bool edge = edgeRow || x == left || x == right - 1;
+        row[x] = edge ? kBlack : fill;
+      }
+    }
+    return true;
+  });
+}
+
+int CDC::SetBkMode(int mode) { return std::exchange(m_bkMode, mode); }
+COLORREF CDC::SetTextColor(COLORREF color) { return std::exchange(m_textColor, color); }
+COLORREF CDC::SetBkColor(COLORREF color) { return std::exchange(m_bkColor, color); }
+
+BOOL CDC::TextOut(int x, int y, const CString& text) {
+  const FontSpec& font = m_font->Spec();
+  const std::uint32_t color = PixelFromColor(m_textColor);
+  const std::uint32_t background = PixelFromColor(m_bkColor);
+  const bool opaque = m_bkMode == OPAQUE;
+  return Write([&](Surface& dst) {
+    if (opaque) {
+      const CSize size = MeasureText(text.str(), font);
+      const CRect box =
+          CRect(x, y, x + size.cx, y + size.cy).Intersect(dst.Bounds());
+      for (int row = box.top; row < box.bottom; ++row) {
+        std::fill(dst.Row(row) + box.left, dst.Row(row) + box.right, background);
+      }
+    }
+    DrawText(dst, x, y, text.str(), font, color, dst.Bounds());
+    return true;
+  });
+}
+
+COLORREF CDC::GetPixel(int x, int y) const {
+  if (!m_target || !m_target->Bounds().PtInRect(CPoint(x, y))) return 0xFFFFFFFF;
+  return ColorFromPixel(m_target->At(x, y));
+}

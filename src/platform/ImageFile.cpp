@@ -1,0 +1,155 @@
+#include "platform/ImageFile.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <iconv.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string ToGbk(const std::string& utf8) {
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* outPtr = out.data();
+  size_t outLeft = out.size();
+  const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+  iconv_close(cd);
+  if (rc == static_cast<size_t>(-1)) return {};
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+std::uint32_t ReadLe32(const unsigned char* p) {
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+         (std::uint32_t{p[3]} << 24);
+}
+
+// Reads the size from a BMP header without trusting it: refuses files whose
+// header is not a bitmap's or whose size we would not allocate.
+bool HeaderLooksSane(const std::vector<unsigned char>& bytes) {
+  if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  const std::uint32_t headerSize = ReadLe32(&bytes[14]);
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  if (headerSize == 12) {  // OS/2 core header: 16-bit sizes
+    width = bytes[18] | (bytes[19] << 8);
+    height = bytes[20] | (bytes[21] << 8);
+  } else if (headerSize >= 40) {
+    width = static_cast<std::int32_t>(ReadLe32(&bytes[18]));
+    height = static_cast<std::int32_t>(ReadLe32(&bytes[22]));
+  } else {
+    return false;
+  }
+  if (height < 0) height = -height;  // top-down rows
+  return Surface::SizeAllowed(width, height);
+}
+
+GdkPixbuf* Decode(const std::vector<unsigned char>& bytes) {
+  GError* error = nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("bmp", &error);
+  if (!loader) {
+    if (error) g_error_free(error);
+    return nullptr;
+  }
+  GdkPixbuf* result = nullptr;
+  const bool written = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error);
+  const bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
+  if (written && closed) {
+    result = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (result) g_object_ref(result);
+  }
+  if (error) g_error_free(error);
+  g_object_unref(loader);
+  return result;
+}
+
+std::shared_ptr<Surface> SurfaceFromPixbuf(GdkPixbuf* pixbuf) {
+  if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB ||
+      gdk_pixbuf_get_bits_per_sample(pixbuf) != 8) {
+    return nullptr;
+  }
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int height = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  if (channels < 3) return nullptr;
+  auto surface = Surface::Create(width, height);
+  if (!surface) return nullptr;
+  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  for (int y = 0; y < height; ++y) {
+    const guchar* src = pixels + static_cast<std::size_t>(y) * stride;
+    std::uint32_t* dst = surface->Row(y);
+    // Alpha is ignored, as the game's bitmaps have none: a 32-bit file keeps
+    // its colour values whatever its fourth byte says.
+    for (int x = 0; x < width; ++x, src += channels) {
+      dst[x] = (std::uint32_t{src[0]} << 16) | (std::uint32_t{src[1]} << 8) | src[2];
+    }
+  }
+  return surface;
+}
+
+std::shared_ptr<Surface> Stretch(const Surface& source, int width, int height) {
+  auto out = Surface::Create(width, height);
+  if (!out) return nullptr;
+  std::vector<int> columns(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    columns[x] = static_cast<int>((static_cast<std::int64_t>(x) * source.Width()) / width);
+  }
+  for (int y = 0; y < height; ++y) {
+    const int sy = static_cast<int>((static_cast<std::int64_t>(y) * source.Height()) / height);
+    const std::uint32_t* src = source.Row(sy);
+    std::uint32_t* dst = out->Row(y);
+    for (int x = 0; x < width; ++x) dst[x] = src[columns[x]];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ResolveArtPath(const std::string& gamePath) {
+  std::string path = gamePath;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  if (IsRegularFile(path)) return path;
+  const std::string gbk = ToGbk(path);
+  if (!gbk.empty() && gbk != path && IsRegularFile(gbk)) return gbk;
+  return path;
+}
+
+std::shared_ptr<Surface> LoadBitmapFile(const std::string& gamePath, int width, int height) {
+  const std::string path = ResolveArtPath(gamePath);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  // Any bitmap the game uses is far below this; a bigger file is not art.
+  constexpr std::streamoff kMaxFileBytes = std::streamoff{1} << 28;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size <= 0 || size > kMaxFileBytes) return nullptr;
+  in.seekg(0, std::ios::beg);
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return nullptr;
+  if (!HeaderLooksSane(bytes)) return nullptr;
+
+  GdkPixbuf* pixbuf = Decode(bytes);
+  if (!pixbuf) return nullptr;
+  auto surface = SurfaceFromPixbuf(pixbuf);
+  g_object_unref(pixbuf);
+  if (!surface) return nullptr;
+  if (width > 0 && height > 0 && (width != surface->Width() || height != surface->Height())) {
+    return Stretch(*surface, width, height);
+  }
+  return surface;
+}

@@ -1,0 +1,20 @@
+// Reading Windows bitmap files, and finding the art files the game names.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Surface.h"
+
+// Maps a game path ("images\背景\bg.bmp": relative, backslashes, UTF-8) to a
+// file on disk. Tries the UTF-8 name with '/' separators first, then the same
+// name encoded in GBK (art unpacked from a Windows archive keeps those bytes).
+// Returns the UTF-8 form when neither exists.
+std::string ResolveArtPath(const std::string& gamePath);
+
+// Reads a Windows BMP file (1, 4, 8, 16, 24 or 32 bits; RLE4/RLE8; bottom-up or
+// top-down). With width and height both above 0 the picture is stretched to
+// that size (nearest pixel, so a colour key survives); otherwise it keeps its
+// own size. Returns null for a missing, unreadable or absurdly large file.
+std::shared_ptr<Surface> LoadBitmapFile(const std::string& gamePath, int width = 0,
+                                        int height = 0);

@@ -1,0 +1,33 @@
+// Text drawing with FreeType glyphs and fontconfig faces.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/Geometry.h"
+#include "platform/Surface.h"
+#include "platform/WinTypes.h"
+
+// What a font is asked for. Faces and glyphs are cached behind the scenes, so
+// making a FontSpec and drawing with it every frame stays cheap.
+struct FontSpec {
+  int height = 0;  // > 0: character cell height (ascent + descent) in pixels;
+                   // < 0: em height of -height pixels; 0: a default size
+  int width = 0;   // average character width; 0 lets the face decide
+  int weight = FW_NORMAL;
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+  std::string face;  // family name, e.g. "Arial"; resolved through fontconfig
+};
+
+// Draws UTF-8 `text` in colour `rgb` (0x00RRGGBB) with the top-left corner of
+// its character cell at (x, y). Glyph edges are anti-aliased against what is
+// already there; nothing is drawn outside `clip` or the surface. Characters the
+// face lacks are taken from a face that has them (a CJK face for Chinese).
+void DrawText(Surface& target, int x, int y, std::string_view text, const FontSpec& font,
+              std::uint32_t rgb, const CRect& clip);
+
+// Advance width of `text` and the font's cell height, in pixels.
+CSize MeasureText(std::string_view text, const FontSpec& font);

@@ -1,0 +1,209 @@
+#include "shell/GameCanvas.h"
+
+#include <cairo.h>
+#include <glib.h>
+#include <wx/dcclient.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/graphics.h>
+#include <wx/msgdlg.h>
+#include <wx/thread.h>
+
+#include <chrono>
+#include <condition_variable>
+
+#include "shell/KeyMap.h"
+
+namespace {
+
+constexpr int kRepeatPollMs = 10;
+
+struct TimerTarget {
+  GameCanvas* canvas;
+  UINT id;
+};
+
+gboolean OnGameTimer(gpointer data) {
+  auto* target = static_cast<TimerTarget*>(data);
+  target->canvas->FireTimer(target->id);
+  return G_SOURCE_CONTINUE;
+}
+
+void FreeTimerTarget(gpointer data) { delete static_cast<TimerTarget*>(data); }
+
+}  // namespace
+
+GameCanvas::GameCanvas(wxWindow* parent, wxFrame* mainFrame)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(kClientWidth, kClientHeight),
+               wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE),
+      m_mainFrame(mainFrame),
+      m_repeatTimer(this) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &GameCanvas::OnPaintEvent, this);
+  Bind(wxEVT_KEY_DOWN, &GameCanvas::OnKeyDownEvent, this);
+  Bind(wxEVT_KEY_UP, &GameCanvas::OnKeyUpEvent, this);
+  Bind(wxEVT_MOTION, &GameCanvas::OnMotion, this);
+  Bind(wxEVT_LEFT_DOWN, &GameCanvas::OnLeftDown, this);
+  Bind(wxEVT_KILL_FOCUS, &GameCanvas::OnKillFocus, this);
+  Bind(wxEVT_TIMER, &GameCanvas::OnRepeatTimer, this, m_repeatTimer.GetId());
+}
+
+GameCanvas::~GameCanvas() {
+  m_repeatTimer.Stop();
+  for (const auto& [id, source] : m_timerSources) g_source_remove(source);
+  m_timerSources.clear();
+}
+
+// The game timer is a GLib source that may run again while one of its own
+// ticks is still going: the game-over box opens in the middle of a tick, and
+// the fight must go on behind it. (A wxTimer would stop ticking there.)
+void GameCanvas::SetTimer(UINT id, UINT periodMs) {
+  KillTimer(id);
+  GSource* source = g_timeout_source_new(periodMs);
+  g_source_set_can_recurse(source, TRUE);
+  g_source_set_callback(source, OnGameTimer, new TimerTarget{this, id}, FreeTimerTarget);
+  m_timerSources[id] = g_source_attach(source, nullptr);
+  g_source_unref(source);
+}
+
+void GameCanvas::KillTimer(UINT id) {
+  auto it = m_timerSources.find(id);
+  if (it == m_timerSources.end()) return;
+  g_source_remove(it->second);
+  m_timerSources.erase(it);
+}
+
+void GameCanvas::FireTimer(UINT id) {
+  if (m_handler) m_handler->OnTimer(id);
+}
+
+int GameCanvas::MessageBox(const CString& text) {
+  wxMessageDialog box(m_mainFrame, wxString::FromUTF8(text.str()), "Vantrok", wxOK);
+  box.ShowModal();
+  SetFocus();
+  return 1;  // OK
+}
+
+int GameCanvas::GetSystemMetrics(int index) {
+  const int display = wxDisplay::GetFromWindow(m_mainFrame);
+  const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display))
+                            .GetGeometry();
+  if (index == SM_CXSCREEN) return screen.width;
+  if (index == SM_CYSCREEN) return screen.height;
+  return 0;
+}
+
+void GameCanvas::SetMainWindowPos(int x, int y, int width, int height) {
+  m_mainFrame->SetSize(x, y, width, height);
+  m_mainFrame->Raise();
+  // The play area must show whole, whatever the decorations and menu take.
+  const wxSize client = GetClientSize();
+  if (client.x < kClientWidth || client.y < kClientHeight) {
+    const wxSize frameClient = m_mainFrame->GetClientSize();
+    m_mainFrame->SetClientSize(frameClient.x + std::max(0, kClientWidth - client.x),
+                               frameClient.y + std::max(0, kClientHeight - client.y));
+  }
+}
+
+std::jthread GameCanvas::StartThread(std::function<void(std::stop_token)> body) {
+  return std::jthread(std::move(body));
+}
+
+void GameCanvas::Sleep(int ms, std::stop_token stop) {
+  if (ms <= 0) return;
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  std::unique_lock<std::mutex> lock(mutex);
+  wake.wait_for(lock, stop, std::chrono::milliseconds(ms), [] { return false; });
+}
+
+// Our own frames go to the screen without a paint of the view: only a paint
+// the window system asks for runs the view's OnDraw.
+void GameCanvas::PictureChanged() {
+  if (m_presentRequested.exchange(true)) return;
+  if (wxThread::IsMain()) {
+    Refresh(false);
+  } else {
+    CallAfter([this] { Refresh(false); });
+  }
+}
+
+void GameCanvas::OnPaintEvent(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  const bool ours = m_presentRequested.exchange(false);
+  if (!ours && m_handler) m_handler->OnPaint();
+
+  auto* cr = static_cast<cairo_t*>(dc.GetImpl()->GetCairoContext());
+  std::unique_ptr<wxGraphicsContext> gc;
+  if (!cr) {
+    gc.reset(wxGraphicsContext::Create(dc));
+    if (gc) cr = static_cast<cairo_t*>(gc->GetNativeContext());
+  }
+  if (!cr) return;
+
+  const wxSize size = GetClientSize();
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+  cairo_rectangle(cr, 0, 0, size.x, size.y);
+  cairo_fill(cr);
+  WithPicture([&](const Surface& picture) {
+    cairo_surface_t* image = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture.Data())),
+        CAIRO_FORMAT_RGB24, picture.Width(), picture.Height(),
+        picture.Width() * static_cast<int>(sizeof(std::uint32_t)));
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, 0, 0, picture.Width(), picture.Height());
+    cairo_fill(cr);
+    cairo_surface_destroy(image);
+  });
+  cairo_restore(cr);
+}
+
+std::int64_t GameCanvas::NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void GameCanvas::OnKeyDownEvent(wxKeyEvent& event) {
+  const UINT vk = VirtualKeyFromWx(event.GetKeyCode());
+  if (vk == 0) return;
+  // A key already held is the system's auto-repeat: we repeat keys ourselves.
+  if (!m_keys.Press(vk, NowMs())) return;
+  if (!m_repeatTimer.IsRunning()) m_repeatTimer.Start(kRepeatPollMs);
+  if (m_handler) m_handler->OnKeyDown(vk, 1, 0);
+}
+
+void GameCanvas::OnKeyUpEvent(wxKeyEvent& event) {
+  const UINT vk = VirtualKeyFromWx(event.GetKeyCode());
+  if (vk == 0 || !m_keys.Release(vk)) return;
+  if (!m_keys.AnyHeld()) m_repeatTimer.Stop();
+  if (m_handler) m_handler->OnKeyUp(vk, 1, 0);
+}
+
+void GameCanvas::OnRepeatTimer(wxTimerEvent&) {
+  for (UINT vk : m_keys.Due(NowMs())) {
+    if (m_handler) m_handler->OnKeyDown(vk, 1, 0);
+  }
+  if (!m_keys.AnyHeld()) m_repeatTimer.Stop();
+}
+
+void GameCanvas::OnKillFocus(wxFocusEvent& event) {
+  m_repeatTimer.Stop();
+  for (UINT vk : m_keys.ReleaseAll()) {
+    if (m_handler) m_handler->OnKeyUp(vk, 1, 0);
+  }
+  event.Skip();
+}
+
+void GameCanvas::OnMotion(wxMouseEvent& event) {
+  if (m_handler) m_handler->OnMouseMove(0, CPoint(event.GetX(), event.GetY()));
+  event.Skip();
+}
+
+void GameCanvas::OnLeftDown(wxMouseEvent& event) {
+  SetFocus();
+  if (m_handler) m_handler->OnLButtonDown(0, CPoint(event.GetX(), event.GetY()));
+  event.Skip();
+}

@@ -1,0 +1,88 @@
+#include "view/VantrokView.h"
+
+#include <cstdlib>
+#include <ctime>
+
+CVantrokView::CVantrokView(IGameWindow* window) : m_window(window) {
+  m_window->SetEventHandler(this);
+}
+
+CVantrokView::~CVantrokView() {
+  // Stop the splash before anything it draws with goes away, and take no more
+  // events from the window.
+  if (m_splashThread.joinable()) {
+    m_splashThread.request_stop();
+    m_splashThread.join();
+  }
+  m_window->KillTimer(kTimerId);
+  m_window->SetEventHandler(nullptr);
+}
+
+void CVantrokView::OnInitialUpdate() {
+  PlaceMainWindow();
+  LoadAssets();
+}
+
+void CVantrokView::PlaceMainWindow() {
+  const int screenWidth = m_window->GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = m_window->GetSystemMetrics(SM_CYSCREEN);
+  m_window->SetMainWindowPos((screenWidth - kMainWindowWidth) / 2,
+                             (screenHeight - kMainWindowHeight) / 2, kMainWindowWidth,
+                             kMainWindowHeight);
+}
+
+void CVantrokView::OnDraw(CDC* /*dc*/) {
+  if (!m_started) {
+    m_started = true;
+    m_window->SetTimer(kTimerId, kTickMs);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    m_splashThread = m_window->StartThread(
+        [this](std::stop_token stop) { SplashThreadProc(this, std::move(stop)); });
+  }
+  std::lock_guard<std::mutex> lock(m_drawLock);
+  RenderFight();
+}
+
+void CVantrokView::OnTimer(UINT id) {
+  if (id != kTimerId) return;
+  {
+    std::lock_guard<std::mutex> lock(m_drawLock);
+    DrawModeMenu(m_mousePoint);
+    DrawFighterPick(m_mousePoint);
+    RenderFight();
+  }
+  // Outside the lock: the game-over box opens in here, with ticks nested in it.
+  UpdateFight();
+}
+
+void CVantrokView::OnMouseMove(UINT /*flags*/, CPoint point) { m_mousePoint = point; }
+
+void CVantrokView::OnLButtonDown(UINT /*flags*/, CPoint point) {
+  m_mousePoint = point;
+  std::lock_guard<std::mutex> lock(m_drawLock);
+  ModeMenuClick(point);
+  FighterPickClick(point);
+}
+
+void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT /*flags*/) {
+  HandleKeyDown(vk);
+}
+
+void CVantrokView::OnKeyUp(UINT vk, UINT /*repeatCount*/, UINT /*flags*/) { HandleKeyUp(vk); }
+
+void CVantrokView::RenderFight() {
+  const int state = m_gameState;
+  if (state != kStateFight && state != kStateGameOver) return;
+  CDC* window = m_window->GetDC();
+  DrawStage();
+  m_role1.Draw(&m_memDC, &m_bmpDC);
+  m_role2.Draw(&m_memDC, &m_bmpDC);
+  DrawGameOver();
+  window->BitBlt(0, 0, kPlayWidth, kPlayHeight, &m_memDC, 0, 0, SRCCOPY);
+  m_window->ReleaseDC(window);
+}
+
+void CVantrokView::DrawStage() {
+  m_backgrounds[0].DrawScrolling(&m_memDC, &m_bmpDC);
+  DrawHud();
+}

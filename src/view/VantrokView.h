@@ -1,0 +1,115 @@
+// The game view: the one window in which the whole game happens, and the
+// object that owns the game — every loaded picture, both fighters, the hit-box
+// tables, the current screen and the match mode. One 70 ms timer drives every
+// screen; a worker thread plays the intro splash once.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+#include "fighters/MyBone.h"
+#include "fighters/MyRole.h"
+#include "graphics/MyBackground.h"
+#include "graphics/MyBitmap.h"
+#include "platform/CString.h"
+#include "platform/Gdi.h"
+#include "platform/Geometry.h"
+#include "platform/Window.h"
+
+class CVantrokView : public IWindowEvents {
+ public:
+  // Screens (m_gameState).
+  static constexpr int kStateSplash = 0;
+  static constexpr int kStateModeMenu = 1;
+  static constexpr int kStatePick1 = 2;
+  static constexpr int kStatePick2 = 3;
+  static constexpr int kStateFight = 4;
+  static constexpr int kStateGameOver = 5;
+  // Match modes (m_gameMode).
+  static constexpr int kModeVsComputer = 1;
+  static constexpr int kModeTwoPlayers = 2;
+  static constexpr int kModeDemo = 11;
+
+  static constexpr UINT kTimerId = 1;
+  static constexpr UINT kTickMs = 70;
+  static constexpr int kPlayWidth = 750;
+  static constexpr int kPlayHeight = 450;
+  static constexpr int kMainWindowWidth = 770;
+  static constexpr int kMainWindowHeight = 510;
+
+  // The view draws into `window` and takes its events until destroyed.
+  explicit CVantrokView(IGameWindow* window);
+  ~CVantrokView() override;
+  CVantrokView(const CVantrokView&) = delete;
+  CVantrokView& operator=(const CVantrokView&) = delete;
+
+  // Set-up, once the window exists and before it is first shown.
+  void OnInitialUpdate();
+  void PlaceMainWindow();
+
+  // Window events.
+  void OnDraw(CDC* dc);
+  void OnPaint() override { OnDraw(nullptr); }
+  void OnTimer(UINT id) override;
+  void OnMouseMove(UINT flags, CPoint point) override;
+  void OnLButtonDown(UINT flags, CPoint point) override;
+  void OnKeyDown(UINT vk, UINT repeatCount, UINT flags) override;
+  void OnKeyUp(UINT vk, UINT repeatCount, UINT flags) override;
+
+  // The fight frame: stage and HUD, both fighters, the game-over overlay, one
+  // copy to the window. Only in the fight and game-over screens.
+  void RenderFight();
+  // The logic half of a fight tick.
+  void UpdateFight();
+  void DrawStage();
+
+  // Start-up art and drawing surfaces.
+  void LoadAssets();
+
+  // Intro splash, on its own thread.
+  static unsigned SplashThreadProc(CVantrokView* view, std::stop_token stop);
+  void PlaySplash(std::stop_token stop = {});
+
+  // Screens and control.
+  void DrawModeMenu(CPoint point);
+  void DrawFighterPick(CPoint point);
+  void ModeMenuClick(CPoint point);
+  void FighterPickClick(CPoint point);
+  void SetupFight();
+  void HandleKeyDown(UINT vk);
+  void HandleKeyUp(UINT vk);
+  void ComputerPlay();
+  void DrawHud();
+  void DrawGameOver();
+
+  IGameWindow* GetWindow() const { return m_window; }
+
+  // The game's state. Plain members: the game's parts all work on them.
+  CDC m_memDC;  // back buffer, 750 x 450
+  CDC m_bmpDC;  // blit source: each draw selects its picture here
+  std::array<CMyBackground, 4> m_backgrounds;
+  std::array<CMyBitmap, 48> m_images;
+  CMyBone m_bone;
+  bool m_started = false;
+  std::atomic<int> m_gameState{kStateSplash};
+  int m_gameMode = kModeVsComputer;
+  CPoint m_mousePoint;
+  CString m_roleName1;
+  CMyRole m_role1;
+  CString m_roleName2;
+  CMyRole m_role2;
+
+ private:
+  IGameWindow* m_window;
+  CBitmap m_backBuffer;  // stays selected in m_memDC
+  bool m_assetsLoaded = false;
+  // The back buffer and the blit source are drawn by the UI thread and, during
+  // the splash, by the splash thread: never both at once. Never held while a
+  // message box is open.
+  std::mutex m_drawLock;
+  // Declared last: destroyed first, so the splash stops before anything it uses.
+  std::jthread m_splashThread;
+};
