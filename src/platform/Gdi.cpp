@@ -222,7 +222,7 @@ BOOL CDC::TransparentBlt(int xDest, int yDest, int destWidth, int destHeight, CD
 BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
-  if (right - left < 1 || bottom - top < 1) return TRUE;  // nothing to draw
+  if (std::int64_t{right} - left < 1 || std::int64_t{bottom} - top < 1) return TRUE;  // nothing to draw
   const std::uint32_t fill = PixelFromColor(m_brush->GetColor());
   return Write([&](Surface& dst) {
     const CRect area = CRect(left, top, right, bottom).Intersect(dst.Bounds());

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+
+#include "platform/ImageFile.h"
+#include "support/BmpWriter.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using testbmp::Format;
+
+// Four colours in a pattern that tells rows and columns apart. Pure green is
+// among them: the colour key must come through every format unchanged.
+testbmp::Picture Pattern(int w, int h) {
+  return testbmp::Make(w, h, [](int x, int y) -> std::uint32_t {
+    static const std::uint32_t colours[4] = {0x00FF00, 0xFF0000, 0x0000FF, 0xFFFFFF};
+    return colours[(x / 3 + y) % 4];
+  });
+}
+
+void ExpectSamePixels(const Surface& s, const testbmp::Picture& p) {
+  ASSERT_EQ(s.Width(), p.width);
+  ASSERT_EQ(s.Height(), p.height);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      ASSERT_EQ(s.At(x, y), p.At(x, y)) << "at " << x << "," << y;
+    }
+  }
+}
+
+struct FormatCase {
+  const char* name;
+  Format format;
+  bool topDown;
+};
+
+class BitmapFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(BitmapFormats, ReadsEveryPixelInPlace) {
+  testdir::ScratchDir dir;
+  // 2 colours fit a 1-bit palette; the others get all four. Width 13 makes
+  // every row need padding.
+  const FormatCase c = GetParam();
+  testbmp::Picture picture = Pattern(13, 5);
+  if (c.format == Format::Bits1) {
+    for (auto& px : picture.pixels) px = (px == 0x00FF00 || px == 0x0000FF) ? 0x00FF00 : 0xFF0000;
+  }
+  testbmp::Write("p.bmp", picture, c.format, c.topDown);
+  auto surface = LoadBitmapFile("p.bmp");
+  ASSERT_TRUE(surface) << c.name;
+  ExpectSamePixels(*surface, picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllFormats, BitmapFormats,
+    ::testing::Values(FormatCase{"1bit", Format::Bits1, false},
+                      FormatCase{"4bit", Format::Bits4, false},
+                      FormatCase{"8bit", Format::Bits8, false},
+                      FormatCase{"16bit", Format::Bits16, false},
+                      FormatCase{"24bit", Format::Bits24, false},
+                      FormatCase{"32bit", Format::Bits32, false},
+                      FormatCase{"rle4", Format::Rle4, false},
+                      FormatCase{"rle8", Format::Rle8, false},
+                      FormatCase{"24bitTopDown", Format::Bits24, true},
+                      FormatCase{"8bitTopDown", Format::Bits8, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BitmapFile, StretchesToTheAskedSizeKeepingTheColourKeyExact) {
+  testdir::ScratchDir dir;
+  const auto picture = Pattern(30, 20);
+  testbmp::Write("p.bmp", picture);
+  auto stretched = LoadBitmapFile("p.bmp", 50, 50);
+  ASSERT_TRUE(stretched);
+  EXPECT_EQ(stretched->Width(), 50);
+  EXPECT_EQ(stretched->Height(), 50);
+  // Nearest pixel: every output pixel is one of the picture's own colours.
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 50; ++x) {
+      const std::uint32_t c = stretched->At(x, y);
+      ASSERT_TRUE(c == 0x00FF00 || c == 0xFF0000 || c == 0x0000FF || c == 0xFFFFFF) << std::hex << c;
+    }
+  }
+  EXPECT_EQ(stretched->At(0, 0), picture.At(0, 0));
+  EXPECT_EQ(stretched->At(49, 49), picture.At(29, 19));
+  // Zero for either size keeps the picture's own.
+  auto own = LoadBitmapFile("p.bmp", 0, 50);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->Width(), 30);
+}
+
+TEST(BitmapFile, BadFilesGiveNoPicture) {
+  testdir::ScratchDir dir;
+  EXPECT_FALSE(LoadBitmapFile("missing.bmp"));
+  EXPECT_FALSE(LoadBitmapFile("images\\nowhere\\x.bmp"));
+
+  testbmp::WriteFile("empty.bmp", {});
+  EXPECT_FALSE(LoadBitmapFile("empty.bmp"));
+
+  testbmp::WriteFile("text.bmp", {'h', 'e', 'l', 'l', 'o'});
+  EXPECT_FALSE(LoadBitmapFile("text.bmp"));
+
+  // A header promising 100000 x 100000 pixels is refused before anything is
+  // allocated for it.
+  auto huge = testbmp::Encode(Pattern(4, 4), Format::Bits24);
+  const std::uint32_t side = 100000;
+  for (int i = 0; i < 4; ++i) {
+    huge[18 + i] = static_cast<std::uint8_t>(side >> (8 * i));
+    huge[22 + i] = static_cast<std::uint8_t>(side >> (8 * i));
+  }
+  testbmp::WriteFile("huge.bmp", huge);
+  EXPECT_FALSE(LoadBitmapFile("huge.bmp"));
+
+  // Cut off in the middle of the pixel data.
+  auto cut = testbmp::Encode(Pattern(40, 40), Format::Bits24);
+  cut.resize(cut.size() / 2);
+  testbmp::WriteFile("cut.bmp", cut);
+  auto partial = LoadBitmapFile("cut.bmp");  // no picture, or one of the right size
+  if (partial) {
+    EXPECT_EQ(partial->Width(), 40);
+  }
+
+  // A folder where a file is expected.
+  dir.Prepare("folder.bmp/x");
+  EXPECT_FALSE(LoadBitmapFile("folder.bmp"));
+}
+
+std::string Gbk(const std::string& utf8) {
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  std::string out(utf8.size() * 2, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* o = out.data();
+  size_t outLeft = out.size();
+  iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+TEST(ArtPaths, BackslashesAndChineseNamesFindTheFile) {
+  testdir::ScratchDir dir;
+  const auto picture = Pattern(6, 3);
+  testbmp::Write(dir.Prepare("images/背景/bg.bmp"), picture);
+  EXPECT_EQ(ResolveArtPath("images\\背景\\bg.bmp"), "images/背景/bg.bmp");
+  auto s = LoadBitmapFile("images\\背景\\bg.bmp");
+  ASSERT_TRUE(s);
+  ExpectSamePixels(*s, picture);
+}
+
+TEST(ArtPaths, FallsBackToGbkNamesFromWindowsArchives) {
+  testdir::ScratchDir dir;
+  const auto picture = Pattern(6, 3);
+  const std::string gbkPath = Gbk("images/Zantho/站立R.bmp");
+  ASSERT_NE(gbkPath, "images/Zantho/站立R.bmp");
+  dir.Prepare("images/Zantho/x");
+  testbmp::Write(gbkPath, picture);
+  EXPECT_EQ(ResolveArtPath("images\\Zantho\\站立R.bmp"), gbkPath);
+  auto s = LoadBitmapFile("images\\Zantho\\站立R.bmp");
+  ASSERT_TRUE(s);
+  ExpectSamePixels(*s, picture);
+  // With both on disk, the UTF-8 name wins.
+  testbmp::Write("images/Zantho/站立R.bmp", Pattern(2, 2));
+  EXPECT_EQ(ResolveArtPath("images\\Zantho\\站立R.bmp"), "images/Zantho/站立R.bmp");
+}
+
+}  // namespace
