@@ -31,6 +31,7 @@ std::jthread HeadlessWindow::StartThread(std::function<void(std::stop_token)> bo
 
 void HeadlessWindow::Sleep(int ms, std::stop_token stop) {
   m_sleptMs += ms;
+  if (m_onSleep) m_onSleep(ms);
   if (m_instantSleep || ms <= 0) return;
   std::mutex mutex;
   std::condition_variable_any wake;

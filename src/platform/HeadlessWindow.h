@@ -48,6 +48,8 @@ class HeadlessWindow : public GameWindowBase {
   void SetScreenSize(int width, int height) { m_screen = CSize(width, height); }
   // Runs while a message box is open, as ticks would run nested in it.
   void SetWhileMessageBoxOpen(std::function<void()> fn) { m_whileBoxOpen = std::move(fn); }
+  // Runs at the start of every Sleep, on the sleeping thread.
+  void SetOnSleep(std::function<void(int ms)> fn) { m_onSleep = std::move(fn); }
 
  protected:
   void PictureChanged() override { ++m_presents; }
@@ -59,6 +61,7 @@ class HeadlessWindow : public GameWindowBase {
   std::map<UINT, UINT> m_timers;
   std::vector<std::string> m_messageBoxes;
   std::function<void()> m_whileBoxOpen;
+  std::function<void(int)> m_onSleep;
   std::atomic<int> m_presents{0};
   std::atomic<long long> m_sleptMs{0};
   CSize m_screen{1920, 1080};
