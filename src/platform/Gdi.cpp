@@ -33,6 +33,16 @@ Clipped ClipCopy(std::int64_t dx, std::int64_t dy, std::int64_t sx, std::int64_t
                  static_cast<int>(sy), static_cast<int>(w), static_cast<int>(h), false};
 }
 
+// Copies n pixels (none when n <= 0) between different surfaces. Short runs
+// are the common case, where an inline loop beats a library call.
+inline void CopyPixels(std::uint32_t* __restrict dst, const std::uint32_t* __restrict src, int n) {
+  if (n >= 32) {
+    std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+    return;
+  }
+  for (int k = 0; k < n; ++k) dst[k] = src[k];
+}
+
 }  // namespace
 
 HBITMAP LoadImageA(void* /*module*/, LPCTSTR path, UINT type, int cx, int cy, UINT flags) {
@@ -172,18 +182,23 @@ BOOL CDC::TransparentBlt(int xDest, int yDest, int destWidth, int destHeight, CD
       if (c.empty) return false;
       // Copy the runs of opaque pixels of each source row, as cut by the clip.
       const auto runs = src->Runs(key);
+      const std::uint32_t* rowStart = runs->rowStart.data();
+      const Surface::Span* spans = runs->spans.data();
       const int xShift = c.dx - c.sx;
+      const bool sameSurface = &dst == src.get();
+      const int clipBegin = c.sx;
       const int clipEnd = c.sx + c.w;
       for (int i = 0; i < c.h; ++i) {
         const int sy = c.sy + i;
         const std::uint32_t* srcRow = src->Row(sy);
-        std::uint32_t* dstRow = dst.Row(c.dy + i);
-        for (std::uint32_t s = runs->rowStart[sy]; s < runs->rowStart[sy + 1]; ++s) {
-          const int begin = std::max(runs->spans[s].begin, c.sx);
-          const int end = std::min(runs->spans[s].end, clipEnd);
-          if (begin < end) {
-            std::memmove(dstRow + begin + xShift, srcRow + begin,
-                         static_cast<std::size_t>(end - begin) * sizeof(std::uint32_t));
+        std::uint32_t* dstRow = dst.Row(c.dy + i) + xShift;
+        for (std::uint32_t s = rowStart[sy], end = rowStart[sy + 1]; s < end; ++s) {
+          const int begin = std::max(spans[s].begin, clipBegin);
+          const int stop = std::min(spans[s].end, clipEnd);
+          if (sameSurface) {
+            if (stop > begin) std::memmove(dstRow + begin, srcRow + begin, (stop - begin) * 4u);
+          } else {
+            CopyPixels(dstRow + begin, srcRow + begin, stop - begin);
           }
         }
       }
