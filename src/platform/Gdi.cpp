@@ -1,6 +1,7 @@
 #include "platform/Gdi.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -266,8 +267,11 @@ BOOL CDC::TextOut(int x, int y, const CString& text) {
   return Write([&](Surface& dst) {
     if (opaque) {
       const CSize size = MeasureText(text.str(), font);
-      const CRect box =
-          CRect(x, y, x + size.cx, y + size.cy).Intersect(dst.Bounds());
+      const auto limit = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
+      };
+      const CRect box = CRect(x, y, limit(std::int64_t{x} + size.cx), limit(std::int64_t{y} + size.cy))
+                            .Intersect(dst.Bounds());
       for (int row = box.top; row < box.bottom; ++row) {
         std::fill(dst.Row(row) + box.left, dst.Row(row) + box.right, background);
       }

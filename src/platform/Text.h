@@ -13,8 +13,10 @@
 // making a FontSpec and drawing with it every frame stays cheap.
 struct FontSpec {
   int height = 0;  // > 0: character cell height (ascent + descent) in pixels;
-                   // < 0: em height of -height pixels; 0: a default size
-  int width = 0;   // average character width; 0 lets the face decide
+                   // < 0: em height of -height pixels; 0: a default size (16 px
+                   // cell). Sizes beyond 1024 pixels are drawn at 1024.
+  int width = 0;   // average character width; 0 lets the face decide, other
+                   // widths stretch or squeeze the glyphs horizontally
   int weight = FW_NORMAL;
   bool italic = false;
   bool underline = false;
@@ -29,5 +31,6 @@ struct FontSpec {
 void DrawText(Surface& target, int x, int y, std::string_view text, const FontSpec& font,
               std::uint32_t rgb, const CRect& clip);
 
-// Advance width of `text` and the font's cell height, in pixels.
+// Advance width of `text` and the font's cell height, in pixels. Control
+// characters take no room; a byte that is not valid UTF-8 counts as U+FFFD.
 CSize MeasureText(std::string_view text, const FontSpec& font);
