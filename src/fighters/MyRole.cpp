@@ -1,3 +1,154 @@
 #include "fighters/MyRole.h"
 
-void CMyRole::Draw(CDC* /*backBuffer*/, CDC* /*source*/) {}
+#include <algorithm>
+
+#include "graphics/AssetCatalogue.h"
+
+namespace {
+
+bool IsStand(const CString& a) { return a == "站立L" || a == "站立R"; }
+bool IsGuard(const CString& a) { return a == "防御L" || a == "防御R"; }
+
+// Attack kind 1..6 of an attack action name and its side, or 0.
+int AttackNumber(const CString& action, bool* isL = nullptr) {
+  for (int i = 12; i < assets::kActionCount; ++i) {
+    if (action == assets::kActionNames[i]) {
+      if (isL) *isL = (i % 2) == 0;
+      return (i - 12) / 2 + 1;
+    }
+  }
+  return 0;
+}
+
+// How far each attack carries its fighter when it ends, towards the side it
+// faces. Indexed by attack 1..6.
+constexpr int kVelmoraDisplacement[7] = {0, 50, 0, 30, 10, 70, 45};
+constexpr int kZanthoDisplacement[7] = {0, 0, 0, 0, 0, 40, 110};
+
+// Attacks that knock the victim down, per attacker, indexed by attack 1..6.
+constexpr bool kVelmoraKnocksDown[7] = {false, false, true, true, false, true, false};
+constexpr bool kZanthoKnocksDown[7] = {false, false, false, true, false, false, true};
+
+}  // namespace
+
+void CMyRole::Init(int x, int y, int frameDelay, BOOL isLeft) {
+  m_x = x;
+  m_y = y;
+  m_frameDelay = frameDelay > 0 ? frameDelay : 1;
+  m_isLeft = isLeft;
+  m_speedX = 0;
+  m_speedY = 0;
+  m_frameIndex = 0;
+  m_tickCount = 0;
+  m_hp = 100;
+  m_name = "";
+  m_leftPressed = FALSE;
+  m_rightPressed = FALSE;
+  m_action = isLeft ? "站立L" : "站立R";
+}
+
+void CMyRole::SetX(int x) {
+  if (x > kRightLimit) m_x = kRightLimit;
+  else if (x < kLeftLimit) m_x = kLeftLimit;
+  else m_x = x;
+}
+
+void CMyRole::SetHp(int hp) {
+  if (hp > 100) m_hp = 100;
+  else if (hp < 0) m_hp = 0;
+  else m_hp = hp;
+}
+
+void CMyRole::SetAction(CString action) {
+  if (!IsStand(m_action) && !IsStand(action)) return;
+  m_action = std::move(action);
+  m_frameIndex = 0;
+  m_tickCount = 0;
+}
+
+void CMyRole::Step() {
+  if (m_tickCount != 0) return;
+  m_x += m_speedX;
+  m_y += m_speedY;
+}
+
+CMyBitmap CMyRole::GetStripForAction() const {
+  for (int i = 0; i < kStripCount; ++i) {
+    if (m_action == assets::kActionNames[i]) return m_strips[i];
+  }
+  return CMyBitmap();
+}
+
+void CMyRole::Draw(CDC* pDest, CDC* pSrc) {
+  ++m_tickCount;
+  if (m_frameDelay > 1 && m_tickCount % m_frameDelay != 0) return;
+
+  m_curStrip = GetStripForAction();
+  const int w = m_curStrip.GetWidth();
+  const int h = m_curStrip.GetHeight();
+  const int frames = m_curStrip.GetFrameCount();
+  pSrc->SelectObject(m_curStrip.GetBitmap());
+  const CString stripName = m_curStrip.GetName();
+  if (IsStand(stripName) || IsGuard(stripName)) {
+    m_bodyWidth = w;
+    m_bodyHeight = h;
+  }
+
+  // Right after a hit the frame index can lie past the new strip's end; that
+  // tick shows the strip's last frame.
+  const int shown = frames > 0 ? std::clamp(m_frameIndex, 0, frames - 1) : 0;
+  const int left = m_isLeft ? m_x : m_x - w;
+  pDest->TransparentBlt(left, m_y - h, w, h, pSrc, 0, shown * h, w, h, RGB(0, 255, 0));
+
+  m_frameIndex = frames > 0 ? (m_frameIndex + 1) % frames : 0;
+  MoveForAction(m_action, m_frameIndex);
+  if (m_frameIndex == 0 && !IsGuard(m_action)) m_action = m_isLeft ? "站立L" : "站立R";
+}
+
+void CMyRole::MoveRight() { m_x = (m_x + kWalkStep < kRightLimit) ? m_x + kWalkStep : kRightLimit; }
+void CMyRole::MoveLeft() { m_x = (m_x - kWalkStep > kLeftLimit) ? m_x - kWalkStep : kLeftLimit; }
+
+void CMyRole::MoveForAction(CString action, int frameIndex) {
+  if (action == "跳跃L" || action == "跳跃R") {
+    if (m_leftPressed && !m_rightPressed) MoveLeft();
+    else if (!m_leftPressed && m_rightPressed) MoveRight();
+  } else if (action == "前进L" || action == "后退R") {
+    MoveRight();
+  } else if (action == "前进R" || action == "后退L") {
+    MoveLeft();
+  }
+
+  if (frameIndex != 0) return;
+  bool isL = false;
+  const int attack = AttackNumber(action, &isL);
+  if (attack == 0) return;
+  int displacement = 0;
+  if (m_name == "Velmora") displacement = kVelmoraDisplacement[attack];
+  else if (m_name == "Zantho") displacement = kZanthoDisplacement[attack];
+  // Written directly: an attack may carry its fighter past the stage limits.
+  m_x += isL ? displacement : -displacement;
+}
+
+void CMyRole::TakeHit(CString attackerName, CString attackerAction) {
+  const bool velmora = attackerName == "Velmora";
+  if (!velmora && attackerName != "Zantho") return;
+  if (m_action == "防御L") {
+    SetHp(m_hp - kGuardDamage);
+    SetX(m_x - kKnockBack);
+    return;
+  }
+  if (m_action == "防御R") {
+    SetHp(m_hp - kGuardDamage);
+    SetX(m_x + kKnockBack);
+    return;
+  }
+  bool isL = false;
+  const int attack = AttackNumber(attackerAction, &isL);
+  if (attack == 0) return;
+  SetHp(m_hp - kHitDamage);
+  SetX(isL ? m_x + kKnockBack : m_x - kKnockBack);
+  const bool down = velmora ? kVelmoraKnocksDown[attack] : kZanthoKnocksDown[attack];
+  // The victim reacts on the side opposite to the attack's.
+  if (down) m_action = isL ? "倒地R" : "倒地L";
+  else m_action = isL ? "站立R" : "站立L";
+}

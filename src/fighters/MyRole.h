@@ -1,17 +1,94 @@
-// One fighter on the stage (filled in by the fighters work).
+// One fighter on the stage: its name, position, health, the action it is
+// performing with that action's animation counters, the side it stands on,
+// the two direction-held flags, and the 24 strips of its actions.
+//
+// Position: m_y is the bottom edge of the drawn frame (the feet); m_x is the
+// edge on the fighter's back: the frame's left edge while it stands on the
+// left (facing right, "L" actions), its right edge on the right ("R").
 #pragma once
 
+#include <array>
+
+#include "graphics/MyBitmap.h"
+#include "platform/CString.h"
 #include "platform/Gdi.h"
 
 class CMyRole {
  public:
+  static constexpr int kStripCount = 24;
+  static constexpr int kLeftLimit = 100;
+  static constexpr int kRightLimit = 650;
+  static constexpr int kWalkStep = 7;
+  static constexpr int kHitDamage = 5;
+  static constexpr int kGuardDamage = 1;
+  static constexpr int kKnockBack = 30;
+
   CMyRole() = default;
   virtual ~CMyRole() = default;
 
-  // Shows the current frame and advances the animation by one tick.
-  void Draw(CDC* backBuffer, CDC* source);
+  // Resets the fighter for a fight; the name is emptied until SetName.
+  void Init(int x, int y, int frameDelay, BOOL isLeft);
+  void SetName(CString name) { m_name = std::move(name); }
+  void SetStrips(const std::array<CMyBitmap, kStripCount>& strips) { m_strips = strips; }
+
+  int GetX() const { return m_x; }
+  int GetY() const { return m_y; }
+  void SetX(int x);  // kept within 100..650
+  void SetY(int y) { m_y = y; }
   int GetHp() const { return m_hp; }
+  void SetHp(int hp);  // kept within 0..100
+  CString GetAction() const { return m_action; }
+  // Taken only when the current or the requested action is a stand action.
+  void SetAction(CString action);
+  BOOL IsLeft() const { return m_isLeft; }
+  void SetLeft(BOOL isLeft) { m_isLeft = isLeft; }
+  int GetFrameIndex() const { return m_frameIndex; }
+  CMyBitmap GetCurStrip() const { return m_curStrip; }
+  int GetBodyWidth() const { return m_bodyWidth; }
+  int GetBodyHeight() const { return m_bodyHeight; }
+  void SetLeftPressed(BOOL pressed) { m_leftPressed = pressed; }
+  void SetRightPressed(BOOL pressed) { m_rightPressed = pressed; }
+  int GetSpeedX() const { return m_speedX; }
+  int GetSpeedY() const { return m_speedY; }
+  void SetSpeedX(int v) { m_speedX = v; }
+  void SetSpeedY(int v) { m_speedY = v; }
+  void SetFrameIndex(int v) { m_frameIndex = v; }
+  void SetFrameDelay(int v) { m_frameDelay = v; }
+  void Step();
+
+  // One tick of animation: draws the current frame, advances it, moves the
+  // fighter as the action prescribes and ends the action after one pass.
+  void Draw(CDC* pDest, CDC* pSrc);
+  CMyBitmap GetStripForAction() const;
+  void MoveForAction(CString action, int frameIndex);
+
+  // The reaction to a blow of the named attacker's action.
+  void TakeHit(CString attackerName, CString attackerAction);
+
+  CString GetName() const { return m_name; }
+  BOOL GetLeftPressed() const { return m_leftPressed; }
+  BOOL GetRightPressed() const { return m_rightPressed; }
+  int GetTickCount() const { return m_tickCount; }
 
  private:
+  void MoveRight();
+  void MoveLeft();
+
+  CString m_name;
+  int m_x = 0;
+  int m_y = 0;
+  int m_speedX = 0;
+  int m_speedY = 0;
+  int m_frameIndex = 0;
+  int m_frameDelay = 1;
+  int m_tickCount = 0;
+  CString m_action;
+  BOOL m_isLeft = TRUE;
   int m_hp = 100;
+  CMyBitmap m_curStrip;
+  int m_bodyWidth = 0;
+  int m_bodyHeight = 0;
+  BOOL m_leftPressed = FALSE;
+  BOOL m_rightPressed = FALSE;
+  std::array<CMyBitmap, kStripCount> m_strips;
 };

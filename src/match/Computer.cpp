@@ -1,4 +1,4 @@
 // The computer opponent.
 #include "view/VantrokView.h"
 
-void CVantrokView::ComputerPlay() {}
+void CVantrokView::ComputerPlay(int /*player*/) {}

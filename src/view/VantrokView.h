@@ -81,7 +81,10 @@ class CVantrokView : public IWindowEvents {
   void SetupFight();
   void HandleKeyDown(UINT vk);
   void HandleKeyUp(UINT vk);
-  void ComputerPlay();
+  void ComputerPlay(int player);
+  void UpdateFacing();
+  void ScrollAtEdges();
+  void ResolveCombat();
   void DrawHud();
   void DrawGameOver();
 

@@ -1,0 +1,4 @@
+#include "fighters/MyBone.h"
+
+CMyBone::CMyBone() = default;
+CMyBone::~CMyBone() = default;
