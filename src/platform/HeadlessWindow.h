@@ -20,6 +20,7 @@ class HeadlessWindow : public GameWindowBase {
   void SetTimer(UINT id, UINT periodMs) override { m_timers[id] = periodMs; }
   void KillTimer(UINT id) override { m_timers.erase(id); }
   int MessageBox(const CString& text) override;
+  void DoModalDialog(int dialogId) override { m_dialogs.push_back(dialogId); }
   int GetSystemMetrics(int index) override;
   void SetMainWindowPos(int x, int y, int width, int height) override;
   std::jthread StartThread(std::function<void(std::stop_token)> body) override;
@@ -39,6 +40,7 @@ class HeadlessWindow : public GameWindowBase {
   bool TimerRunning(UINT id) const { return m_timers.count(id) != 0; }
   UINT TimerPeriod(UINT id) const { return m_timers.count(id) ? m_timers.at(id) : 0; }
   const std::vector<std::string>& MessageBoxes() const { return m_messageBoxes; }
+  const std::vector<int>& Dialogs() const { return m_dialogs; }
   int Presents() const { return m_presents.load(); }
   long long SleptMs() const { return m_sleptMs.load(); }
   CRect MainWindowRect() const { return m_mainWindow; }
@@ -60,6 +62,7 @@ class HeadlessWindow : public GameWindowBase {
   bool m_instantSleep;
   std::map<UINT, UINT> m_timers;
   std::vector<std::string> m_messageBoxes;
+  std::vector<int> m_dialogs;
   std::function<void()> m_whileBoxOpen;
   std::function<void(int)> m_onSleep;
   std::atomic<int> m_presents{0};

@@ -116,16 +116,32 @@ std::shared_ptr<Surface> Stretch(const Surface& source, int width, int height) {
   return out;
 }
 
+std::string& FallbackRoot() {
+  static std::string root;
+  return root;
+}
+
+// The file `path` names, as UTF-8 or as GBK bytes; empty when neither exists.
+std::string FindEither(const std::string& path) {
+  if (IsRegularFile(path)) return path;
+  const std::string gbk = ToGbk(path);
+  if (!gbk.empty() && gbk != path && IsRegularFile(gbk)) return gbk;
+  return {};
+}
+
 }  // namespace
+
+void SetArtFallbackRoot(const std::string& root) { FallbackRoot() = root; }
 
 std::string ResolveArtPath(const std::string& gamePath) {
   std::string path = gamePath;
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
-  if (IsRegularFile(path)) return path;
-  const std::string gbk = ToGbk(path);
-  if (!gbk.empty() && gbk != path && IsRegularFile(gbk)) return gbk;
+  if (std::string found = FindEither(path); !found.empty()) return found;
+  if (!FallbackRoot().empty() && !path.empty() && path[0] != '/') {
+    if (std::string found = FindEither(FallbackRoot() + "/" + path); !found.empty()) return found;
+  }
   return path;
 }
 

@@ -10,7 +10,13 @@
 // file on disk. Tries the UTF-8 name with '/' separators first, then the same
 // name encoded in GBK (art unpacked from a Windows archive keeps those bytes).
 // Returns the UTF-8 form when neither exists.
+// A relative path missing from the current directory is then looked for under
+// the art folder set with SetArtFallbackRoot (where an installed game keeps
+// its images).
 std::string ResolveArtPath(const std::string& gamePath);
+
+// Where to look for art that the current directory lacks; empty for nowhere.
+void SetArtFallbackRoot(const std::string& root);
 
 // Reads a Windows BMP file (1, 4, 8, 16, 24 or 32 bits; RLE4/RLE8; bottom-up or
 // top-down). With width and height both above 0 the picture is stretched to

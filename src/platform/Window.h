@@ -51,6 +51,8 @@ class IGameWindow {
   // A modal box with an OK button. Timer ticks keep running while it is open,
   // nested inside this call; it returns when the box is closed.
   virtual int MessageBox(const CString& text) = 0;
+  // Runs one of the application's dialogs modally; ticks keep running.
+  virtual void DoModalDialog(int dialogId) = 0;
 
   virtual int GetSystemMetrics(int index) = 0;
   // Moves and sizes the application's main window, to the top of the Z order.

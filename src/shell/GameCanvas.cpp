@@ -12,6 +12,9 @@
 #include <chrono>
 #include <condition_variable>
 
+#include "platform/CmdUI.h"
+#include "shell/AboutDlg.h"
+#include "shell/GameIntroduceDlg.h"
 #include "shell/KeyMap.h"
 
 namespace {
@@ -82,6 +85,17 @@ int GameCanvas::MessageBox(const CString& text) {
   box.ShowModal();
   SetFocus();
   return 1;  // OK
+}
+
+void GameCanvas::DoModalDialog(int dialogId) {
+  if (dialogId == IDD_GAME_INTRODUCE) {
+    CGameIntroduceDlg dialog(m_mainFrame);
+    dialog.ShowModal();
+  } else if (dialogId == IDD_ABOUTBOX) {
+    CAboutDlg dialog(m_mainFrame);
+    dialog.ShowModal();
+  }
+  SetFocus();
 }
 
 int GameCanvas::GetSystemMetrics(int index) {

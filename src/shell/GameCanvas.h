@@ -21,6 +21,7 @@ class GameCanvas : public wxWindow, public GameWindowBase {
   void SetTimer(UINT id, UINT periodMs) override;
   void KillTimer(UINT id) override;
   int MessageBox(const CString& text) override;
+  void DoModalDialog(int dialogId) override;
   int GetSystemMetrics(int index) override;
   void SetMainWindowPos(int x, int y, int width, int height) override;
   std::jthread StartThread(std::function<void(std::stop_token)> body) override;

@@ -1,14 +1,35 @@
 #include "shell/MainFrm.h"
 
+#include <wx/menu.h>
 #include <wx/sizer.h>
 
+#include "platform/CmdUI.h"
 #include "shell/GameCanvas.h"
 #include "view/VantrokView.h"
 
+namespace {
+
+// A menu item's update, as the view's update handlers see it.
+class MenuItemUI : public CCmdUI {
+ public:
+  explicit MenuItemUI(wxUpdateUIEvent& event) : m_event(event) {}
+  void SetText(const CString& text) override { m_event.SetText(wxString::FromUTF8(text.str())); }
+  void SetCheck(int check) override { m_event.Check(check != 0); }
+  void Enable(BOOL enable) override { m_event.Enable(enable != FALSE); }
+
+ private:
+  wxUpdateUIEvent& m_event;
+};
+
+wxString U(const char* utf8) { return wxString::FromUTF8(utf8); }
+
+}  // namespace
+
 CMainFrame::CMainFrame()
-    : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(kTitle), wxDefaultPosition,
+    : wxFrame(nullptr, wxID_ANY, U(kTitle), wxDefaultPosition,
               wxSize(CVantrokView::kMainWindowWidth, CVantrokView::kMainWindowHeight),
               wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)) {
+  BuildMenu();
   m_canvas = new GameCanvas(this, this);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(m_canvas, 1, wxEXPAND);
@@ -22,6 +43,54 @@ CMainFrame::CMainFrame()
 }
 
 CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::BuildMenu() {
+  auto* game = new wxMenu;
+  game->Append(WxCommandId(ID_START_GAME), U("开始游戏"));
+  auto* scene = new wxMenu;
+  scene->AppendCheckItem(WxCommandId(ID_SCENE1), U("小清新"));
+  scene->AppendCheckItem(WxCommandId(ID_SCENE2), U("闷骚型"));
+  scene->AppendCheckItem(WxCommandId(ID_SCENE3), U("呆萌型"));
+  auto* help = new wxMenu;
+  help->Append(WxCommandId(ID_GAME_HELP), U("使用说明"));
+  help->Append(WxCommandId(ID_APP_ABOUT), U("关于 Vantrok(&A)..."));
+  auto* bar = new wxMenuBar;
+  bar->Append(game, U("游戏(&G)"));
+  bar->Append(scene, U("场景(&S)"));
+  bar->Append(help, U("帮助(&H)"));
+  SetMenuBar(bar);
+
+  for (unsigned command : {ID_START_GAME, ID_SCENE1, ID_SCENE2, ID_SCENE3, ID_GAME_HELP}) {
+    const int id = WxCommandId(command);
+    Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, id);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this, id);
+  }
+}
+
+void CMainFrame::OnCommand(wxCommandEvent& event) {
+  if (!m_view) return;
+  switch (event.GetId()) {
+    case WxCommandId(ID_START_GAME): m_view->OnStartGame(); break;
+    case WxCommandId(ID_SCENE1): m_view->OnScene1(); break;
+    case WxCommandId(ID_SCENE2): m_view->OnScene2(); break;
+    case WxCommandId(ID_SCENE3): m_view->OnScene3(); break;
+    case WxCommandId(ID_GAME_HELP): m_view->OnGameHelp(); break;
+    default: event.Skip(); return;
+  }
+  m_canvas->SetFocus();
+}
+
+void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
+  if (!m_view) return;
+  MenuItemUI ui(event);
+  switch (event.GetId()) {
+    case WxCommandId(ID_START_GAME): m_view->OnUpdateStartGame(&ui); break;
+    case WxCommandId(ID_SCENE1): m_view->OnUpdateScene1(&ui); break;
+    case WxCommandId(ID_SCENE2): m_view->OnUpdateScene2(&ui); break;
+    case WxCommandId(ID_SCENE3): m_view->OnUpdateScene3(&ui); break;
+    default: break;  // the help commands are never disabled
+  }
+}
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
   // The view goes first: it stops the splash and its timer while the window

@@ -1,4 +1,4 @@
-// The main window: caption and border around the game.
+// The main window: caption, menu and border around the game.
 #pragma once
 
 #include <wx/frame.h>
@@ -7,6 +7,11 @@
 
 class GameCanvas;
 class CVantrokView;
+class wxCommandEvent;
+class wxUpdateUIEvent;
+
+// The toolkit takes item ids below 32767 only: menu commands map to these.
+constexpr int WxCommandId(unsigned command) { return static_cast<int>(command) - 30000; }
 
 class CMainFrame : public wxFrame {
  public:
@@ -16,8 +21,12 @@ class CMainFrame : public wxFrame {
   ~CMainFrame() override;
 
   CVantrokView* GetView() const { return m_view.get(); }
+  GameCanvas* GetCanvas() const { return m_canvas; }
 
  private:
+  void BuildMenu();
+  void OnCommand(wxCommandEvent& event);
+  void OnUpdateUI(wxUpdateUIEvent& event);
   void OnClose(wxCloseEvent& event);
 
   GameCanvas* m_canvas;

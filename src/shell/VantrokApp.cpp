@@ -1,16 +1,90 @@
-// The application: creates the main window with the game in it.
+// The application: reads the command line, finds the art, and opens the main
+// window with the game in it.
+#include <unistd.h>
 #include <wx/app.h>
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/CmdUI.h"
+#include "platform/ImageFile.h"
+#include "shell/GameCanvas.h"
 #include "shell/MainFrm.h"
+
+#ifndef VANTROK_DATA_DIR
+#define VANTROK_DATA_DIR ""
+#endif
 
 class CVantrokApp : public wxApp {
  public:
   bool OnInit() override {
     SetAppName("Vantrok");
+    SetVendorName("Local AppWizard-Generated Applications");
     auto* frame = new CMainFrame();
+    Bind(wxEVT_MENU, &CVantrokApp::OnAppAbout, this, WxCommandId(ID_APP_ABOUT));
     frame->Show();
     return true;
   }
+
+ private:
+  void OnAppAbout(wxCommandEvent&) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetTopWindow())) {
+      frame->GetCanvas()->DoModalDialog(IDD_ABOUTBOX);
+    }
+  }
 };
 
-wxIMPLEMENT_APP(CVantrokApp);
+wxIMPLEMENT_APP_NO_MAIN(CVantrokApp);
+
+namespace {
+
+void PrintUsage() {
+  std::printf(
+      "Usage: vantrok [--help] [--version]\n"
+      "\n"
+      "Vantrok, a two-fighter fighting game. Choose a mode and both fighters\n"
+      "with the mouse, then fight:\n"
+      "  Player 1: W jump, S guard, A/D move, J K L U I O attacks 1-6\n"
+      "  Player 2: arrows (up jump, down guard, left/right move), keypad 1-6 attacks\n"
+      "  Esc ends a fight; any key leaves the game-over screen.\n"
+      "\n"
+      "The art is read from ./images when the current directory has one,\n"
+      "otherwise from the installed copy.\n");
+}
+
+// The installed art: beside the program (../share/vantrok), or where the
+// build was configured to install it.
+std::string InstalledArtRoot() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const auto beside = exe.parent_path().parent_path() / "share" / "vantrok";
+    if (std::filesystem::is_directory(beside / "images", ec)) return beside.string();
+  }
+  const std::filesystem::path configured = VANTROK_DATA_DIR;
+  if (!configured.empty() && std::filesystem::is_directory(configured / "images", ec)) {
+    return configured.string();
+  }
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      PrintUsage();
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("Vantrok V1.0\n");
+      return 0;
+    }
+    std::fprintf(stderr, "vantrok: unknown option '%s' (try --help)\n", argv[i]);
+    return 2;
+  }
+  SetArtFallbackRoot(InstalledArtRoot());
+  return wxEntry(argc, argv);
+}

@@ -15,6 +15,7 @@
 #include "graphics/MyBackground.h"
 #include "graphics/MyBitmap.h"
 #include "platform/CString.h"
+#include "platform/CmdUI.h"
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
 #include "platform/Window.h"
@@ -87,6 +88,17 @@ class CVantrokView : public IWindowEvents {
   void ResolveCombat();
   void DrawHud();
   void DrawGameOver();
+
+  // Menu commands and their item updates.
+  void OnStartGame();
+  void OnUpdateStartGame(CCmdUI* ui);
+  void OnScene1();
+  void OnScene2();
+  void OnScene3();
+  void OnUpdateScene1(CCmdUI* ui);
+  void OnUpdateScene2(CCmdUI* ui);
+  void OnUpdateScene3(CCmdUI* ui);
+  void OnGameHelp();
 
   IGameWindow* GetWindow() const { return m_window; }
 

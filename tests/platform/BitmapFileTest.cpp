@@ -166,3 +166,20 @@ TEST(ArtPaths, FallsBackToGbkNamesFromWindowsArchives) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ArtPaths, TheCurrentDirectoryWinsOverTheInstalledArt) {
+  testdir::ScratchDir installed;
+  testbmp::Write(installed.Prepare("images/背景/GameOver.bmp"), Pattern(3, 3));
+  const std::string root = installed.Path().string();
+  testdir::ScratchDir here;
+  SetArtFallbackRoot(root);
+  EXPECT_EQ(ResolveArtPath("images\\背景\\GameOver.bmp"), root + "/images/背景/GameOver.bmp");
+  EXPECT_TRUE(LoadBitmapFile("images\\背景\\GameOver.bmp"));
+  testbmp::Write(here.Prepare("images/背景/GameOver.bmp"), Pattern(2, 2));
+  EXPECT_EQ(ResolveArtPath("images\\背景\\GameOver.bmp"), "images/背景/GameOver.bmp");
+  SetArtFallbackRoot("");
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+// What a menu command's update handler can change about its item.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+
+class CCmdUI {
+ public:
+  virtual ~CCmdUI() = default;
+  virtual void SetText(const CString& text) = 0;
+  virtual void SetCheck(int check) = 0;  // 1 checked, 0 not
+  virtual void Enable(BOOL enable) = 0;
+};
+
+// Menu commands of the main window.
+constexpr UINT ID_SCENE1 = 32771;
+constexpr UINT ID_SCENE2 = 32772;
+constexpr UINT ID_SCENE3 = 32773;
+constexpr UINT ID_GAME_HELP = 32774;
+constexpr UINT ID_START_GAME = 32775;
+constexpr UINT ID_APP_ABOUT = 57664;
+
+// Dialogs the view and the application open.
+constexpr int IDD_ABOUTBOX = 100;
+constexpr int IDD_GAME_INTRODUCE = 179;

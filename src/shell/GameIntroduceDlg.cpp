@@ -1,0 +1,35 @@
+#include "shell/GameIntroduceDlg.h"
+
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "platform/CmdUI.h"
+#include "view/HelpText.h"
+
+namespace {
+constexpr int kTextControlId = 1000;
+}
+
+CGameIntroduceDlg::CGameIntroduceDlg(wxWindow* parent)
+    : wxDialog(parent, IDD_GAME_INTRODUCE, wxString::FromUTF8("游戏介绍"), wxDefaultPosition,
+               wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
+  OnInitDialog();
+}
+
+void CGameIntroduceDlg::OnInitDialog() {
+  m_text = BuildHelpText();
+  // The text keeps its CR LF line ends; the control shows lines by LF.
+  wxString shown = wxString::FromUTF8(m_text.str());
+  shown.Replace("\r\n", "\n");
+  auto* text = new wxTextCtrl(this, kTextControlId, shown, wxDefaultPosition, wxSize(460, 430),
+                              wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxTE_DONTWRAP |
+                                  wxVSCROLL);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(text, 1, wxEXPAND | wxALL, 10);
+  SetSizerAndFit(sizer);
+  // No buttons: Enter and Esc close it like the caption's close box.
+  SetEscapeId(wxID_CANCEL);
+  SetAffirmativeId(wxID_OK);
+  text->SetFocus();
+  CentreOnParent();
+}

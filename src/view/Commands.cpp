@@ -1,0 +1,23 @@
+// The main window's menu commands that act on the game.
+#include "view/VantrokView.h"
+
+void CVantrokView::OnStartGame() {
+  // Also during the splash: it sees the new state and stops.
+  std::lock_guard<std::mutex> lock(m_drawLock);
+  m_gameState = kStateModeMenu;
+}
+
+void CVantrokView::OnUpdateStartGame(CCmdUI* ui) {
+  const int state = m_gameState;
+  ui->SetText(state == kStateSplash || state == kStateModeMenu ? "开始游戏" : "重新开始");
+}
+
+void CVantrokView::OnScene1() { m_backgrounds[0].SetScene(0); }
+void CVantrokView::OnScene2() { m_backgrounds[0].SetScene(1); }
+void CVantrokView::OnScene3() { m_backgrounds[0].SetScene(2); }
+
+void CVantrokView::OnUpdateScene1(CCmdUI* ui) { ui->SetCheck(m_backgrounds[0].GetScene() == 0); }
+void CVantrokView::OnUpdateScene2(CCmdUI* ui) { ui->SetCheck(m_backgrounds[0].GetScene() == 1); }
+void CVantrokView::OnUpdateScene3(CCmdUI* ui) { ui->SetCheck(m_backgrounds[0].GetScene() == 2); }
+
+void CVantrokView::OnGameHelp() { m_window->DoModalDialog(IDD_GAME_INTRODUCE); }
