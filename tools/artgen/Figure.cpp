@@ -35,6 +35,8 @@ Pose Blend(const Pose& a, const Pose& b, double t) {
   p.toeF = Lerp(a.toeF, b.toeF, t);
   p.openN = Lerp(a.openN, b.openN, t);
   p.openF = Lerp(a.openF, b.openF, t);
+  p.turnN = Lerp(a.turnN, b.turnN, t);
+  p.turnF = Lerp(a.turnF, b.turnF, t);
   p.wind = Lerp(a.wind, b.wind, t);
   p.breath = Lerp(a.breath, b.breath, t);
   p.hurt = t < 0.5 ? a.hurt : b.hurt;
@@ -429,12 +431,16 @@ void DrawEffect(cairo_t* cr, int fighter, const Effect& fx) {
       break;
     }
     case Effect::kDust: {
-      const Colour dust = Hex(0xd9cfc4);
-      for (int i = 0; i < 4; ++i) {
-        const Vec c = fx.p + Vec{(i - 1.5) * fx.radius * 0.32, -std::fabs(i - 1.5) * 1.2};
+      // Low puffs kicked up from the floor (p.y is the floor).
+      const Colour dust = Hex(0xeee6da), edge = Hex(0xb9ab98);
+      static const double kPuff[5][3] = {
+          {-0.42, 0.05, 0.12}, {0.42, 0.05, 0.12}, {-0.2, 0.12, 0.16}, {0.2, 0.12, 0.16},
+          {0, 0.16, 0.19}};
+      for (const auto& q : kPuff) {
         cairo_new_path(cr);
-        cairo_arc(cr, c.x, c.y, fx.radius * (0.22 + 0.05 * (i % 2)), 0, 2 * kPi);
-        OutlinedFill(cr, dust, Shade(dust, 0.6), 0.7);
+        const double r = fx.radius * q[2];
+        cairo_arc(cr, fx.p.x + fx.radius * q[0], fx.p.y - fx.radius * q[1], r, 0, 2 * kPi);
+        OutlinedFill(cr, dust, edge, 0.6);
       }
       break;
     }
@@ -466,7 +472,45 @@ void DrawEffects(cairo_t* cr, int fighter, const Pose& pose, bool behind) {
 
 // ---------------------------------------------------------------- Velmora
 
-void VelmoraArm(cairo_t* cr, const Skeleton& k, bool nearSide, double open, unsigned parts) {
+// A folding fan held in the fist: a rod when shut, a fan of paper when open.
+void VelmoraFan(cairo_t* cr, Vec hand, double dirDeg, double open, double dark) {
+  const Palette& p = kVelmora;
+  const double len = 12.5;
+  if (open < 0.08) {
+    const Vec tip = hand + Dir(dirDeg) * (len - 2);
+    DrawSegs(cr, {{hand, 1.3, tip, 1.5, Shade(Hex(0xf5c5d8), dark)}}, p.outline, 0.9);
+    return;
+  }
+  const double half = 70 * open;
+  std::vector<Vec> pts{hand};
+  const int n = 10;
+  for (int i = 0; i <= n; ++i) {
+    const double a = dirDeg - half + 2 * half * i / n;
+    // Scalloped edge.
+    pts.push_back(hand + Dir(a) * (len - (i % 2 ? 1.0 : 0.0)));
+  }
+  PolyPath(cr, pts);
+  OutlinedGradient(cr, hand, hand + Dir(dirDeg) * len, Shade(Hex(0xffffff), dark),
+                   Shade(Hex(0xff8cbc), dark), p.outline, 0.9);
+  // Ribs and a teal band near the edge.
+  cairo_set_line_width(cr, 0.8);
+  SetColour(cr, Shade(p.sash, dark * 0.9));
+  for (int i = 0; i <= 4; ++i) {
+    const double a = dirDeg - half + 2 * half * i / 4;
+    const Vec e = hand + Dir(a) * (len * 0.6);
+    cairo_move_to(cr, hand.x, hand.y);
+    cairo_line_to(cr, e.x, e.y);
+  }
+  cairo_stroke(cr);
+  cairo_new_path(cr);
+  cairo_arc(cr, hand.x, hand.y, len * 0.78, Rad(dirDeg - half * 0.95), Rad(dirDeg + half * 0.95));
+  cairo_set_line_width(cr, 1.6);
+  SetColour(cr, Shade(p.trim, dark));
+  cairo_stroke(cr);
+}
+
+void VelmoraArm(cairo_t* cr, const Skeleton& k, bool nearSide, double open, double turn,
+                unsigned parts) {
   const Palette& p = kVelmora;
   const double dark = nearSide ? 1.0 : 0.8;
   const Vec sh = nearSide ? k.shoulderN : k.shoulderF;
@@ -476,14 +520,16 @@ void VelmoraArm(cairo_t* cr, const Skeleton& k, bool nearSide, double open, unsi
   const unsigned whole = nearSide ? kPartArmNear : kPartArmFar;
   const bool drawUpper = (parts & whole) != 0;
   const bool drawFore = (parts & (whole | fore)) != 0;
+  const Vec d = wr - el;
+  const Vec u = d * (1.0 / std::max(1e-6, Length(d)));
+  const Vec fist = wr + u * 2.2;
+  if (drawFore) VelmoraFan(cr, fist, std::atan2(u.y, u.x) * 180 / kPi + turn, open, dark);
   std::vector<Seg> segs;
   if (drawUpper) segs.push_back({sh, 3.9, el, 3.3, Shade(p.top, dark)});
   if (drawFore) {
     segs.push_back({el, 2.7, wr, 2.3, Shade(p.skin, dark)});
-    const Vec cuff = Lerp(el, wr, 0.55);
-    segs.push_back({cuff, 2.8, Lerp(el, wr, 0.9), 2.6, Shade(p.trim, dark)});
-    const Vec hand = wr + (wr - el) * (1.0 / std::max(1e-6, Length(wr - el))) * (2.0 + open);
-    segs.push_back({wr, 2.4, hand, 2.0 + 0.6 * open, Shade(p.skin, dark)});
+    segs.push_back({Lerp(el, wr, 0.55), 2.8, Lerp(el, wr, 0.9), 2.6, Shade(p.trim, dark)});
+    segs.push_back({wr, 2.5, fist, 2.6, Shade(p.skin, dark)});
   }
   if (!segs.empty()) DrawSegs(cr, segs, p.outline);
 }
@@ -519,13 +565,13 @@ void VelmoraSkirt(cairo_t* cr, const Skeleton& k, bool nearSide) {
   const Vec u = d * (1.0 / len), n{-u.y, u.x};
   const Vec top = hj + k.up * 4.0;
   const Vec bottom = hj + u * len;
-  std::vector<Vec> pts{top + n * 7.0, Lerp(top, bottom, 0.5) + n * 8.5, bottom + n * 10.5,
-                       bottom - n * 10.5, Lerp(top, bottom, 0.5) - n * 8.5, top - n * 7.0};
+  std::vector<Vec> pts{top + n * 6.5, Lerp(top, bottom, 0.5) + n * 7.5, bottom + n * 9.2,
+                       bottom - n * 9.2, Lerp(top, bottom, 0.5) - n * 7.5, top - n * 6.5};
   SmoothPath(cr, pts);
   OutlinedGradient(cr, top, bottom, Shade(p.legs, 1.15 * dark), Shade(p.legs, 0.8 * dark),
                    p.outline);
   cairo_new_path(cr);
-  const Vec h0 = bottom + n * 9.8 - u * 1.2, h1 = bottom - n * 9.8 - u * 1.2;
+  const Vec h0 = bottom + n * 8.6 - u * 1.2, h1 = bottom - n * 8.6 - u * 1.2;
   cairo_move_to(cr, h0.x, h0.y);
   cairo_line_to(cr, h1.x, h1.y);
   cairo_set_line_width(cr, 1.5);
@@ -544,15 +590,16 @@ void DrawVelmora(cairo_t* cr, const Pose& pose, unsigned parts) {
   if (parts & kPartCloth) {
     const Vec crown = k.head + Dir(-90 + k.headAngle - 40) * (b.headR + 1.0);
     Strand(cr, crown,
-           {Vec{-5, 2} + w * 0.4, Vec{-4, 6} + w * 0.7, Vec{-3, 7} + w * 1.0, Vec{-2, 6} + w * 1.2},
-           6.0, 1.0, p.hair, p.outline);
+           {Vec{-5, -1} + w * 0.3, Vec{-5, 3} + w * 0.6, Vec{-4, 6} + w * 0.9,
+            Vec{-2, 7} + w * 1.1, Vec{-1, 6} + w * 1.2},
+           6.5, 1.0, p.hair, p.outline);
     const Vec knot = k.hip + k.up * (b.torso * 0.3) - k.fwd * 6.5;
-    Strand(cr, knot, {Vec{-4, 4} + w * 0.5, Vec{-4, 6} + w * 0.9, Vec{-3, 6} + w * 1.3}, 4.0,
-           2.0, Shade(p.sash, 0.85), p.outline);
-    Strand(cr, knot, {Vec{-5, 2} + w * 0.6, Vec{-5, 3} + w * 1.1, Vec{-4, 4} + w * 1.5}, 3.6,
-           1.8, p.sash, p.outline);
+    Strand(cr, knot, {Vec{-2, 4} + w * 0.4, Vec{-2, 5} + w * 0.8, Vec{-1, 5} + w * 1.1}, 3.8,
+           2.2, Shade(p.sash, 0.85), p.outline);
+    Strand(cr, knot, {Vec{-3, 3} + w * 0.5, Vec{-3, 4} + w * 1.0, Vec{-2, 5} + w * 1.4}, 3.4,
+           2.0, p.sash, p.outline);
   }
-  VelmoraArm(cr, k, false, pose.openF, parts);
+  VelmoraArm(cr, k, false, pose.openF, pose.turnF, parts);
   if (parts & (kPartLegFar | kPartShinFar)) VelmoraLeg(cr, k, false, parts);
 
   if (parts & kPartTorso) {
@@ -563,10 +610,10 @@ void DrawVelmora(cairo_t* cr, const Pose& pose, unsigned parts) {
     OutlinedGradient(cr, k.hip + k.fwd * 9, k.hip - k.fwd * 9, Shade(p.legs, 1.1),
                      Shade(p.legs, 0.8), p.outline);
     // Jacket.
-    const double chest = 7.6 + pose.breath * 0.4;
-    SmoothPath(cr, TorsoOutline(k, b.torso, {{0.26, 6.2, 6.0}, {0.5, 6.4, 6.0},
-                                             {0.72, chest, 6.6}, {0.9, 6.6, 7.2},
-                                             {1.0, 3.0, 4.0}}));
+    const double chest = 8.4 + pose.breath * 0.4;
+    SmoothPath(cr, TorsoOutline(k, b.torso, {{0.26, 6.4, 6.2}, {0.5, 6.8, 6.4},
+                                             {0.72, chest, 7.0}, {0.9, 7.4, 7.8},
+                                             {1.0, 3.4, 4.4}}));
     OutlinedGradient(cr, k.chest + k.fwd * 8 + k.up * 6, k.chest - k.fwd * 8 - k.up * 6,
                      Shade(p.top, 1.05), Shade(Hex(0xc9c3dc), 1.0), p.outline);
     // Collar: a teal band from the neck down to the front of the chest.
@@ -619,11 +666,6 @@ void DrawVelmora(cairo_t* cr, const Pose& pose, unsigned parts) {
     SmoothPath(cr, fringe);
     SetColour(cr, p.hair);
     cairo_fill(cr);
-    std::vector<Vec> lock{h + u * 3 - f * 0.5, h + f * 1.5 + u * 1.0, h + f * 0.2 - u * (r + 0.8),
-                          h - f * 1.2 - u * (r - 1.5)};
-    SmoothPath(cr, lock);
-    SetColour(cr, p.hair);
-    cairo_fill(cr);
     // Eye.
     const Vec eye = h + f * (r - 2.4) - u * 0.3;
     if (pose.hurt) {
@@ -649,7 +691,7 @@ void DrawVelmora(cairo_t* cr, const Pose& pose, unsigned parts) {
     Star(cr, crown, 3.6, 1.5, 2, ha + 20);
     OutlinedFill(cr, p.sash, p.outline, 0.7);
   }
-  VelmoraArm(cr, k, true, pose.openN, parts);
+  VelmoraArm(cr, k, true, pose.openN, pose.turnN, parts);
   if (parts & kPartEffects) DrawEffects(cr, 0, pose, false);
 }
 
@@ -738,7 +780,9 @@ void DrawZantho(cairo_t* cr, const Pose& pose, unsigned parts) {
   if (parts & kPartCloth) {
     // Coat tails from the back of the belt, and the headband's ends.
     const Vec belt = k.hip + k.up * (b.torso * 0.18);
-    const Vec down = k.up * -1.0;
+    // The tails hang partly along the body, partly straight down.
+    Vec down = k.up * -0.45 + Vec{0, 0.55};
+    down = down * (1.0 / std::max(1e-6, Length(down)));
     Strand(cr, belt - k.fwd * 8,
            {down * 9 - k.fwd * 2 + w * 0.5, down * 10 - k.fwd * 2 + w * 1.0,
             down * 9 - k.fwd * 1 + w * 1.4},
@@ -802,6 +846,10 @@ void DrawZantho(cairo_t* cr, const Pose& pose, unsigned parts) {
     // Face with a square jaw.
     DrawSegs(cr, {{h + f * 0.3, r - 0.8, h + f * 2.6 - u * (r * 0.5), 4.8, p.skin}}, p.outline,
              0.9);
+    std::vector<Vec> nose{h + f * (r + 1.2) - u * 0.8, h + f * (r + 2.6) - u * 2.6,
+                          h + f * (r + 0.6) - u * 3.2};
+    PolyPath(cr, nose);
+    OutlinedFill(cr, Shade(p.skin, 0.95), p.outline, 0.7);
     // Headband over the brow.
     cairo_new_path(cr);
     const Vec hb0 = h + f * (r - 0.6) + u * 3.2, hb1 = h - f * (r - 0.2) + u * 3.6;

@@ -73,16 +73,16 @@ struct Pose {
   double elbowN = -1, elbowF = -1;  // side the elbow bends to (-1: the usual)
   double kneeN = 1, kneeF = 1;      // side the knee bends to (1: the usual)
   double toeN = 0, toeF = 0;        // foot direction, degrees (0 flat forward, 90 pointing down)
-  double openN = 0, openF = 0;      // 0 fist, 1 open hand
+  double openN = 0, openF = 0;      // Velmora: how far each fan is open; Zantho: claws spread
+  double turnN = 0, turnF = 0;      // Velmora: fan direction, degrees off the forearm
   Vec wind = {-4, 2};               // how hair and cloth trail
   double breath = 0;                // 0..1 chest rise
   bool hurt = false;                // eyes shut
   Striker strike = Striker::kNone;
   std::vector<Effect> fx;
 
-  // Targets given in body coordinates (relative to the pelvis, before the
-  // spin) are turned into frame coordinates by the spin; these helpers keep
-  // authoring in frame coordinates.
+  // All targets are in frame coordinates of the figure before its spin; the
+  // spin then turns the whole figure about the pelvis.
 };
 
 Pose Blend(const Pose& a, const Pose& b, double t);  // effects come from `a`
