@@ -1,6 +1,107 @@
 // Around the fight: portraits, names and health bars, and the game-over overlay.
+#include <cstdlib>
+
+#include "graphics/AssetCatalogue.h"
 #include "view/VantrokView.h"
 
-void CVantrokView::DrawHud() {}
+namespace {
 
-void CVantrokView::DrawGameOver() {}
+constexpr int kPortraitSize = 50;
+constexpr COLORREF kSeeThrough = RGB(0, 255, 0);
+
+// The portrait file of a fighter, or null for a name that is no fighter's.
+LPCTSTR PortraitPath(const CString& name) {
+  for (int fighter = 0; fighter < assets::kFighterCount; ++fighter) {
+    if (name == assets::kFighterNames[fighter]) return assets::kPortraitPaths[fighter];
+  }
+  return nullptr;
+}
+
+void CreateHudFont(CFont& font, int height) {
+  font.CreateFont(height, 0, 0, 0, FW_MEDIUM, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  DEFAULT_PITCH | FF_SWISS, "Arial");
+}
+
+}  // namespace
+
+void CVantrokView::DrawHud() {
+  // Without a back buffer there is nothing to draw into (and the blit source
+  // has no picture of its own to go back to).
+  if (!m_memDC.GetSurface() || !m_bmpDC.GetSurface()) return;
+
+  // Portraits are read afresh every frame. One that cannot be read leaves the
+  // blit source as it was, and that is what gets copied.
+  CBitmap portrait1;
+  CBitmap portrait2;
+  portrait1.Attach(LoadImageA(nullptr, PortraitPath(m_roleName1), IMAGE_BITMAP, kPortraitSize,
+                              kPortraitSize, LR_LOADFROMFILE));
+  portrait2.Attach(LoadImageA(nullptr, PortraitPath(m_roleName2), IMAGE_BITMAP, kPortraitSize,
+                              kPortraitSize, LR_LOADFROMFILE));
+  auto drawPortrait = [&](CBitmap& portrait, int x) {
+    CBitmap* previous = m_bmpDC.SelectObject(&portrait);
+    m_memDC.TransparentBlt(x, 45, kPortraitSize, kPortraitSize, &m_bmpDC, 0, 0, kPortraitSize,
+                           kPortraitSize, kSeeThrough);
+    if (previous) m_bmpDC.SelectObject(previous);
+  };
+  drawPortrait(portrait1, 100);
+  drawPortrait(portrait2, 600);
+  portrait1.DeleteObject();
+  portrait2.DeleteObject();
+
+  // Names. The text background stays transparent from the menus on.
+  CFont nameFont;
+  CreateHudFont(nameFont, 18);
+  CFont* previousFont = m_memDC.SelectObject(&nameFont);
+  m_memDC.SetTextColor(RGB(0, 255, 0));
+  if (m_roleName1 == "Velmora") {
+    m_memDC.TextOut(152, 45, "Velmora");
+  } else if (m_roleName1 == "Zantho") {
+    m_memDC.TextOut(152, 45, "Zantho");
+  }
+  // Player 2's name ends near its portrait whichever it is.
+  if (m_roleName2 == "Velmora") {
+    m_memDC.TextOut(538, 45, "Velmora");
+  } else if (m_roleName2 == "Zantho") {
+    m_memDC.TextOut(550, 45, "Zantho");
+  }
+  m_memDC.SelectObject(previousFont);
+  nameFont.DeleteObject();
+
+  // Health: grey frames, and red bars of one pixel per point, player 1's
+  // growing right from x 154 and player 2's growing left from x 596.
+  CBrush grey;
+  grey.CreateSolidBrush(RGB(125, 125, 125));
+  CBrush* previousBrush = m_memDC.SelectObject(&grey);
+  m_memDC.Rectangle(152, 70, 256, 94);
+  m_memDC.Rectangle(494, 70, 598, 94);
+  m_memDC.SelectObject(previousBrush);
+  grey.DeleteObject();
+
+  CBrush red;
+  red.CreateSolidBrush(RGB(255, 0, 0));
+  previousBrush = m_memDC.SelectObject(&red);
+  m_memDC.Rectangle(154, 72, 154 + m_role1.GetHp(), 92);
+  m_memDC.Rectangle(596 - m_role2.GetHp(), 72, 596, 92);
+  m_memDC.SelectObject(previousBrush);
+  red.DeleteObject();
+}
+
+void CVantrokView::DrawGameOver() {
+  if (m_gameState != kStateGameOver) return;
+  m_backgrounds[3].DrawOverlay(&m_memDC, &m_bmpDC);
+
+  CFont promptFont;
+  CreateHudFont(promptFont, 30);
+  CFont* previousFont = m_memDC.SelectObject(&promptFont);
+  m_memDC.SetBkMode(TRANSPARENT);
+  // A new colour every frame: the prompt blinks. Red, green, blue drawn in
+  // that order.
+  const int r = std::rand() % 256;
+  const int g = std::rand() % 256;
+  const int b = std::rand() % 256;
+  m_memDC.SetTextColor(RGB(r, g, b));
+  m_memDC.TextOut(110, 312, "按任意键继续...");
+  m_memDC.SelectObject(previousFont);
+  promptFont.DeleteObject();
+}

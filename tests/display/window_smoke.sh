@@ -49,10 +49,11 @@ echo "window at $x,$y size ${w}x$h"
 [ "$w" = 770 ] && [ "$h" = 510 ] || fail "window is ${w}x$h, not 770x510"
 [ "$x" = 255 ] && [ "$y" = 145 ] || fail "window at $x,$y, not centred at 255,145"
 
-# Columns of the play area's top row that show the splash colour.
+# Columns of a row across the play area (below the menu bar, whatever its
+# height) that show the splash colour.
 splash_columns() {
   import -window root "$1" 2>/dev/null
-  convert "$1" -crop "750x1+$x+$y" +repage -format %c histogram:info:- |
+  convert "$1" -crop "750x1+$x+$((y + 200))" +repage -format %c histogram:info:- |
     awk '/#C04080/{n=$1+0} END{print n+0}'
 }
 

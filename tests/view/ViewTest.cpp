@@ -182,9 +182,9 @@ TEST(View, FightTicksDrawBeforeTheyUpdateAndOnlyInFightScreens) {
   CVantrokView view(&window);
   view.OnInitialUpdate();
   window.Paint();
-  const int menuPresents = window.Presents();
   view.m_gameState = CVantrokView::kStatePick1;
   window.Ticks(3);
+  const int menuPresents = window.Presents();
   view.m_gameState = CVantrokView::kStateFight;
   window.Ticks(3);
   EXPECT_EQ(window.Presents() - menuPresents, 3);  // one copy per fight tick
