@@ -28,8 +28,16 @@ void CGameIntroduceDlg::OnInitDialog() {
   sizer->Add(text, 1, wxEXPAND | wxALL, 10);
   SetSizerAndFit(sizer);
   // No buttons: Enter and Esc close it like the caption's close box.
-  SetEscapeId(wxID_CANCEL);
-  SetAffirmativeId(wxID_OK);
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_ESCAPE) {
+      EndModal(wxID_CANCEL);
+    } else if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+      EndModal(wxID_OK);
+    } else {
+      event.Skip();
+    }
+  });
   text->SetFocus();
   CentreOnParent();
 }

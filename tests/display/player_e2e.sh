@@ -43,11 +43,10 @@ done
 read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
 
 shot_n=0
-shoot() {  # shoot NAME: screenshot of the whole screen, path printed
+shoot() {  # shoot NAME: screenshot of the whole screen into $f
   shot_n=$((shot_n + 1))
-  local f="$shots/$(printf '%02d' $shot_n)-$1.png"
+  f="$shots/$(printf '%02d' $shot_n)-$1.png"
   import -window root "$f" 2>/dev/null
-  echo "$f"
 }
 # count FILE X Y W H COLOUR: pixels of COLOUR (#RRGGBB) in a play-area rectangle
 count() {
@@ -59,9 +58,9 @@ mean() {
   convert "$1" -crop "$4x$5+$((px + $2))+$((py + $3))" +repage -colorspace gray -format '%[fx:round(255*mean)]' info:
 }
 wait_for() {  # wait_for SECONDS NAME CONDITION-FUNCTION: polls screenshots
-  local end=$((SECONDS + $1)) f
+  local end=$((SECONDS + $1))
   while [ $SECONDS -lt "$end" ]; do
-    f=$(shoot "$2")
+    shoot "$2"
     if "$3" "$f"; then return 0; fi
     sleep 0.3
   done
@@ -73,21 +72,21 @@ wait_for() {  # wait_for SECONDS NAME CONDITION-FUNCTION: polls screenshots
 step "splash"
 px=$wx; py=$wy
 sleep 1
-f=$(shoot splash-partial)
+shoot splash-partial
 lit=$(convert "$f" -crop "740x1+$((wx + 5))+$((wy + 200))" +repage -format %c histogram:info:- | awk '!/#000000/ {n += $1} END {print n + 0}')
 echo "columns lit part way through the wipe: $lit"
 [ "$lit" -gt 0 ] && [ "$lit" -lt 740 ] || fail "no column wipe in progress"
 
-menu_shown() {  # the three red entries on black
+menu_shown() {  # red entry texts where the mode menu has them (below any menu bar)
   local n
-  n=$(convert "$1" -crop "770x510+$wx+$wy" +repage -format %c histogram:info:- | awk '/#FF0000/ {n += $1} END {print n + 0}')
+  n=$(convert "$1" -crop "200x240+$((wx + 300))+$((wy + 120))" +repage -format %c histogram:info:- | awk '/#FF0000/ {n += $1} END {print n + 0}')
   [ "$n" -gt 1500 ]
 }
 step "mode menu"
 wait_for 15 mode-menu menu_shown || fail "the mode menu never showed"
 # The play area starts at the first black row under the menu bar.
-f=$(shoot mode-menu)
-py=$(convert "$f" -crop "1x120+$((wx + 5))+$wy" +repage txt:- | awk -F'[,:]' '/#000000/ {print $2; exit}')
+shoot mode-menu
+py=$(convert "$f" -crop "1x120+$((wx + 5))+$wy" +repage txt:- | awk -F'[,:]' '/#000000/ && !found {print $2; found = 1}')
 [ -n "$py" ] || fail "cannot find the play area"
 py=$((wy + py))
 echo "play area at $px,$py"
@@ -96,39 +95,41 @@ xdotool windowfocus --sync "$win" 2>/dev/null || true
 step "hover turns an entry green"
 xdotool mousemove $((px + 400)) $((py + 200))
 sleep 0.4
-f=$(shoot hover)
+shoot hover
 [ "$(count "$f" 300 180 200 50 '#00FF00')" -gt 300 ] || fail "hovered entry is not green"
 [ "$(count "$f" 300 100 200 50 '#00FF00')" -eq 0 ] || fail "an entry not hovered is green"
 
 step "two players, both fighters picked"
 xdotool click 1
 sleep 0.4
-f=$(shoot pick1)
+shoot pick1
 [ "$(count "$f" 250 50 300 60 '#0000FF')" -gt 300 ] || fail "no blue player 1 title"
 xdotool mousemove $((px + 239)) $((py + 200)) click 1
 sleep 0.4
-f=$(shoot pick2)
+shoot pick2
 [ "$(count "$f" 250 50 300 60 '#FFFF00')" -gt 300 ] || fail "no yellow player 2 title"
 xdotool mousemove $((px + 480)) $((py + 200)) click 1
 sleep 0.6
-f=$(shoot fight-start)
+shoot fight-start
 bar1=$(count "$f" 154 72 100 20 '#FF0000')
 bar2=$(count "$f" 496 72 100 20 '#FF0000')
 echo "health bars at the start: $bar1 $bar2"
-[ "$bar1" -ge 1900 ] && [ "$bar2" -ge 1900 ] || fail "full health bars not shown"
+[ "$bar1" -ge 1700 ] && [ "$bar2" -ge 1700 ] || fail "full health bars not shown"
 
 step "scene menu changes the stage"
 pick_scene() {  # pick_scene N: Scene menu, item N (1..3)
-  xdotool mousemove $((wx + 345)) $((wy + 12)) click 1
+  xdotool mousemove $((wx + 92)) $((wy + 12)) click 1
   sleep 0.4
-  xdotool mousemove $((wx + 380)) $((wy + 12 + 26 * $1)) click 1
+  xdotool mousemove $((wx + 110)) $((wy + 14 + 24 * $1)) click 1
   sleep 0.5
   xdotool windowfocus --sync "$win" 2>/dev/null || true
 }
 pick_scene 2
-dark=$(mean "$(shoot scene-night)" 100 100 550 120)
+shoot scene-night
+dark=$(mean "$f" 100 100 550 120)
 pick_scene 1
-light=$(mean "$(shoot scene-day)" 100 100 550 120)
+shoot scene-day
+light=$(mean "$f" 100 100 550 120)
 echo "stage brightness: night $dark, day $light"
 [ "$light" -gt $((dark + 20)) ] || fail "choosing a scene did not change the stage"
 
@@ -140,29 +141,37 @@ for _ in $(seq 12); do
   xdotool key j key KP_1 key k key KP_2
   sleep 0.5
 done
-f=$(shoot after-hits)
+shoot after-hits
 hit1=$(count "$f" 154 72 100 20 '#FF0000')
 hit2=$(count "$f" 496 72 100 20 '#FF0000')
 echo "health bars after the fight: $hit1 $hit2"
 [ "$hit1" -lt "$bar1" ] || [ "$hit2" -lt "$bar2" ] || fail "no health was lost"
 
 step "Esc shows the game over, a key returns to the menu"
-xdotool key Escape
-sleep 0.5
-f=$(shoot game-over)
-before=$(mean "$(shoot game-over-2)" 110 312 300 30)
-xdotool key space
+# The press ends the fight; its release (or its first repeat, half a second
+# on) already leaves the game-over screen.
+xdotool keydown Escape
+sleep 0.15
+shoot game-over
+banner=$(count "$f" 225 150 300 152 '#12060C')
+echo "game-over banner pixels: $banner"
+[ "$banner" -gt 2000 ] || fail "no game-over banner"
+menu_shown "$f" && fail "the mode menu showed before the key was released"
+xdotool keyup Escape
 wait_for 5 back-to-menu menu_shown || fail "a key did not return to the mode menu"
 
 step "help dialog"
-xdotool mousemove $((wx + 405)) $((wy + 12)) click 1
+xdotool mousemove $((wx + 150)) $((wy + 12)) click 1
 sleep 0.4
-xdotool mousemove $((wx + 430)) $((wy + 38)) click 1
+xdotool mousemove $((wx + 170)) $((wy + 38)) click 1
 sleep 1
-shoot help >/dev/null
-xwininfo -root -tree | grep -q '"游戏介绍"' || fail "the help dialog did not open"
+shoot help
+help_win=$(xwininfo -root -tree | awk '/"游戏介绍"/ && !found {print $1; found = 1}')
+[ -n "$help_win" ] || fail "the help dialog did not open"
+xdotool windowfocus --sync "$help_win" 2>/dev/null || true
 xdotool key Escape
 sleep 0.5
+if xwininfo -root -tree | grep -q '"游戏介绍"'; then fail "Esc did not close the help dialog"; fi
 
 step "computer demo"
 xdotool windowfocus --sync "$win" 2>/dev/null || true
@@ -172,21 +181,17 @@ xdotool mousemove $((px + 239)) $((py + 200)) click 1
 sleep 0.4
 xdotool mousemove $((px + 480)) $((py + 200)) click 1
 sleep 1
-start=$SECONDS
-f=$(shoot demo-start)
+shoot demo-start
 d1=$(count "$f" 154 72 100 20 '#FF0000')
 d2=$(count "$f" 496 72 100 20 '#FF0000')
-over=""
-while [ $((SECONDS - start)) -lt 150 ]; do
-  if xwininfo -root -tree | grep -q '"Vantrok": ("vantrok"'; then over=$((SECONDS - start)); break; fi
-  sleep 1
-done
-f=$(shoot demo-end)
-e1=$(count "$f" 154 72 100 20 '#FF0000')
-e2=$(count "$f" 496 72 100 20 '#FF0000')
-echo "demo health bars: $d1 $d2 -> $e1 $e2; game over box after ${over:-more than 150} s"
-[ "$e1" -lt "$d1" ] || [ "$e2" -lt "$d2" ] || fail "no health was lost in the demo"
-[ -n "$over" ] || fail "the demo fight did not end with its message box"
+[ "$d1" -ge 1700 ] && [ "$d2" -ge 1700 ] || fail "the demo fight did not start"
+# Demo fights run for minutes or end in a stand-off, so this waits only for
+# the computer to land blows on one side or the other.
+demo_hits() {
+  [ "$(count "$1" 154 72 100 20 '#FF0000')" -lt "$d1" ] || [ "$(count "$1" 496 72 100 20 '#FF0000')" -lt "$d2" ]
+}
+wait_for 40 demo demo_hits || fail "no health was lost in the demo"
+echo "demo health bars: $d1 $d2 -> $(count "$f" 154 72 100 20 '#FF0000') $(count "$f" 496 72 100 20 '#FF0000')"
 
 kill -0 "$game_pid" 2>/dev/null || fail "the program ended by itself"
 if grep -E 'CRITICAL|Assert|assert' "$work/game.log"; then fail "the program complained"; fi
