@@ -2,6 +2,8 @@
 // window with the game in it.
 #include <unistd.h>
 #include <wx/app.h>
+#include <wx/icon.h>
+#include <wx/image.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +24,11 @@ class CVantrokApp : public wxApp {
   bool OnInit() override {
     SetAppName("Vantrok");
     SetVendorName("Local AppWizard-Generated Applications");
+    wxImage::AddHandler(new wxPNGHandler);
     auto* frame = new CMainFrame();
+    // The icon the art generator drew, beside the images it drew.
+    const std::string icon = ResolveArtPath("icons\\vantrok.png");
+    if (std::filesystem::is_regular_file(icon)) frame->SetIcon(wxIcon(icon, wxBITMAP_TYPE_PNG));
     Bind(wxEVT_MENU, &CVantrokApp::OnAppAbout, this, WxCommandId(ID_APP_ABOUT));
     frame->Show();
     return true;

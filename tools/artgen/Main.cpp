@@ -1,6 +1,6 @@
 // Writes the game's whole images tree and the contact sheets.
 //
-//   vantrok_artgen --images DIR [--sheets DIR]
+//   vantrok_artgen --images DIR [--sheets DIR] [--icon FILE]
 //   vantrok_artgen --emit-boxes FILE   (measures the box data from the art)
 //
 // DIR/背景/{bg,GameOver,vesk}.bmp, DIR/<fighter>/<action>.bmp and
@@ -42,6 +42,44 @@ Image Unkeyed(Image image) {
     if (p == kKey) p = 0xdcdcdc;
   }
   return image;
+}
+
+// The program's icon: both fighters' portraits, the see-through key made
+// transparent, written as a PNG of size x size.
+bool WriteIcon(const std::string& path, int size) {
+  cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+  cairo_t* cr = cairo_create(icon);
+  const double face = size * 0.7;
+  const double offsets[2] = {0.0, size - face};
+  for (int f = fighter_art::kFighterCount - 1; f >= 0; --f) {
+    const Image portrait = Portrait(f);
+    cairo_surface_t* src =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, portrait.width, portrait.height);
+    cairo_surface_flush(src);
+    auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(src));
+    const int stride = cairo_image_surface_get_stride(src) / 4;
+    for (int y = 0; y < portrait.height; ++y) {
+      for (int x = 0; x < portrait.width; ++x) {
+        const std::uint32_t p = portrait.At(x, y);
+        data[y * stride + x] = p == kKey ? 0u : (0xFF000000u | p);
+      }
+    }
+    cairo_surface_mark_dirty(src);
+    cairo_save(cr);
+    // Zantho at the bottom right, Velmora at the top left in front of him.
+    const double at = offsets[f];
+    cairo_translate(cr, at, at);
+    cairo_scale(cr, face / portrait.width, face / portrait.height);
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(src);
+  }
+  cairo_destroy(cr);
+  const bool ok = cairo_surface_write_to_png(icon, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(icon);
+  return ok;
 }
 
 // Integer enlargement, nearest pixel.
@@ -94,19 +132,21 @@ bool WriteStage(const fs::path& images, const std::string& sheets) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: vantrok_artgen --images DIR [--sheets DIR] | --emit-boxes FILE\n");
+  std::fprintf(stderr, "usage: vantrok_artgen --images DIR [--sheets DIR] [--icon FILE] | --emit-boxes FILE\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string images, sheets;
+  std::string images, sheets, icon;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--images") == 0 && i + 1 < argc) {
       images = argv[++i];
     } else if (std::strcmp(argv[i], "--sheets") == 0 && i + 1 < argc) {
       sheets = argv[++i];
+    } else if (std::strcmp(argv[i], "--icon") == 0 && i + 1 < argc) {
+      icon = argv[++i];
     } else if (std::strcmp(argv[i], "--emit-boxes") == 0 && i + 1 < argc) {
       const std::string source = EmitBoxSource();
       FILE* f = std::fopen(argv[++i], "wb");
@@ -122,6 +162,13 @@ int main(int argc, char** argv) {
   std::error_code ec;
   for (const char* sub : {"背景", "Velmora", "Zantho"}) fs::create_directories(root / sub, ec);
   if (!sheets.empty()) fs::create_directories(sheets, ec);
+  if (!icon.empty()) {
+    fs::create_directories(fs::path(icon).parent_path(), ec);
+    if (!WriteIcon(icon, 64)) {
+      std::fprintf(stderr, "vantrok_artgen: could not write %s\n", icon.c_str());
+      return 1;
+    }
+  }
 
   bool ok[2] = {true, true};
   bool stageOk = true;
