@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fighters/MyRole.h"
+#include "support/DrawBuffers.h"
 
 namespace {
 
@@ -23,20 +24,9 @@ CMyRole MakeRole(const char* name, int x, bool isLeft, int frames = 6) {
   return role;
 }
 
-struct Buffers {
-  CDC dest, src;
-  CBitmap target;
-  Buffers() {
-    dest.CreateCompatibleDC(nullptr);
-    src.CreateCompatibleDC(nullptr);
-    target.CreateCompatibleBitmap(&dest, 750, 450);
-    dest.SelectObject(&target);
-  }
-};
-
 void PlayOut(CMyRole& role, int ticks) {
-  Buffers b;
-  for (int i = 0; i < ticks; ++i) role.Draw(&b.dest, &b.src);
+  testdraw::DrawBuffers b;
+  for (int i = 0; i < ticks; ++i) role.Draw(&b.memDC, &b.bmpDC);
 }
 
 TEST(Role, InitResetsEverythingForAFight) {

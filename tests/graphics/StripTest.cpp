@@ -3,28 +3,12 @@
 #include "graphics/MyBackground.h"
 #include "graphics/MyBitmap.h"
 #include "support/BmpWriter.h"
+#include "support/DrawBuffers.h"
 #include "support/TempDir.h"
 
 namespace {
 
-// Back buffer and blit source, as the view has them.
-struct Buffers {
-  CDC memDC;
-  CDC bmpDC;
-  CBitmap backBuffer;
-  Buffers() {
-    memDC.CreateCompatibleDC(nullptr);
-    bmpDC.CreateCompatibleDC(nullptr);
-    backBuffer.CreateCompatibleBitmap(&memDC, 750, 450);
-    memDC.SelectObject(&backBuffer);
-  }
-  std::uint32_t At(int x, int y) { return backBuffer.GetSafeHandle()->At(x, y); }
-  void Fill(std::uint32_t c) {
-    Surface& s = *backBuffer.GetSafeHandle();
-    for (int y = 0; y < s.Height(); ++y) std::fill(s.Row(y), s.Row(y) + s.Width(), c);
-    s.Touch();
-  }
-};
+using Buffers = testdraw::DrawBuffers;
 
 TEST(Strip, CopiesShareThePictureAndOutliveTheOriginal) {
   testdir::ScratchDir dir;
