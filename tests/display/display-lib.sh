@@ -24,3 +24,22 @@ xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
+
+# start_game PROGRAM: starts the game in the current directory and waits for
+# its main window; sets game_pid and win.
+start_game() {
+  "$1" >"$work/game.log" 2>&1 &
+  game_pid=$!
+  win=""
+  for _ in $(seq 100); do
+    win=$(xdotool search --name '^Vantrok V1\.0$' 2>/dev/null | head -n1 || true)
+    [ -n "$win" ] && return 0
+    sleep 0.1
+  done
+  fail "no window titled 'Vantrok V1.0'"
+}
+
+# The game's own complaints (toolkit criticals, failed assertions) fail a test.
+check_game_log() {
+  if grep -E 'CRITICAL|Assert|assert' "$work/game.log"; then fail "the program complained"; fi
+}

@@ -13,16 +13,7 @@ mkdir -p "$shots"
 step() { echo "-- $*"; }
 
 [ -d images ] || fail "no images/ here: run from the build directory"
-"$program" >"$work/game.log" 2>&1 &
-game_pid=$!
-
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --name '^Vantrok V1\.0$' 2>/dev/null | head -n1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no window titled 'Vantrok V1.0'"
+start_game "$program"
 read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
 
 shot_n=0
@@ -177,5 +168,5 @@ wait_for 40 demo demo_hits || fail "no health was lost in the demo"
 echo "demo health bars: $d1 $d2 -> $(count "$f" 154 72 100 20 '#FF0000') $(count "$f" 496 72 100 20 '#FF0000')"
 
 kill -0 "$game_pid" 2>/dev/null || fail "the program ended by itself"
-if grep -E 'CRITICAL|Assert|assert' "$work/game.log"; then fail "the program complained"; fi
+check_game_log
 echo "all checks passed"

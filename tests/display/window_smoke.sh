@@ -14,16 +14,7 @@ mkdir -p "$work/images/背景"
 convert -size 150x90 'xc:#C04080' "BMP3:$work/images/背景/vesk.bmp"
 
 cd "$work"
-"$program" >"$work/game.log" 2>&1 &
-game_pid=$!
-
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --name '^Vantrok V1\.0$' 2>/dev/null | head -n1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-[ -n "$win" ] || fail "no window titled 'Vantrok V1.0'"
+start_game "$program"
 
 read -r x y w h < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}')
 echo "window at $x,$y size ${w}x$h"
@@ -55,4 +46,4 @@ kill -0 "$game_pid" 2>/dev/null || fail "the program ended by itself"
 kill "$game_pid"
 wait "$game_pid" 2>/dev/null || true
 game_pid=""
-if grep -E 'CRITICAL|Assert|assert' "$work/game.log"; then fail "the program complained"; fi
+check_game_log
