@@ -125,7 +125,7 @@ step "Esc shows the game over, a key returns to the menu"
 # The press ends the fight; its release (or its first repeat, half a second
 # on) already leaves the game-over screen.
 xdotool keydown Escape
-sleep 0.15
+sleep 0.1
 shoot game-over
 banner=$(count "$f" 225 150 300 152 '#12060C')
 echo "game-over banner pixels: $banner"
