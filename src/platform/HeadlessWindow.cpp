@@ -71,6 +71,10 @@ void HeadlessWindow::KeyUp(UINT vk) {
   if (m_handler) m_handler->OnKeyUp(vk, 1, 0);
 }
 
+void HeadlessWindow::LoseFocus(const std::vector<UINT>& heldKeys) {
+  if (m_handler) m_handler->OnKillFocus(heldKeys);
+}
+
 std::uint32_t HeadlessWindow::PixelAt(int x, int y) const {
   std::uint32_t value = 0xFFFFFFFF;
   WithPicture([&](const Surface& s) {

@@ -35,6 +35,7 @@ class HeadlessWindow : public GameWindowBase {
   void Click(CPoint p);
   void KeyDown(UINT vk);
   void KeyUp(UINT vk);
+  void LoseFocus(const std::vector<UINT>& heldKeys);
 
   // What happened.
   bool TimerRunning(UINT id) const { return m_timers.count(id) != 0; }

@@ -12,6 +12,8 @@
 #include "platform/CString.h"
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
+#include <vector>
+
 #include "platform/WinTypes.h"
 
 // What the window tells the view. Everything arrives on the UI thread.
@@ -26,6 +28,9 @@ class IWindowEvents {
   virtual void OnLButtonDown(UINT flags, CPoint point) = 0;
   virtual void OnKeyDown(UINT vk, UINT repeatCount, UINT flags) = 0;
   virtual void OnKeyUp(UINT vk, UINT repeatCount, UINT flags) = 0;
+  // The keyboard went to another window (a menu, a dialog, the game-over
+  // box) while these keys were held; their real releases will not arrive.
+  virtual void OnKillFocus(const std::vector<UINT>& heldKeys) = 0;
 };
 
 class IGameWindow {

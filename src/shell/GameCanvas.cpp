@@ -205,9 +205,8 @@ void GameCanvas::OnRepeatTimer(wxTimerEvent&) {
 
 void GameCanvas::OnKillFocus(wxFocusEvent& event) {
   m_repeatTimer.Stop();
-  for (UINT vk : m_keys.ReleaseAll()) {
-    if (m_handler) m_handler->OnKeyUp(vk, 1, 0);
-  }
+  const std::vector<UINT> held = m_keys.ReleaseAll();
+  if (m_handler && !held.empty()) m_handler->OnKillFocus(held);
   event.Skip();
 }
 

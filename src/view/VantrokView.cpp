@@ -70,6 +70,14 @@ void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT /*flags*/) {
 
 void CVantrokView::OnKeyUp(UINT vk, UINT /*repeatCount*/, UINT /*flags*/) { HandleKeyUp(vk); }
 
+void CVantrokView::OnKillFocus(const std::vector<UINT>& heldKeys) {
+  // Held keys let go of the fighters, so nobody walks on by themselves. Only
+  // a key the player really presses or releases leaves the game-over screen:
+  // the "Game Over!!!" box takes the focus while a key may still be down.
+  if (m_gameState != kStateFight) return;
+  for (UINT vk : heldKeys) HandleKeyUp(vk);
+}
+
 void CVantrokView::RenderFight() {
   const int state = m_gameState;
   if (state != kStateFight && state != kStateGameOver) return;

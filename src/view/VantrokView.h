@@ -59,6 +59,7 @@ class CVantrokView : public IWindowEvents {
   void OnLButtonDown(UINT flags, CPoint point) override;
   void OnKeyDown(UINT vk, UINT repeatCount, UINT flags) override;
   void OnKeyUp(UINT vk, UINT repeatCount, UINT flags) override;
+  void OnKillFocus(const std::vector<UINT>& heldKeys) override;
 
   // The fight frame: stage and HUD, both fighters, the game-over overlay, one
   // copy to the window. Only in the fight and game-over screens.

@@ -177,6 +177,39 @@ TEST(Keys, EscapeAndTheGameOverScreen) {
   }
 }
 
+TEST(Keys, LosingTheFocusLetsGoOfTheFightersOnly) {
+  probe::Game game;
+  game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Zantho");
+  CMyRole& p1 = game.view.m_role1;
+  CMyRole& p2 = game.view.m_role2;
+
+  // A menu opens mid-fight while keys are down: nobody walks or guards on.
+  game.window.KeyDown('D');
+  game.window.KeyDown(VK_LEFT);
+  p1.SetAction("站立L");
+  game.window.KeyDown('S');
+  game.window.LoseFocus({'D', VK_LEFT, 'S'});
+  EXPECT_FALSE(p1.GetRightPressed());
+  EXPECT_FALSE(p2.GetLeftPressed());
+  EXPECT_EQ(p1.GetAction(), "站立L");
+  EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateFight);
+
+  // The blow that ends the fight lands while a key is held; the box takes
+  // the focus, and the game-over screen must stay behind it.
+  game.view.m_role2.SetHp(0);
+  game.window.SetWhileMessageBoxOpen([&] {
+    game.window.LoseFocus({VK_RIGHT});
+    game.window.Tick();
+    EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateGameOver);
+  });
+  game.window.KeyDown(VK_RIGHT);
+  game.window.Tick();
+  ASSERT_EQ(game.window.MessageBoxes().size(), 1u);
+  EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateGameOver);
+  game.window.KeyDown('J');
+  EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateModeMenu);
+}
+
 TEST(Keys, NothingHappensOutsideTheFight) {
   for (int state : {CVantrokView::kStateSplash, CVantrokView::kStateModeMenu,
                     CVantrokView::kStatePick1, CVantrokView::kStatePick2}) {
