@@ -4,6 +4,7 @@
 #include <wx/app.h>
 #include <wx/icon.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,8 @@
 #define VANTROK_DATA_DIR ""
 #endif
 
+std::string IconPath();
+
 class CVantrokApp : public wxApp {
  public:
   bool OnInit() override {
@@ -26,9 +29,13 @@ class CVantrokApp : public wxApp {
     SetVendorName("Local AppWizard-Generated Applications");
     wxImage::AddHandler(new wxPNGHandler);
     auto* frame = new CMainFrame();
-    // The icon the art generator drew, beside the images it drew.
-    const std::string icon = ResolveArtPath("icons\\vantrok.png");
-    if (std::filesystem::is_regular_file(icon)) frame->SetIcon(wxIcon(icon, wxBITMAP_TYPE_PNG));
+    // The icon the art generator drew, beside the images it drew. A damaged
+    // icon file costs the icon, never a message.
+    if (const std::string icon = IconPath(); !icon.empty()) {
+      wxLogNull quiet;
+      wxIcon loaded;
+      if (loaded.LoadFile(icon, wxBITMAP_TYPE_PNG) && loaded.IsOk()) frame->SetIcon(loaded);
+    }
     Bind(wxEVT_MENU, &CVantrokApp::OnAppAbout, this, WxCommandId(ID_APP_ABOUT));
     frame->Show();
     return true;
@@ -78,6 +85,16 @@ std::string InstalledArtRoot() {
 
 }  // namespace
 
+// The icon in ./icons (a build directory), else the installed one.
+std::string IconPath() {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file("icons/vantrok.png", ec)) return "icons/vantrok.png";
+  const std::string root = InstalledArtRoot();
+  if (root.empty()) return {};
+  const std::string installed = root + "/icons/vantrok.png";
+  return std::filesystem::is_regular_file(installed, ec) ? installed : std::string();
+}
+
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -91,6 +108,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantrok: unknown option '%s' (try --help)\n", argv[i]);
     return 2;
   }
-  SetArtFallbackRoot(InstalledArtRoot());
+  // An images folder in the current directory wins whole: a picture missing
+  // from it is missing, not taken from the installed copy.
+  std::error_code ec;
+  if (!std::filesystem::is_directory("images", ec)) SetArtFallbackRoot(InstalledArtRoot());
   return wxEntry(argc, argv);
 }
