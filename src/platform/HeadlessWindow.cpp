@@ -63,8 +63,8 @@ void HeadlessWindow::Click(CPoint p) {
   if (m_handler) m_handler->OnLButtonDown(0, p);
 }
 
-void HeadlessWindow::KeyDown(UINT vk) {
-  if (m_handler) m_handler->OnKeyDown(vk, 1, 0);
+void HeadlessWindow::KeyDown(UINT vk, UINT flags) {
+  if (m_handler) m_handler->OnKeyDown(vk, 1, flags);
 }
 
 void HeadlessWindow::KeyUp(UINT vk) {

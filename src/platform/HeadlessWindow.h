@@ -33,7 +33,7 @@ class HeadlessWindow : public GameWindowBase {
   void Ticks(int count);
   void MouseMove(CPoint p);
   void Click(CPoint p);
-  void KeyDown(UINT vk);
+  void KeyDown(UINT vk, UINT flags = 0);
   void KeyUp(UINT vk);
   void LoseFocus(const std::vector<UINT>& heldKeys);
 

@@ -70,6 +70,9 @@ constexpr BYTE FF_SWISS = 0x20;
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 
+// Key-down flags: set on the presses a held key repeats.
+constexpr UINT KF_REPEAT = 0x4000;
+
 // Virtual-key codes. Letters and digits use their ASCII capitals.
 constexpr UINT VK_BACK = 0x08;
 constexpr UINT VK_TAB = 0x09;

@@ -26,6 +26,7 @@ class IWindowEvents {
   virtual void OnTimer(UINT id) = 0;
   virtual void OnMouseMove(UINT flags, CPoint point) = 0;
   virtual void OnLButtonDown(UINT flags, CPoint point) = 0;
+  // flags has KF_REPEAT on the presses of a key already held.
   virtual void OnKeyDown(UINT vk, UINT repeatCount, UINT flags) = 0;
   virtual void OnKeyUp(UINT vk, UINT repeatCount, UINT flags) = 0;
   // The keyboard went to another window (a menu, a dialog, the game-over

@@ -198,7 +198,7 @@ void GameCanvas::OnKeyUpEvent(wxKeyEvent& event) {
 
 void GameCanvas::OnRepeatTimer(wxTimerEvent&) {
   for (UINT vk : m_keys.Due(NowMs())) {
-    if (m_handler) m_handler->OnKeyDown(vk, 1, 0);
+    if (m_handler) m_handler->OnKeyDown(vk, 1, KF_REPEAT);
   }
   if (!m_keys.AnyHeld()) m_repeatTimer.Stop();
 }

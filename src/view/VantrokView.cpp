@@ -64,7 +64,11 @@ void CVantrokView::OnLButtonDown(UINT /*flags*/, CPoint point) {
   FighterPickClick(point);
 }
 
-void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT /*flags*/) {
+void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT flags) {
+  // A key held on from the fight (a walk of the other player, the blow that
+  // ended it) keeps repeating; the game-over screen waits for a fresh press
+  // or a release.
+  if ((flags & KF_REPEAT) != 0 && m_gameState == kStateGameOver) return;
   HandleKeyDown(vk);
 }
 

@@ -177,7 +177,7 @@ TEST(Keys, EscapeAndTheGameOverScreen) {
   }
 }
 
-TEST(Keys, LosingTheFocusLetsGoOfTheFightersOnly) {
+TEST(Keys, TheGameOverScreenOutlastsHeldKeys) {
   probe::Game game;
   game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Zantho");
   CMyRole& p1 = game.view.m_role1;
@@ -205,6 +205,10 @@ TEST(Keys, LosingTheFocusLetsGoOfTheFightersOnly) {
   game.window.KeyDown(VK_RIGHT);
   game.window.Tick();
   ASSERT_EQ(game.window.MessageBoxes().size(), 1u);
+  EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateGameOver);
+  // Keys held on from the fight repeat; only a fresh press leaves.
+  game.window.KeyDown(VK_LEFT, KF_REPEAT);
+  game.window.KeyDown(VK_ESCAPE, KF_REPEAT);
   EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateGameOver);
   game.window.KeyDown('J');
   EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateModeMenu);
