@@ -231,7 +231,11 @@ TEST(ArtCatalogue, GeneratorWritesTheSameBytesAgain) {
   const fs::path generator = fs::path(VANTROK_BUILD_DIR) / "tools" / "vantrok_artgen";
   ASSERT_TRUE(fs::exists(generator)) << generator;
   const fs::path out = fs::temp_directory_path() / ("vantrok-art-" + std::to_string(::getpid()));
-  const std::string command = "\"" + generator.string() + "\" --images \"" + (out / "images").string() + "\"";
+  std::string command = "\"";
+  command += generator.string();
+  command += "\" --images \"";
+  command += (out / "images").string();
+  command += "\"";
   ASSERT_EQ(std::system(command.c_str()), 0);
   auto read = [](const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
