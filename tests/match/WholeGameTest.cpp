@@ -137,3 +137,32 @@ TEST(WholeGame, OneGamePerModeThroughTheViewsOwnHandlers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The computer picks each blow for a range of distances; the blows must
+// reach across those ranges, or two computer fighters can trade misses for
+// ever (a kick that stops short of a guard at the distance it is chosen for,
+// answered by the same kick).
+TEST(WholeGame, ComputerAgainstComputerFightsEnd) {
+  const char* names[] = {"Velmora", "Zantho"};
+  constexpr int kTenMinutes = 10 * 60 * 1000 / 70;
+  for (const char* first : names) {
+    for (const char* second : names) {
+      for (unsigned seed : {7u, 8u}) {
+        SCOPED_TRACE(testing::Message() << first << " against " << second << ", seed " << seed);
+        probe::Game game;
+        game.StartFight(CVantrokView::kModeDemo, first, second);
+        std::srand(seed);
+        int ticks = 0;
+        while (game.view.m_gameState == CVantrokView::kStateFight && ticks < kTenMinutes) {
+          game.window.Tick();
+          ++ticks;
+        }
+        EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateGameOver) << "no end after " << ticks;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -273,12 +273,13 @@ Pose Attack3(int f) {
   return p;
 }
 
-// A high roundhouse kick that leaves a burning arc.
+// A high roundhouse kick that leaves a burning arc. He steps into it: the
+// kick has to reach across the gap he picks it for.
 Pose Attack4(int f) {
   const double h = 131;
   const G g{h};
-  static const double kHip[9][2] = {{38, 46}, {44, 52}, {50, 57}, {55, 58}, {55, 58},
-                                    {55, 58}, {48, 54}, {42, 48}, {36, 45}};
+  static const double kHip[9][2] = {{38, 46}, {46, 52}, {56, 57}, {68, 58}, {72, 58},
+                                    {72, 58}, {60, 54}, {48, 48}, {38, 45}};
   const double hx = kHip[f][0], hy = kHip[f][1];
   Pose p = g.P(hx, hy, -8, 6, {hx + 14, hy + 24}, {hx + 2, hy + 26}, {hx + 20, kAnkle},
                {hx - 18, kAnkle});
