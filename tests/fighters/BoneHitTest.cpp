@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "fighters/MyBone.h"
+#include "graphics/AssetCatalogue.h"
 
 namespace {
 
@@ -92,6 +93,44 @@ TEST_F(BoneHit, HitTestComparesTheAttackersBlowWithTheVictimsBody) {
   // Zantho's jab at head height against Velmora standing close.
   EXPECT_TRUE(s_bone->HitTest(2, "攻击1L", 2, 100, 230, 1, "站立R", 0, 140, 241));
   EXPECT_FALSE(s_bone->HitTest(2, "攻击1L", 1, 100, 230, 1, "站立R", 0, 140, 241));
+}
+
+// Zantho's blows land across the gaps the computer picks them for: a blow
+// that stops short is answered by the same blow, and two computer fighters
+// trade misses for ever. The gap is the span between the fighters' backs
+// less 100; both stand on one floor line.
+TEST_F(BoneHit, ZanthosBlowsReachTheGapsTheyArePickedFor) {
+  struct Reach {
+    const char* attack;
+    int nearest, farthest;
+    int victim;  // table
+    const char* victimAction;
+    int victimKind;
+  };
+  const Reach reaches[] = {
+      {"攻击2L", 0, 29, 1, "站立R", 5}, {"攻击2L", 0, 29, 1, "防御R", 1},
+      {"攻击2L", 0, 29, 2, "站立R", 5}, {"攻击2L", 0, 29, 2, "防御R", 1},
+      {"攻击4L", 61, 79, 2, "防御R", 1}, {"攻击5L", 31, 59, 1, "站立R", 5},
+      {"攻击5L", 31, 59, 1, "防御R", 1}, {"攻击5L", 31, 59, 2, "站立R", 5},
+      {"攻击5L", 31, 59, 2, "防御R", 1},
+  };
+  constexpr int kFloor = 335;
+  for (const Reach& r : reaches) {
+    const int kind = 6 + (r.attack[6] - '1');  // attack n is kind 5 + n
+    const assets::StripGeometry blow = assets::kStrips[1][kind];
+    const assets::StripGeometry victim = assets::kStrips[r.victim - 1][r.victimKind];
+    for (int gap = r.nearest; gap <= r.farthest; ++gap) {
+      const int x1 = 200;
+      const int x2 = x1 + 100 + gap;
+      bool lands = false;
+      for (int f = 0; f < blow.frames && !lands; ++f) {
+        lands = s_bone->HitTest(2, r.attack, f, x1, kFloor - blow.height, r.victim,
+                                r.victimAction, 0, x2 - victim.width, kFloor - victim.height);
+      }
+      EXPECT_TRUE(lands) << r.attack << " against table " << r.victim << " " << r.victimAction
+                         << " at gap " << gap;
+    }
+  }
 }
 
 }  // namespace

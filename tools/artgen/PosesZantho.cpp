@@ -1,6 +1,7 @@
 // Zantho: a tall, heavy claw fighter. Black vest and steel plates, crimson
 // belt and coat tails, white spiked hair under a red headband, steel
 // gauntlets with three blades each. Short, hard blows trailing fire.
+#include <algorithm>
 #include <cmath>
 
 #include "Poses.h"
@@ -60,6 +61,20 @@ Effect Flame(Vec base, Vec tip, double width, double phase) {
   e.phase = phase;
   e.behind = true;
   return e;
+}
+
+// Tip of the near claw's blades.
+Vec ClawTip(const Pose& p) {
+  const Skeleton k = Solve(p, BuildOf(kZantho));
+  const Vec d = k.wristN - k.elbowN;
+  return k.wristN + d * (15.0 / std::max(1e-6, Length(d)));
+}
+
+// A sweep of fire rising from `from` degrees (screen) to the claw tip, bent
+// so that its front reaches x = `front`.
+Effect Sweep(Vec tip, double front, double radius, double from, double width) {
+  const double lead = -std::acos(std::clamp(1 - (front - tip.x) / radius, -1.0, 1.0)) * 180 / kPi;
+  return Crescent(tip - Dir(lead) * radius, radius, from, lead, width);
 }
 
 Vec Unspin(const Pose& p, Vec target) { return p.hip + Rotate(target - p.hip, -p.spin); }
@@ -219,32 +234,40 @@ Pose Attack1(int f) {
   return p;
 }
 
-// A hopping uppercut, the claw driven straight up through a tongue of fire.
+// A hopping uppercut, the claw driven up through a tongue of fire. He steps
+// in low, meets a short opponent at the chest and carries the claw up past
+// her head as he leaves the floor.
 Pose Attack2(int f) {
   const double h = 145;
   const G g{h};
-  static const double kHip[8][2] = {{36, 36}, {39, 50}, {42, 58}, {44, 64},
-                                    {45, 68}, {45, 70}, {44, 66}, {38, 42}};
-  static const double kFist[8][2] = {{50, 40}, {56, 76}, {57, 104}, {57, 122},
-                                     {56, 126}, {55, 128}, {54, 124}, {50, 70}};
+  static const double kHip[8][2] = {{38, 36}, {45, 34}, {51, 33}, {56, 44},
+                                    {56, 56}, {54, 64}, {50, 64}, {42, 40}};
+  static const double kFist[8][2] = {{50, 40}, {54, 34}, {61, 40}, {80, 76},
+                                     {80, 94}, {77, 107}, {70, 117}, {54, 66}};
+  static const double kLean[8] = {20, 20, 18, 10, 6, 2, -1, 16};
   const double hx = kHip[f][0], hy = kHip[f][1];
   Pose p;
-  if (f == 0 || f == 7) {
-    p = g.P(hx, hy, 20, 5, {kFist[f][0], kFist[f][1]}, {hx + 8, hy + 28}, {hx + 22, kAnkle},
-            {hx - 22, kAnkle});
+  if (f <= 2 || f == 7) {
+    // Planted: the front foot steps in on frame 1 and drives off on frame 2.
+    const double front = f == 0 ? hx + 22 : f == 7 ? hx + 20 : 68;
+    const double rear = f == 0 ? hx - 22 : f == 7 ? hx - 20 : hx - 18;
+    p = g.P(hx, hy, kLean[f], 5, {kFist[f][0], kFist[f][1]}, {hx + 8, hy + 26},
+            {front, kAnkle}, {rear, f == 2 ? kAnkle + 2 : kAnkle});
+    if (f == 2) p.toeF = 25;
   } else {
-    const bool air = f >= 2;
-    p = g.P(hx, hy, 4 - f, -6, {kFist[f][0], kFist[f][1]}, {hx + 10, hy + 20},
-            {hx + 14, air ? hy - 36 : kAnkle}, {hx - 12, air ? hy - 42 : kAnkle});
-    p.toeN = air ? 45 : 0;
-    p.toeF = air ? 60 : 0;
+    // Off the floor, knees drawn up under him.
+    p = g.P(hx, hy, kLean[f], -6, {kFist[f][0], kFist[f][1]}, {hx + 10, hy + 20},
+            {hx + 14, hy - 36}, {hx - 12, hy - 42});
+    p.toeN = 45;
+    p.toeF = 60;
     p.wind = {-3, 6};
   }
   if (f >= 3 && f <= 6) {
     p.strike = Striker::kHandNear;
     p.openN = 1;
+    // The fire trails below and behind the rising claw.
     const Vec fist = g(kFist[f][0], kFist[f][1]);
-    p.fx.push_back(Flame(fist + Vec{5, 6}, fist + Vec{8, 42 - 4.0 * (f - 3)}, 18, f * 1.3));
+    p.fx.push_back(Flame(fist + Vec{-3, 6}, fist + Vec{-9, 40 - 4.0 * (f - 3)}, 18, f * 1.3));
   }
   return p;
 }
@@ -302,15 +325,20 @@ Pose Attack4(int f) {
   return p;
 }
 
-// The rising claw: springs straight up, claw overhead in a column of fire,
-// and comes down 40 pixels on.
+// The rising claw: springs up and forward, the claw slashing from low in
+// front up over his head in a sweep of fire, rides up in a column of fire
+// and comes down 40 pixels on. The sweep meets an opponent at the gap he
+// picks it for before he is high.
 Pose Attack5(int f) {
   const double h = 196;
   const G g{h};
   static const double kHip[19][2] = {
-      {38, 34}, {40, 30}, {45, 46}, {48, 58}, {52, 72}, {55, 86}, {58, 98}, {60, 108},
-      {62, 114}, {63, 117}, {64, 112}, {65, 102}, {66, 88}, {67, 72}, {68, 58}, {70, 46},
+      {38, 34}, {41, 30}, {47, 40}, {54, 52}, {58, 68}, {60, 84}, {62, 98}, {63, 108},
+      {64, 114}, {65, 117}, {66, 112}, {67, 102}, {68, 88}, {69, 72}, {70, 58}, {71, 46},
       {73, 38}, {75, 36}, {75, 45}};
+  // The claw's sweep from the shoulder: degrees above forward, reach.
+  static const double kSweep[3][2] = {{-62, 28}, {26, 30}, {54, 30}};
+  static const double kLean[3] = {16, 20, 12};
   const double hx = kHip[f][0], hy = kHip[f][1];
   Pose p;
   if (f <= 1 || f >= 16) {
@@ -318,6 +346,30 @@ Pose Attack5(int f) {
             {hx - 22, kAnkle});
     if (f == 16) p.fx.push_back(Fx(Effect::kDust, g(hx, 3), 34));
     if (f == 18) p = Stance(h, 75, 0, 0);
+  } else if (f <= 4) {
+    // Springing off and rising, the claw sweeping up the front.
+    const double lean = kLean[f - 2];
+    // The near shoulder, where the skeleton puts it for this pelvis and lean.
+    const Vec shoulder{hx + 31.5 * std::sin(Rad(lean)) + 1.5 * std::cos(Rad(lean)),
+                       hy + 31.5 * std::cos(Rad(lean)) - 1.5 * std::sin(Rad(lean))};
+    const double a = kSweep[f - 2][0], r = kSweep[f - 2][1];
+    const Vec hand{shoulder.x + r * std::cos(Rad(a)), shoulder.y + r * std::sin(Rad(a))};
+    const bool planted = f == 2;
+    p = g.P(hx, hy, lean, planted ? 2 : -6, hand, {hx + 12, hy + 18},
+            {hx + (planted ? 20 : 16), planted ? kAnkle : hy - 30},
+            {hx - (planted ? 18 : 6), planted ? kAnkle + 3 : hy - 44});
+    p.toeN = planted ? 0 : 40;
+    p.toeF = planted ? 35 : 70;
+    p.wind = {-2, 7};
+    if (f == 4) p.elbowN = 1;
+    if (f >= 3) {
+      // The sweep of fire trailing the claw. Its front stands three columns
+      // inside the frame: it has to reach a guard across the widest gap he
+      // picks this blow for.
+      p.fx.push_back(Sweep(ClawTip(p), 118.5, f == 3 ? 60 : 52, f == 3 ? 55 : 35, 18));
+      p.strike = Striker::kEffect;
+      p.openN = 1;
+    }
   } else if (f <= 9) {
     p = g.P(hx, hy, 4, -10, {hx + 18, hy + 56}, {hx + 12, hy + 16}, {hx + 16, hy - 24},
             {hx - 6, hy - 44});
@@ -325,7 +377,6 @@ Pose Attack5(int f) {
     p.toeN = 40;
     p.toeF = 70;
     p.wind = {-2, 7};
-    if (f == 2) p.handN = g(hx + 14, hy + 40);
   } else {
     p = g.P(hx, hy, 12, 6, {hx + 18, hy + 24}, {hx + 4, hy + 20}, {hx + 12, hy - 44},
             {hx - 10, hy - 44});
@@ -333,10 +384,11 @@ Pose Attack5(int f) {
     p.toeF = 40;
     p.wind = {-2, -6};
   }
-  if (f >= 3 && f <= 9) {
-    p.strike = Striker::kHandNear;
+  if (f >= 4 && f <= 9) {
+    // Rising in a column of fire, the claw overhead.
+    if (f >= 5) p.strike = Striker::kHandNear;
     p.openN = 1;
-    const Vec fist = g(hx + 18, hy + 56);
+    const Vec fist = p.handN;
     p.fx.push_back(Flame(fist + Vec{2, 4}, fist + Vec{-6, 46}, 22, f * 1.1));
   }
   return p;
