@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs the game into a scratch prefix and plays the installed copy from a
+# folder without art: it must find its own pictures and icon.
+# Usage: install_smoke.sh BUILD-DIR
+set -euo pipefail
+
+build=$(readlink -f "$1")
+. "$(dirname "$0")/display-lib.sh"
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install failed"
+for f in bin/vantrok share/applications/vantrok.desktop share/icons/hicolor/64x64/apps/vantrok.png \
+         share/vantrok/images/Velmora/站立L.bmp share/vantrok/images/背景/bg.bmp; do
+  [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+[ "$("$prefix/bin/vantrok" --version)" = "Vantrok V1.0" ] || fail "--version"
+
+mkdir "$work/elsewhere"
+cd "$work/elsewhere"
+start_game "$prefix/bin/vantrok"
+has_icon() { xprop -id "$win" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (64 x 64)'; }
+for _ in $(seq 30); do has_icon && break; sleep 0.1; done
+has_icon || fail "no window icon"
+read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
+
+shot="$work/shot.png"
+red_entries() {
+  import -window root "$shot" 2>/dev/null
+  convert "$shot" -crop "200x240+$((wx + 300))+$((wy + 120))" +repage -format %c histogram:info:- |
+    awk '/#FF0000/ {n += $1} END {print n + 0}'
+}
+for _ in $(seq 50); do [ "$(red_entries)" -gt 1500 ] && break; sleep 0.3; done
+[ "$(red_entries)" -gt 1500 ] || fail "the mode menu never showed"
+py=$(convert "$shot" -crop "1x120+$((wx + 5))+$wy" +repage txt:- | awk -F'[,:]' '/#000000/ && !found {print $2; found = 1}')
+px=$wx
+py=$((wy + py))
+
+# The computer demo, Velmora against Zantho.
+xdotool mousemove $((px + 400)) $((py + 285)) click 1
+sleep 0.4
+xdotool mousemove $((px + 239)) $((py + 200)) click 1
+sleep 0.4
+xdotool mousemove $((px + 480)) $((py + 200)) click 1
+sleep 1
+import -window root "$shot" 2>/dev/null
+colours() {  # colours X Y W H: distinct colours in a play-area rectangle
+  convert "$shot" -crop "$3x$4+$((px + $1))+$((py + $2))" +repage -format %k info:
+}
+# Drawn art has hundreds of colours; without it the stage and the portrait
+# places hold a few flat ones at most.
+stage=$(colours 100 100 550 250)
+portrait=$(colours 100 45 50 50)
+echo "installed copy from an empty folder: $stage colours on the stage, $portrait in a portrait"
+[ "$stage" -gt 200 ] || fail "no stage drawn: the installed art was not found"
+[ "$portrait" -gt 30 ] || fail "no portrait drawn"
+kill -0 "$game_pid" || fail "the game is gone"
+check_game_log
+echo "PASS"
