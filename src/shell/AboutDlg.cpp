@@ -13,9 +13,12 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
     : wxDialog(parent, IDD_ABOUTBOX, wxString::FromUTF8("关于 Vantrok"), wxDefaultPosition,
                wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
   auto* top = new wxBoxSizer(wxHORIZONTAL);
-  if (auto* frame = dynamic_cast<wxTopLevelWindow*>(parent); frame && frame->GetIcon().IsOk()) {
+  // The program's icon, as the main window has it (one size, not the
+  // system's default icon size).
+  if (auto* frame = dynamic_cast<wxTopLevelWindow*>(parent);
+      frame && frame->GetIcons().GetIconCount() > 0 && frame->GetIcons().GetIconByIndex(0).IsOk()) {
     wxBitmap icon;
-    icon.CopyFromIcon(frame->GetIcon());
+    icon.CopyFromIcon(frame->GetIcons().GetIconByIndex(0));
     top->Add(new wxStaticBitmap(this, wxID_ANY, icon), 0, wxALL | wxALIGN_TOP, 12);
   }
   auto* lines = new wxBoxSizer(wxVERTICAL);
