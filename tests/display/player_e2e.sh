@@ -122,10 +122,10 @@ echo "health bars after the fight: $hit1 $hit2"
 [ "$hit1" -lt "$bar1" ] || [ "$hit2" -lt "$bar2" ] || fail "no health was lost"
 
 step "Esc shows the game over, a key returns to the menu"
-# The press ends the fight; its release (or its first repeat, half a second
-# on) already leaves the game-over screen.
+# The press ends the fight. Held on past the repeat delay, the key must not
+# leave the game-over screen; its release does.
 xdotool keydown Escape
-sleep 0.1
+sleep 0.8
 shoot game-over
 banner=$(count "$f" 225 150 300 152 '#12060C')
 echo "game-over banner pixels: $banner"
@@ -147,6 +147,46 @@ xdotool key Escape
 sleep 0.5
 if xwininfo -root -tree | grep -q '"游戏介绍"'; then fail "Esc did not close the help dialog"; fi
 
+step "about box"
+xdotool mousemove $((wx + 150)) $((wy + 12)) click 1
+sleep 0.4
+xdotool mousemove $((wx + 170)) $((wy + 62)) click 1
+sleep 1
+shoot about
+about_win=$(xwininfo -root -tree | awk '/"关于 Vantrok"/ && !found {print $1; found = 1}')
+[ -n "$about_win" ] || fail "the About box did not open"
+xdotool windowfocus --sync "$about_win" 2>/dev/null || true
+xdotool key Return
+sleep 0.5
+if xwininfo -root -tree | grep -q '"关于 Vantrok"'; then fail "Enter did not close the About box"; fi
+
+step "one player against the computer, then the Game menu's restart"
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+xdotool mousemove $((px + 400)) $((py + 125)) click 1
+sleep 0.4
+xdotool mousemove $((px + 480)) $((py + 200)) click 1
+sleep 0.4
+xdotool mousemove $((px + 239)) $((py + 200)) click 1
+sleep 0.6
+shoot one-player-start
+o1=$(count "$f" 154 72 100 20 '#FF0000')
+o2=$(count "$f" 496 72 100 20 '#FF0000')
+[ "$o1" -ge 1700 ] && [ "$o2" -ge 1700 ] || fail "the one-player fight did not start"
+xdotool keydown d
+sleep 1.5
+xdotool keyup d
+one_player_hits() {
+  xdotool key j key k key u
+  [ "$(count "$1" 154 72 100 20 '#FF0000')" -lt "$o1" ] || [ "$(count "$1" 496 72 100 20 '#FF0000')" -lt "$o2" ]
+}
+wait_for 20 one-player one_player_hits || fail "no blow landed in the one-player fight"
+xdotool mousemove $((wx + 30)) $((wy + 12)) click 1
+sleep 0.4
+xdotool mousemove $((wx + 50)) $((wy + 38)) click 1
+sleep 0.5
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+wait_for 5 restart menu_shown || fail "the Game menu's restart did not return to the mode menu"
+
 step "computer demo"
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 xdotool mousemove $((px + 400)) $((py + 280)) click 1
@@ -159,8 +199,8 @@ shoot demo-start
 d1=$(count "$f" 154 72 100 20 '#FF0000')
 d2=$(count "$f" 496 72 100 20 '#FF0000')
 [ "$d1" -ge 1700 ] && [ "$d2" -ge 1700 ] || fail "the demo fight did not start"
-# Demo fights run for minutes or end in a stand-off, so this waits only for
-# the computer to land blows on one side or the other.
+# Demo fights run for minutes, so this waits only for the computer to land
+# blows on one side or the other.
 demo_hits() {
   [ "$(count "$1" 154 72 100 20 '#FF0000')" -lt "$d1" ] || [ "$(count "$1" 496 72 100 20 '#FF0000')" -lt "$d2" ]
 }
