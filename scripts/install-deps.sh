@@ -14,7 +14,7 @@ packages=(
   # fonts the game draws with: Arial metrics, and a face for the Chinese texts
   fonts-liberation2 fonts-wqy-microhei
   # tests that need a display
-  xvfb xauth xdotool imagemagick x11-utils
+  xvfb xauth xdotool imagemagick x11-utils openbox
 )
 
 missing=()

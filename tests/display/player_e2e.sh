@@ -13,8 +13,14 @@ mkdir -p "$shots"
 step() { echo "-- $*"; }
 
 [ -d images ] || fail "no images/ here: run from the build directory"
+start_window_manager
 start_game "$program"
-read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
+# Where the window's client area is on the screen (the window manager moves
+# it when it adds its decorations, so read it again once the menu shows).
+locate() {
+  read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
+}
+locate
 
 shot_n=0
 shoot() {  # shoot NAME: screenshot of the whole screen into $f
@@ -41,6 +47,18 @@ wait_for() {  # wait_for SECONDS NAME CONDITION-FUNCTION: polls screenshots
   return 1
 }
 
+# menu_item X N: opens the menu whose title is at X on the menu bar and
+# chooses its item N (1..). The pointer rests on the item before the click,
+# as a hand would.
+menu_item() {
+  xdotool mousemove $((wx + $1)) $((wy + 12)) click 1
+  sleep 0.5
+  xdotool mousemove $((wx + $1 + 18)) $((wy + 14 + 24 * $2))
+  sleep 0.3
+  xdotool click 1
+  sleep 0.5
+}
+
 # Until the mode menu shows we do not know where the play area starts below
 # the menu bar: first the splash, seen as columns over a black screen.
 step "splash"
@@ -59,11 +77,15 @@ menu_shown() {  # red entry texts where the mode menu has them (below any menu b
 step "mode menu"
 wait_for 15 mode-menu menu_shown || fail "the mode menu never showed"
 # The play area starts at the first black row under the menu bar.
+locate
+px=$wx
 shoot mode-menu
 py=$(convert "$f" -crop "1x120+$((wx + 5))+$wy" +repage txt:- | awk -F'[,:]' '/#000000/ && !found {print $2; found = 1}')
 [ -n "$py" ] || fail "cannot find the play area"
 py=$((wy + py))
 echo "play area at $px,$py"
+read -r cw ch < <(xwininfo -id "$win" | awk '/^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print w, h}')
+[ "$cw" -ge 750 ] && [ $((wy + ch - py)) -ge 450 ] || fail "the play area does not show whole (client ${cw}x$ch)"
 
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 step "hover turns an entry green"
@@ -92,10 +114,7 @@ echo "health bars at the start: $bar1 $bar2"
 
 step "scene menu changes the stage"
 pick_scene() {  # pick_scene N: Scene menu, item N (1..3)
-  xdotool mousemove $((wx + 92)) $((wy + 12)) click 1
-  sleep 0.4
-  xdotool mousemove $((wx + 110)) $((wy + 14 + 24 * $1)) click 1
-  sleep 0.5
+  menu_item 92 "$1"
   xdotool windowfocus --sync "$win" 2>/dev/null || true
 }
 pick_scene 2
@@ -121,24 +140,38 @@ hit2=$(count "$f" 496 72 100 20 '#FF0000')
 echo "health bars after the fight: $hit1 $hit2"
 [ "$hit1" -lt "$bar1" ] || [ "$hit2" -lt "$bar2" ] || fail "no health was lost"
 
-step "Esc shows the game over, a key returns to the menu"
-# The press ends the fight. Held on past the repeat delay, the key must not
-# leave the game-over screen; its release does.
-xdotool keydown Escape
+step "a fight to the end: the box over the game-over screen"
+# Player 1 holds an attack key on a player 2 who does nothing. The box takes
+# the keyboard, and the key still held must not leave the game-over screen,
+# neither by its repeats nor by its release.
+xdotool keydown j
+box=""
+for _ in $(seq 150); do
+  box=$(xwininfo -root -tree | awk '/"Vantrok": \(/ && !found {print $1; found = 1}')
+  [ -n "$box" ] && break
+  sleep 0.4
+done
+[ -n "$box" ] || { xdotool keyup j; fail "the fight never ended"; }
 sleep 0.8
-shoot game-over
+shoot game-over-box
 banner=$(count "$f" 225 150 300 152 '#12060C')
-echo "game-over banner pixels: $banner"
-[ "$banner" -gt 2000 ] || fail "no game-over banner"
-menu_shown "$f" && fail "the mode menu showed before the key was released"
-xdotool keyup Escape
+echo "game-over banner pixels around the box: $banner"
+[ "$banner" -gt 1000 ] || fail "no game-over banner behind the box"
+menu_shown "$f" && fail "the mode menu showed behind the box"
+xdotool keyup j
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+xdotool key Return
+sleep 0.6
+xwininfo -root -tree | grep -q '"Vantrok": (' && fail "Enter did not close the box"
+shoot game-over-after-box
+[ "$(count "$f" 225 150 300 152 '#12060C')" -gt 2000 ] || fail "the game-over screen did not outlast the box"
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+xdotool key space
 wait_for 5 back-to-menu menu_shown || fail "a key did not return to the mode menu"
 
 step "help dialog"
-xdotool mousemove $((wx + 150)) $((wy + 12)) click 1
-sleep 0.4
-xdotool mousemove $((wx + 170)) $((wy + 38)) click 1
-sleep 1
+menu_item 150 1
+sleep 0.5
 shoot help
 help_win=$(xwininfo -root -tree | awk '/"游戏介绍"/ && !found {print $1; found = 1}')
 [ -n "$help_win" ] || fail "the help dialog did not open"
@@ -148,10 +181,8 @@ sleep 0.5
 if xwininfo -root -tree | grep -q '"游戏介绍"'; then fail "Esc did not close the help dialog"; fi
 
 step "about box"
-xdotool mousemove $((wx + 150)) $((wy + 12)) click 1
-sleep 0.4
-xdotool mousemove $((wx + 170)) $((wy + 62)) click 1
-sleep 1
+menu_item 150 2
+sleep 0.5
 shoot about
 about_win=$(xwininfo -root -tree | awk '/"关于 Vantrok"/ && !found {print $1; found = 1}')
 [ -n "$about_win" ] || fail "the About box did not open"
@@ -180,10 +211,7 @@ one_player_hits() {
   [ "$(count "$1" 154 72 100 20 '#FF0000')" -lt "$o1" ] || [ "$(count "$1" 496 72 100 20 '#FF0000')" -lt "$o2" ]
 }
 wait_for 20 one-player one_player_hits || fail "no blow landed in the one-player fight"
-xdotool mousemove $((wx + 30)) $((wy + 12)) click 1
-sleep 0.4
-xdotool mousemove $((wx + 50)) $((wy + 38)) click 1
-sleep 0.5
+menu_item 30 1
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 wait_for 5 restart menu_shown || fail "the Game menu's restart did not return to the mode menu"
 
@@ -206,6 +234,19 @@ demo_hits() {
 }
 wait_for 40 demo demo_hits || fail "no health was lost in the demo"
 echo "demo health bars: $d1 $d2 -> $(count "$f" 154 72 100 20 '#FF0000') $(count "$f" 496 72 100 20 '#FF0000')"
+
+step "Esc ends the demo; held, it keeps the game-over screen; released, back to the menu"
+# The press ends the fight. Held on past the repeat delay, the key must not
+# leave the game-over screen; its release does.
+xdotool keydown Escape
+sleep 0.8
+shoot game-over
+banner=$(count "$f" 225 150 300 152 '#12060C')
+echo "game-over banner pixels: $banner"
+[ "$banner" -gt 2000 ] || fail "no game-over banner"
+menu_shown "$f" && fail "the mode menu showed before the key was released"
+xdotool keyup Escape
+wait_for 5 back-to-menu menu_shown || fail "a key did not return to the mode menu"
 
 kill -0 "$game_pid" 2>/dev/null || fail "the program ended by itself"
 check_game_log
