@@ -57,3 +57,14 @@ start_game() {
 check_game_log() {
   if grep -E 'CRITICAL|Assert|assert' "$work/game.log"; then fail "the program complained"; fi
 }
+
+# choose_fight ENTRY_Y FIRST_X SECOND_X: on the mode menu, clicks the mode
+# entry at play-area height ENTRY_Y, then the fighter previews at play-area
+# x FIRST_X and SECOND_X. px, py: the play area's corner on the screen.
+choose_fight() {
+  xdotool mousemove $((px + 400)) $((py + $1)) click 1
+  sleep 0.4
+  xdotool mousemove $((px + $2)) $((py + 200)) click 1
+  sleep 0.4
+  xdotool mousemove $((px + $3)) $((py + 200)) click 1
+}

@@ -36,11 +36,7 @@ px=$wx
 py=$((wy + py))
 
 # The computer demo, Velmora against Zantho.
-xdotool mousemove $((px + 400)) $((py + 285)) click 1
-sleep 0.4
-xdotool mousemove $((px + 239)) $((py + 200)) click 1
-sleep 0.4
-xdotool mousemove $((px + 480)) $((py + 200)) click 1
+choose_fight 285 239 480
 sleep 1
 import -window root "$shot" 2>/dev/null
 colours() {  # colours X Y W H: distinct colours in a play-area rectangle

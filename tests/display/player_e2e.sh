@@ -59,6 +59,17 @@ menu_item() {
   sleep 0.5
 }
 
+# check_dialog TITLE KEY: the dialog titled TITLE is open, and KEY closes it.
+check_dialog() {
+  local id
+  id=$(xwininfo -root -tree | awk -v t="\"$1\"" 'index($0, t) && !found {print $1; found = 1}')
+  [ -n "$id" ] || fail "the dialog \"$1\" did not open"
+  xdotool windowfocus --sync "$id" 2>/dev/null || true
+  xdotool key "$2"
+  sleep 0.5
+  if xwininfo -root -tree | grep -qF "\"$1\""; then fail "$2 did not close \"$1\""; fi
+}
+
 # Until the mode menu shows we do not know where the play area starts below
 # the menu bar: first the splash, seen as columns over a black screen.
 step "splash"
@@ -173,31 +184,17 @@ step "help dialog"
 menu_item 150 1
 sleep 0.5
 shoot help
-help_win=$(xwininfo -root -tree | awk '/"游戏介绍"/ && !found {print $1; found = 1}')
-[ -n "$help_win" ] || fail "the help dialog did not open"
-xdotool windowfocus --sync "$help_win" 2>/dev/null || true
-xdotool key Escape
-sleep 0.5
-if xwininfo -root -tree | grep -q '"游戏介绍"'; then fail "Esc did not close the help dialog"; fi
+check_dialog 游戏介绍 Escape
 
 step "about box"
 menu_item 150 2
 sleep 0.5
 shoot about
-about_win=$(xwininfo -root -tree | awk '/"关于 Vantrok"/ && !found {print $1; found = 1}')
-[ -n "$about_win" ] || fail "the About box did not open"
-xdotool windowfocus --sync "$about_win" 2>/dev/null || true
-xdotool key Return
-sleep 0.5
-if xwininfo -root -tree | grep -q '"关于 Vantrok"'; then fail "Enter did not close the About box"; fi
+check_dialog "关于 Vantrok" Return
 
 step "one player against the computer, then the Game menu's restart"
 xdotool windowfocus --sync "$win" 2>/dev/null || true
-xdotool mousemove $((px + 400)) $((py + 125)) click 1
-sleep 0.4
-xdotool mousemove $((px + 480)) $((py + 200)) click 1
-sleep 0.4
-xdotool mousemove $((px + 239)) $((py + 200)) click 1
+choose_fight 125 480 239
 sleep 0.6
 shoot one-player-start
 o1=$(count "$f" 154 72 100 20 '#FF0000')
@@ -217,11 +214,7 @@ wait_for 5 restart menu_shown || fail "the Game menu's restart did not return to
 
 step "computer demo"
 xdotool windowfocus --sync "$win" 2>/dev/null || true
-xdotool mousemove $((px + 400)) $((py + 280)) click 1
-sleep 0.4
-xdotool mousemove $((px + 239)) $((py + 200)) click 1
-sleep 0.4
-xdotool mousemove $((px + 480)) $((py + 200)) click 1
+choose_fight 280 239 480
 sleep 1
 shoot demo-start
 d1=$(count "$f" 154 72 100 20 '#FF0000')
