@@ -182,7 +182,6 @@ std::int64_t GameCanvas::NowMs() {
 
 void GameCanvas::OnKeyDownEvent(wxKeyEvent& event) {
   const UINT vk = VirtualKeyFromWx(event.GetKeyCode());
-  if (vk == 0) return;
   // A key already held is the system's auto-repeat: we repeat keys ourselves.
   if (!m_keys.Press(vk, NowMs())) return;
   if (!m_repeatTimer.IsRunning()) m_repeatTimer.Start(kRepeatPollMs);
@@ -191,7 +190,7 @@ void GameCanvas::OnKeyDownEvent(wxKeyEvent& event) {
 
 void GameCanvas::OnKeyUpEvent(wxKeyEvent& event) {
   const UINT vk = VirtualKeyFromWx(event.GetKeyCode());
-  if (vk == 0 || !m_keys.Release(vk)) return;
+  if (!m_keys.Release(vk)) return;
   if (!m_keys.AnyHeld()) m_repeatTimer.Stop();
   if (m_handler) m_handler->OnKeyUp(vk, 1, 0);
 }

@@ -7,7 +7,6 @@ UINT VirtualKeyFromWx(int code) {
   if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return static_cast<UINT>(code);
   if (code >= WXK_F1 && code <= WXK_F24) return VK_F1 + static_cast<UINT>(code - WXK_F1);
   switch (code) {
-    case WXK_NONE: return 0;
     case WXK_ESCAPE: return VK_ESCAPE;
     case WXK_SPACE: return VK_SPACE;
     case WXK_RETURN: case WXK_NUMPAD_ENTER: return VK_RETURN;
@@ -31,6 +30,9 @@ UINT VirtualKeyFromWx(int code) {
     case WXK_NUMPAD7: case WXK_NUMPAD_HOME: return VK_NUMPAD7;
     case WXK_NUMPAD8: case WXK_NUMPAD_UP: return VK_NUMPAD8;
     case WXK_NUMPAD9: case WXK_NUMPAD_PAGEUP: return VK_NUMPAD9;
+    // Every other key, also one the toolkit has no code for (a letter of a
+    // non-Latin layout), is a key the game does not use: it still counts as
+    // "any key" on the game-over screen.
     default: return 0xFF;
   }
 }

@@ -5,5 +5,6 @@
 
 // Letters give their capital whatever Shift and Caps Lock say; each keypad key
 // gives its digit whether Num Lock is on or off. Keys the game has no code
-// for give 0xFF, so "any key" still works for them; 0 means no key at all.
+// for, and keys the toolkit has no code for, give 0xFF, so "any key" still
+// works for them.
 UINT VirtualKeyFromWx(int wxKeyCode);

@@ -176,8 +176,9 @@ sleep 0.6
 xwininfo -root -tree | grep -q '"Vantrok": (' && fail "Enter did not close the box"
 shoot game-over-after-box
 [ "$(count "$f" 225 150 300 152 '#12060C')" -gt 2000 ] || fail "the game-over screen did not outlast the box"
+# Any key returns to the mode menu, also a letter of a non-Latin layout.
 xdotool windowfocus --sync "$win" 2>/dev/null || true
-xdotool key space
+xdotool key Cyrillic_a
 wait_for 5 back-to-menu menu_shown || fail "a key did not return to the mode menu"
 
 step "help dialog"
