@@ -20,7 +20,10 @@
 #define VANTROK_DATA_DIR ""
 #endif
 
-std::string IconPath();
+namespace {
+// The program's icon file, found once at start-up; empty when there is none.
+std::string g_iconPath;
+}  // namespace
 
 class CVantrokApp : public wxApp {
  public:
@@ -31,10 +34,10 @@ class CVantrokApp : public wxApp {
     auto* frame = new CMainFrame();
     // The icon the art generator drew, beside the images it drew. A damaged
     // icon file costs the icon, never a message.
-    if (const std::string icon = IconPath(); !icon.empty()) {
+    if (!g_iconPath.empty()) {
       wxLogNull quiet;
       wxIcon loaded;
-      if (loaded.LoadFile(icon, wxBITMAP_TYPE_PNG) && loaded.IsOk()) frame->SetIcon(loaded);
+      if (loaded.LoadFile(g_iconPath, wxBITMAP_TYPE_PNG) && loaded.IsOk()) frame->SetIcon(loaded);
     }
     Bind(wxEVT_MENU, &CVantrokApp::OnAppAbout, this, WxCommandId(ID_APP_ABOUT));
     frame->Show();
@@ -83,17 +86,17 @@ std::string InstalledArtRoot() {
   return {};
 }
 
-}  // namespace
-
-// The icon in ./icons (a build directory), else the installed one.
-std::string IconPath() {
+// The icon in ./icons (a build directory), else the one installed under
+// `installedRoot`.
+std::string IconPath(const std::string& installedRoot) {
   std::error_code ec;
   if (std::filesystem::is_regular_file("icons/vantrok.png", ec)) return "icons/vantrok.png";
-  const std::string root = InstalledArtRoot();
-  if (root.empty()) return {};
-  const std::string installed = root + "/icons/vantrok.png";
+  if (installedRoot.empty()) return {};
+  const std::string installed = installedRoot + "/icons/vantrok.png";
   return std::filesystem::is_regular_file(installed, ec) ? installed : std::string();
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -110,7 +113,9 @@ int main(int argc, char** argv) {
   }
   // An images folder in the current directory wins whole: a picture missing
   // from it is missing, not taken from the installed copy.
+  const std::string installed = InstalledArtRoot();
   std::error_code ec;
-  if (!std::filesystem::is_directory("images", ec)) SetArtFallbackRoot(InstalledArtRoot());
+  if (!std::filesystem::is_directory("images", ec)) SetArtFallbackRoot(installed);
+  g_iconPath = IconPath(installed);
   return wxEntry(argc, argv);
 }

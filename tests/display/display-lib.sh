@@ -58,6 +58,31 @@ check_game_log() {
   if grep -E 'CRITICAL|Assert|assert' "$work/game.log"; then fail "the program complained"; fi
 }
 
+# locate: where the window's client area is on the screen (wx, wy). A window
+# manager moves it when it adds its decorations, so read it again once the
+# mode menu shows.
+locate() {
+  read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
+}
+
+# menu_shown FILE: the screenshot has the red entry texts where the mode menu
+# has them (below any menu bar).
+menu_shown() {
+  local n
+  n=$(convert "$1" -crop "200x240+$((wx + 300))+$((wy + 120))" +repage -format %c histogram:info:- | awk '/#FF0000/ {n += $1} END {print n + 0}')
+  [ "$n" -gt 1500 ]
+}
+
+# find_play_area FILE: on a screenshot of the mode menu, sets px, py to the
+# play area's corner: the first black row under the menu bar.
+find_play_area() {
+  local row
+  row=$(convert "$1" -crop "1x120+$((wx + 5))+$wy" +repage txt:- | awk -F'[,:]' '/#000000/ && !found {print $2; found = 1}')
+  [ -n "$row" ] || fail "cannot find the play area"
+  px=$wx
+  py=$((wy + row))
+}
+
 # choose_fight ENTRY_Y FIRST_X SECOND_X: on the mode menu, clicks the mode
 # entry at play-area height ENTRY_Y, then the fighter previews at play-area
 # x FIRST_X and SECOND_X. px, py: the play area's corner on the screen.

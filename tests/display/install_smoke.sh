@@ -21,19 +21,17 @@ start_game "$prefix/bin/vantrok"
 has_icon() { xprop -id "$win" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (64 x 64)'; }
 for _ in $(seq 30); do has_icon && break; sleep 0.1; done
 has_icon || fail "no window icon"
-read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
+locate
 
 shot="$work/shot.png"
-red_entries() {
+shown=""
+for _ in $(seq 50); do
   import -window root "$shot" 2>/dev/null
-  convert "$shot" -crop "200x240+$((wx + 300))+$((wy + 120))" +repage -format %c histogram:info:- |
-    awk '/#FF0000/ {n += $1} END {print n + 0}'
-}
-for _ in $(seq 50); do [ "$(red_entries)" -gt 1500 ] && break; sleep 0.3; done
-[ "$(red_entries)" -gt 1500 ] || fail "the mode menu never showed"
-py=$(convert "$shot" -crop "1x120+$((wx + 5))+$wy" +repage txt:- | awk -F'[,:]' '/#000000/ && !found {print $2; found = 1}')
-px=$wx
-py=$((wy + py))
+  if menu_shown "$shot"; then shown=1; break; fi
+  sleep 0.3
+done
+[ -n "$shown" ] || fail "the mode menu never showed"
+find_play_area "$shot"
 
 # The computer demo, Velmora against Zantho.
 choose_fight 285 239 480

@@ -15,11 +15,6 @@ step() { echo "-- $*"; }
 [ -d images ] || fail "no images/ here: run from the build directory"
 start_window_manager
 start_game "$program"
-# Where the window's client area is on the screen (the window manager moves
-# it when it adds its decorations, so read it again once the menu shows).
-locate() {
-  read -r wx wy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}')
-}
 locate
 
 shot_n=0
@@ -80,20 +75,11 @@ lit=$(convert "$f" -crop "740x1+$((wx + 5))+$((wy + 200))" +repage -format %c hi
 echo "columns lit part way through the wipe: $lit"
 [ "$lit" -gt 0 ] && [ "$lit" -lt 740 ] || fail "no column wipe in progress"
 
-menu_shown() {  # red entry texts where the mode menu has them (below any menu bar)
-  local n
-  n=$(convert "$1" -crop "200x240+$((wx + 300))+$((wy + 120))" +repage -format %c histogram:info:- | awk '/#FF0000/ {n += $1} END {print n + 0}')
-  [ "$n" -gt 1500 ]
-}
 step "mode menu"
 wait_for 15 mode-menu menu_shown || fail "the mode menu never showed"
-# The play area starts at the first black row under the menu bar.
 locate
-px=$wx
 shoot mode-menu
-py=$(convert "$f" -crop "1x120+$((wx + 5))+$wy" +repage txt:- | awk -F'[,:]' '/#000000/ && !found {print $2; found = 1}')
-[ -n "$py" ] || fail "cannot find the play area"
-py=$((wy + py))
+find_play_area "$f"
 echo "play area at $px,$py"
 read -r cw ch < <(xwininfo -id "$win" | awk '/^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print w, h}')
 [ "$cw" -ge 750 ] && [ $((wy + ch - py)) -ge 450 ] || fail "the play area does not show whole (client ${cw}x$ch)"

@@ -136,10 +136,6 @@ TEST(WholeGame, OneGamePerModeThroughTheViewsOwnHandlers) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The computer picks each blow for a range of distances; the blows must
 // reach across those ranges, or two computer fighters can trade misses for
 // ever (a kick that stops short of a guard at the distance it is chosen for,
