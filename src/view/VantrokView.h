@@ -14,6 +14,7 @@
 #include "fighters/MyRole.h"
 #include "graphics/MyBackground.h"
 #include "graphics/MyBitmap.h"
+#include "match/PlayerActions.h"
 #include "platform/CString.h"
 #include "platform/CmdUI.h"
 #include "platform/Gdi.h"
@@ -83,6 +84,10 @@ class CVantrokView : public IWindowEvents {
   void SetupFight();
   void HandleKeyDown(UINT vk);
   void HandleKeyUp(UINT vk);
+  // A player's action pressed or released, from a key or any other device.
+  // Acts only in the fight, with the same rules as the keys.
+  void HandleActionDown(int player, PlayerAction action);
+  void HandleActionUp(int player, PlayerAction action);
   void ComputerPlay(int player);
   void UpdateFacing();
   void ScrollAtEdges();
@@ -117,6 +122,7 @@ class CVantrokView : public IWindowEvents {
   CMyRole m_role1;
   CString m_roleName2;
   CMyRole m_role2;
+  KeyBindings m_keyBindings = KeyBindings::Defaults();
 
  private:
   IGameWindow* m_window;

@@ -16,6 +16,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The game's settings and data stay in the scratch folder, never the real home.
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+
 fail() { echo "FAIL: $*"; exit 1; }
 
 # Our own display: the first free number, reported by the server itself.

@@ -1,0 +1,242 @@
+#include "settings/Settings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace settings {
+
+namespace {
+
+std::filesystem::path FromEnv(const char* xdgVar, const char* homeFallback) {
+  const char* xdg = std::getenv(xdgVar);
+  if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "vantrok";
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return std::filesystem::path(home) / homeFallback / "vantrok";
+  return {};
+}
+
+std::string Trim(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r");
+  return s.substr(first, last - first + 1);
+}
+
+bool ValidUtf8(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    int extra = 0;
+    if (c < 0x80) extra = 0;
+    else if ((c & 0xE0) == 0xC0 && c >= 0xC2) extra = 1;
+    else if ((c & 0xF0) == 0xE0) extra = 2;
+    else if ((c & 0xF8) == 0xF0 && c <= 0xF4) extra = 3;
+    else return false;
+    if (i + extra >= s.size() && extra > 0) return false;
+    for (int k = 1; k <= extra; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
+bool ValidValue(const std::string& v) {
+  for (char c : v) {
+    if (c == '\n' || c == '\r' || c == '\0') return false;
+  }
+  return ValidUtf8(v);
+}
+
+// Renames a damaged file aside to the first free "<name>.damaged-<n>".
+std::filesystem::path PutAside(const std::filesystem::path& file) {
+  std::error_code ec;
+  for (int n = 1; n < 1000; ++n) {
+    std::filesystem::path aside = file;
+    aside += ".damaged-" + std::to_string(n);
+    if (std::filesystem::exists(aside, ec)) continue;
+    std::filesystem::rename(file, aside, ec);
+    return ec ? std::filesystem::path() : aside;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::filesystem::path ConfigDir() { return FromEnv("XDG_CONFIG_HOME", ".config"); }
+std::filesystem::path DataDir() { return FromEnv("XDG_DATA_HOME", ".local/share"); }
+
+bool Settings::IsValidKey(const std::string& key) {
+  if (key.empty() || key.size() > 128) return false;
+  for (char c : key) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool Settings::Load(std::string* message) {
+  m_lines.clear();
+  auto say = [&](const std::string& text) {
+    if (message) *message = text;
+  };
+  if (m_file.empty()) {
+    say("vantrok: no settings folder (neither XDG_CONFIG_HOME nor HOME is set); using the defaults");
+    return false;
+  }
+  std::error_code ec;
+  const auto status = std::filesystem::status(m_file, ec);
+  if (!std::filesystem::exists(status)) {
+    say("vantrok: no settings file yet at " + m_file.string() + "; using the defaults");
+    return false;
+  }
+  const bool regular = std::filesystem::is_regular_file(status);
+  const auto size = regular ? std::filesystem::file_size(m_file, ec) : 0;
+  std::string text;
+  bool damaged = !regular || ec || size > kMaxFileBytes;
+  if (!damaged) {
+    std::ifstream in(m_file, std::ios::binary);
+    if (!in) {
+      say("vantrok: cannot read the settings file " + m_file.string() + "; using the defaults");
+      return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    damaged = text.size() > kMaxFileBytes || !ValidUtf8(text) ||
+              text.find('\0') != std::string::npos;
+  }
+  std::vector<Line> lines;
+  if (!damaged) {
+    std::istringstream in(text);
+    std::string raw;
+    while (std::getline(in, raw)) {
+      if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+      const std::string trimmed = Trim(raw);
+      if (trimmed.empty() || trimmed[0] == '#' || trimmed[0] == ';') {
+        lines.push_back({"", raw});
+        continue;
+      }
+      const auto eq = trimmed.find('=');
+      const std::string key = eq == std::string::npos ? "" : Trim(trimmed.substr(0, eq));
+      if (!IsValidKey(key)) {
+        damaged = true;
+        break;
+      }
+      lines.push_back({key, Trim(trimmed.substr(eq + 1))});
+    }
+  }
+  if (damaged) {
+    if (!regular) {
+      say("vantrok: the settings path " + m_file.string() + " is not a file; using the defaults");
+      return false;
+    }
+    const auto aside = PutAside(m_file);
+    say("vantrok: the settings file " + m_file.string() + " is damaged; " +
+        (aside.empty() ? std::string("left as it is") : "kept as " + aside.string()) +
+        "; using the defaults");
+    return false;
+  }
+  m_lines = std::move(lines);
+  return true;
+}
+
+bool Settings::Save(std::string* message) const {
+  if (m_file.empty()) {
+    if (message) *message = "vantrok: no settings folder; settings not saved";
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(m_file.parent_path(), ec);
+  std::filesystem::path temp = m_file;
+  temp += ".new";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (out) {
+      for (const Line& line : m_lines) {
+        if (line.key.empty()) out << line.text << '\n';
+        else out << line.key << " = " << line.text << '\n';
+      }
+      out.flush();
+    }
+    if (!out) {
+      if (message) *message = "vantrok: cannot write the settings file " + m_file.string();
+      std::filesystem::remove(temp, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(temp, m_file, ec);
+  if (ec) {
+    if (message) *message = "vantrok: cannot write the settings file " + m_file.string();
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> Settings::Get(const std::string& key) const {
+  for (auto it = m_lines.rbegin(); it != m_lines.rend(); ++it) {
+    if (it->key == key) return it->text;
+  }
+  return std::nullopt;
+}
+
+std::string Settings::GetString(const std::string& key, const std::string& fallback) const {
+  return Get(key).value_or(fallback);
+}
+
+int Settings::GetInt(const std::string& key, int fallback, int min, int max) const {
+  const auto value = Get(key);
+  if (!value || value->empty()) return fallback;
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(value->c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < min || v > max) return fallback;
+  return static_cast<int>(v);
+}
+
+bool Settings::GetBool(const std::string& key, bool fallback) const {
+  const auto value = Get(key);
+  if (!value) return fallback;
+  if (*value == "1" || *value == "true" || *value == "yes" || *value == "on") return true;
+  if (*value == "0" || *value == "false" || *value == "no" || *value == "off") return false;
+  return fallback;
+}
+
+void Settings::Set(const std::string& key, const std::string& value) {
+  if (!IsValidKey(key) || !ValidValue(value)) return;
+  bool found = false;
+  for (auto it = m_lines.begin(); it != m_lines.end();) {
+    if (it->key == key) {
+      if (found) {
+        it = m_lines.erase(it);  // a key written twice keeps one line
+        continue;
+      }
+      it->text = Trim(value);
+      found = true;
+    }
+    ++it;
+  }
+  if (!found) m_lines.push_back({key, Trim(value)});
+}
+
+void Settings::Remove(const std::string& key) {
+  std::erase_if(m_lines, [&](const Line& l) { return l.key == key; });
+}
+
+Settings& AppSettings() {
+  static Settings* instance = [] {
+    const auto dir = ConfigDir();
+    auto* s = new Settings(dir.empty() ? std::filesystem::path() : dir / "settings.ini");
+    std::string message;
+    if (!s->Load(&message) && !message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+    return s;
+  }();
+  return *instance;
+}
+
+}  // namespace settings

@@ -1,0 +1,74 @@
+// The player's settings: one small text file of "key = value" lines under the
+// desktop's config folder ($XDG_CONFIG_HOME/vantrok/settings.ini, by default
+// ~/.config/vantrok/settings.ini), shared by every feature that remembers
+// something between runs (window size, language, sound, key bindings...).
+//
+// Keys are dotted names ("window.zoom", "audio.mute"). Lines the game does not
+// know are kept, in place, when the file is written again. A file that is not
+// text of that form is damaged: it is renamed aside (never overwritten) and
+// the defaults are used.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace settings {
+
+// $XDG_CONFIG_HOME/vantrok, else $HOME/.config/vantrok. Empty when neither
+// variable gives an absolute path.
+std::filesystem::path ConfigDir();
+// $XDG_DATA_HOME/vantrok, else $HOME/.local/share/vantrok. Empty likewise.
+std::filesystem::path DataDir();
+
+class Settings {
+ public:
+  // The largest file read; a larger one counts as damaged.
+  static constexpr std::uintmax_t kMaxFileBytes = 64 * 1024;
+
+  Settings() = default;
+  explicit Settings(std::filesystem::path file) : m_file(std::move(file)) {}
+
+  // Reads the file. A missing, unreadable or damaged file leaves the settings
+  // empty (every Get gives its default) and sets `*message` to one line for
+  // stderr; a damaged file is first renamed to "<name>.damaged-<n>". Returns
+  // true when the file was read whole.
+  bool Load(std::string* message = nullptr);
+  // Writes every value to the file (its folder is created), replacing it in
+  // one step so that a crash never leaves half a file. Returns false, with a
+  // one-line reason in `*message`, when it cannot.
+  bool Save(std::string* message = nullptr) const;
+
+  const std::filesystem::path& File() const { return m_file; }
+
+  std::optional<std::string> Get(const std::string& key) const;
+  std::string GetString(const std::string& key, const std::string& fallback) const;
+  // The value as an integer within [min, max]; the fallback when it is absent,
+  // not a number, or out of range.
+  int GetInt(const std::string& key, int fallback, int min, int max) const;
+  bool GetBool(const std::string& key, bool fallback) const;
+
+  // Keys are [A-Za-z0-9._-]+; values one line of text (no CR or LF). A call
+  // with anything else is ignored.
+  void Set(const std::string& key, const std::string& value);
+  void SetInt(const std::string& key, int value) { Set(key, std::to_string(value)); }
+  void SetBool(const std::string& key, bool value) { Set(key, value ? "1" : "0"); }
+  void Remove(const std::string& key);
+
+  static bool IsValidKey(const std::string& key);
+
+ private:
+  struct Line {
+    std::string key;   // empty for a comment or blank line
+    std::string text;  // the value, or the comment line as it stood
+  };
+  std::filesystem::path m_file;
+  std::vector<Line> m_lines;
+};
+
+// The program's one settings object, on the default file. Loaded on first use
+// (the message, if any, goes to stderr then); UI thread only.
+Settings& AppSettings();
+
+}  // namespace settings
