@@ -1,6 +1,8 @@
 // Mode menu and fighter pick screens: redrawn whole on every tick from the
 // last mouse position, chosen by left clicks on fixed rectangles.
 #include <array>
+#include <mutex>
+#include <optional>
 
 #include "view/VantrokView.h"
 
@@ -41,9 +43,27 @@ void CreateMenuFont(CFont& font, int height) {
                   DEFAULT_PITCH | FF_SWISS, "Arial");
 }
 
-COLORREF HighlightFor(const CRect& rect, CPoint point) {
-  return rect.PtInRect(point) ? kHover : kIdle;
+// The entry of the screen `state` under `point`, or -1.
+int EntryUnder(int state, CPoint point) {
+  if (state == CVantrokView::kStateModeMenu) {
+    for (size_t i = 0; i < kModeEntries.size(); ++i) {
+      if (kModeEntries[i].rect.PtInRect(point)) return static_cast<int>(i);
+    }
+  } else {
+    for (size_t i = 0; i < kPickEntries.size(); ++i) {
+      if (kPickEntries[i].rect.PtInRect(point)) return static_cast<int>(i);
+    }
+  }
+  return -1;
 }
+
+// The highlighted entry: the one keys or a pad chose when they moved last,
+// else the one under the mouse.
+int Highlighted(const CVantrokView& view, int state, CPoint mouse) {
+  return view.m_menuKeysOwnHighlight ? view.m_menuChoice : EntryUnder(state, mouse);
+}
+
+COLORREF HighlightFor(int entry, int highlighted) { return entry == highlighted ? kHover : kIdle; }
 
 }  // namespace
 
@@ -61,8 +81,10 @@ void CVantrokView::DrawModeMenu(CPoint point) {
   CFont large;
   CreateMenuFont(large, 50);
   CFont* previousFont = m_memDC.SelectObject(&large);
-  for (const ModeEntry& entry : kModeEntries) {
-    m_memDC.SetTextColor(HighlightFor(entry.rect, point));
+  const int highlighted = Highlighted(*this, kStateModeMenu, point);
+  for (size_t i = 0; i < kModeEntries.size(); ++i) {
+    const ModeEntry& entry = kModeEntries[i];
+    m_memDC.SetTextColor(HighlightFor(static_cast<int>(i), highlighted));
     m_memDC.TextOut(entry.origin.x, entry.origin.y, entry.text);
   }
 
@@ -102,8 +124,10 @@ void CVantrokView::DrawFighterPick(CPoint point) {
   CFont small;
   CreateMenuFont(small, 18);
   previousFont = m_memDC.SelectObject(&small);
-  for (const PickEntry& entry : kPickEntries) {
-    m_memDC.SetTextColor(HighlightFor(entry.rect, point));
+  const int highlighted = Highlighted(*this, state, point);
+  for (size_t i = 0; i < kPickEntries.size(); ++i) {
+    const PickEntry& entry = kPickEntries[i];
+    m_memDC.SetTextColor(HighlightFor(static_cast<int>(i), highlighted));
     m_memDC.TextOut(entry.nameOrigin.x, entry.nameOrigin.y, entry.name);
   }
   m_memDC.SelectObject(previousFont);
@@ -145,5 +169,62 @@ void CVantrokView::FighterPickClick(CPoint point) {
       m_gameState = kStateFight;
     }
     return;
+  }
+}
+
+bool CVantrokView::HandleMenuKey(UINT vk, UINT flags) {
+  using input::MenuInput;
+  std::optional<MenuInput> input;
+  switch (vk) {
+    case VK_UP: case 'W': input = MenuInput::Up; break;
+    case VK_DOWN: case 'S': input = MenuInput::Down; break;
+    case VK_LEFT: case 'A': input = MenuInput::Left; break;
+    case VK_RIGHT: case 'D': input = MenuInput::Right; break;
+    case VK_RETURN: case VK_SPACE: case 'J':
+      // A held key chooses once, not on every screen it repeats into.
+      if ((flags & KF_REPEAT) == 0) input = MenuInput::Choose;
+      break;
+    default: break;
+  }
+  if (!input) return false;
+  HandleMenuInput(*input);
+  return true;
+}
+
+void CVantrokView::HandleMenuInput(input::MenuInput input) {
+  using input::MenuInput;
+  const int state = m_gameState;
+  if (state != kStateModeMenu && state != kStatePick1 && state != kStatePick2) return;
+  const bool menu = state == kStateModeMenu;
+  const int count = static_cast<int>(menu ? kModeEntries.size() : kPickEntries.size());
+
+  if (input == MenuInput::Choose) {
+    const int chosen = Highlighted(*this, state, m_mousePoint);
+    if (chosen < 0 || chosen >= count) return;
+    // The next screen starts on its first entry when keys chose.
+    if (m_menuKeysOwnHighlight) m_menuChoice = 0;
+    std::lock_guard<std::mutex> lock(m_drawLock);
+    if (menu) {
+      const CRect& r = kModeEntries[chosen].rect;
+      ModeMenuClick(CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    } else {
+      const CRect& r = kPickEntries[chosen].rect;
+      FighterPickClick(CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    }
+    return;
+  }
+  // The mode menu goes up and down, the picks left and right.
+  int step = 0;
+  if (menu && input == MenuInput::Up) step = -1;
+  if (menu && input == MenuInput::Down) step = 1;
+  if (!menu && input == MenuInput::Left) step = -1;
+  if (!menu && input == MenuInput::Right) step = 1;
+  if (step == 0) return;
+  const int from = Highlighted(*this, state, m_mousePoint);
+  m_menuKeysOwnHighlight = true;
+  if (from < 0 || from >= count) {
+    m_menuChoice = step > 0 ? 0 : count - 1;
+  } else {
+    m_menuChoice = (from + step + count) % count;
   }
 }

@@ -19,6 +19,7 @@ constexpr UINT ID_SCENE3 = 32773;
 constexpr UINT ID_GAME_HELP = 32774;
 constexpr UINT ID_START_GAME = 32775;
 constexpr UINT ID_APP_ABOUT = 57664;
+constexpr UINT ID_KEY_SETTINGS = 32840;
 
 // Dialogs the view and the application open.
 constexpr int IDD_ABOUTBOX = 100;

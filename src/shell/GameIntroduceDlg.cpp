@@ -4,6 +4,8 @@
 #include <wx/textctrl.h>
 
 #include "platform/CmdUI.h"
+#include "shell/MainFrm.h"
+#include "view/VantrokView.h"
 #include "view/HelpText.h"
 
 namespace {
@@ -18,6 +20,13 @@ CGameIntroduceDlg::CGameIntroduceDlg(wxWindow* parent)
 
 void CGameIntroduceDlg::OnInitDialog() {
   m_text = BuildHelpText();
+  // The keys in force, and the pads' buttons when a pad is in.
+  if (auto* frame = dynamic_cast<CMainFrame*>(GetParent()); frame && frame->GetView()) {
+    m_text = BuildHelpText(frame->GetView()->m_keyBindings);
+    if (frame->PadCount() > 0) {
+      m_text = CString(m_text.str() + "\r\n" + BuildPadHelpText(frame->GetView()->m_padBindings).str());
+    }
+  }
   // The text keeps its CR LF line ends; the control shows lines by LF.
   wxString shown = wxString::FromUTF8(m_text.str());
   shown.Replace("\r\n", "\n");

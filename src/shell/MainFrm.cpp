@@ -3,8 +3,16 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
+#include <cstdio>
+#include <string>
+
 #include "platform/CmdUI.h"
+#include "i18n/Tr.h"
+#include "match/Bindings.h"
+#include "settings/Settings.h"
 #include "shell/GameCanvas.h"
+#include "shell/KeySettingsDlg.h"
+#include "shell/PadPoller.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -36,6 +44,11 @@ CMainFrame::CMainFrame()
   SetSizer(sizer);
 
   m_view = std::make_unique<CVantrokView>(m_canvas);
+  // The player's own keys and pad buttons, if they changed them.
+  std::string problem;
+  LoadBindings(settings::AppSettings(), &m_view->m_keyBindings, &m_view->m_padBindings, &problem);
+  if (!problem.empty()) std::fprintf(stderr, "vantrok: settings: %s\n", problem.c_str());
+  m_pads = std::make_unique<PadPoller>(m_view.get());
   Layout();
   m_view->OnInitialUpdate();
   m_canvas->SetFocus();
@@ -58,6 +71,9 @@ void CMainFrame::BuildMenu() {
   bar->Append(game, U("游戏(&G)"));
   bar->Append(scene, U("场景(&S)"));
   bar->Append(help, U("帮助(&H)"));
+  auto* options = new wxMenu;
+  options->Append(WxCommandId(ID_KEY_SETTINGS), U(i18n::Tr("按键设置...")));
+  bar->Append(options, U(i18n::Tr("选项(&O)")));
   SetMenuBar(bar);
 
   for (unsigned command : {ID_START_GAME, ID_SCENE1, ID_SCENE2, ID_SCENE3, ID_GAME_HELP}) {
@@ -65,6 +81,7 @@ void CMainFrame::BuildMenu() {
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, id);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this, id);
   }
+  Bind(wxEVT_MENU, &CMainFrame::OnKeySettings, this, WxCommandId(ID_KEY_SETTINGS));
 }
 
 void CMainFrame::OnCommand(wxCommandEvent& event) {
@@ -95,6 +112,25 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
 void CMainFrame::OnClose(wxCloseEvent& event) {
   // The view goes first: it stops the splash and its timer while the window
   // it draws in still exists.
+  m_pads.reset();
   m_view.reset();
   event.Skip();
+}
+
+int CMainFrame::PadCount() const { return m_pads ? m_pads->PadCount() : 0; }
+
+void CMainFrame::OnKeySettings(wxCommandEvent&) {
+  if (!m_view) return;
+  {
+    CKeySettingsDlg dialog(this, m_view->m_keyBindings, m_view->m_padBindings, m_pads.get());
+    if (dialog.ShowModal() == wxID_OK) {
+      m_view->m_keyBindings = dialog.Keys();
+      m_view->m_padBindings = dialog.Pads();
+      settings::Settings& file = settings::AppSettings();
+      SaveBindings(file, m_view->m_keyBindings, m_view->m_padBindings);
+      std::string message;
+      if (!file.Save(&message)) std::fprintf(stderr, "vantrok: %s\n", message.c_str());
+    }
+  }
+  m_canvas->SetFocus();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 class GameCanvas;
+class PadPoller;
 class CVantrokView;
 class wxCommandEvent;
 class wxUpdateUIEvent;
@@ -22,13 +23,17 @@ class CMainFrame : public wxFrame {
 
   CVantrokView* GetView() const { return m_view.get(); }
   GameCanvas* GetCanvas() const { return m_canvas; }
+  // Game pads in play (0..2).
+  int PadCount() const;
 
  private:
   void BuildMenu();
   void OnCommand(wxCommandEvent& event);
   void OnUpdateUI(wxUpdateUIEvent& event);
   void OnClose(wxCloseEvent& event);
+  void OnKeySettings(wxCommandEvent& event);
 
   GameCanvas* m_canvas;
   std::unique_ptr<CVantrokView> m_view;
+  std::unique_ptr<PadPoller> m_pads;
 };

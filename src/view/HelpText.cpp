@@ -1,14 +1,38 @@
 #include "view/HelpText.h"
 
 #include <string>
+#include <vector>
+
+#include "i18n/Tr.h"
+#include "match/Bindings.h"
 
 const char* const kAboutCredit = "由 Vantrok 开发组制作";
 const char* const kAboutWebsite = "更多游戏源码请访问项目主页：https://vantrok.example.org";
 
-CString BuildHelpText() {
+namespace {
+
+const std::string kFour(4, ' ');
+
+// A player's key lines: each action with its key, then the jump-and-walk
+// combination.
+void AddKeyLines(std::vector<std::string>& lines, const KeyBindings& keys, int player) {
+  auto key = [&](PlayerAction a) { return KeyLabel(keys.KeyFor(player, a)); };
+  for (int a = 0; a < kPlayerActionCount; ++a) {
+    const auto action = static_cast<PlayerAction>(a);
+    lines.push_back(kFour + key(action) + "-" + ActionLabel(action));
+  }
+  lines.push_back(kFour + i18n::Tr("组合键：") + key(PlayerAction::Jump) + "+" +
+                  key(PlayerAction::MoveLeft) + "/" + key(PlayerAction::MoveRight));
+}
+
+}  // namespace
+
+CString BuildHelpText() { return BuildHelpText(KeyBindings::Defaults()); }
+
+CString BuildHelpText(const KeyBindings& keys) {
   const std::string stars(53, '*');
-  const std::string four(4, ' ');
-  const std::string lines[] = {
+  const std::string& four = kFour;
+  std::vector<std::string> lines = {
       stars,
       stars,
       std::string(11, ' ') + "Vantrok 单机版V1.0",
@@ -30,35 +54,30 @@ CString BuildHelpText() {
       four + "4. 进入到游戏画面，按键控制相应的角色操作；",
       "按键控制：",
       "Player1：",
-      four + "W-跳跃",
-      four + "S-防御",
-      four + "A-向左移动",
-      four + "D-向右移动",
-      four + "J-攻击技1",
-      four + "K-攻击技2",
-      four + "L-攻击技3",
-      four + "U-攻击技4",
-      four + "I-攻击技5",
-      four + "O-攻击技6",
-      four + "组合键：W+A/D",
-      "Player2：",
-      four + "方向键上-跳跃",
-      four + "方向键下-防御",
-      four + "方向键左-向左移动",
-      four + "方向键右-向右移动",
-      four + "数字键1-攻击技1",
-      four + "数字键2-攻击技2",
-      four + "数字键3-攻击技3",
-      four + "数字键4-攻击技4",
-      four + "数字键5-攻击技5",
-      four + "数字键6-攻击技6",
-      four + "组合键：方向键上+方向键左/方向键右",
-      "",
-      "项目主页：https://vantrok.example.org",
-      "",
-      std::string(45, ' ') + "Vantrok 开发组",
   };
+  AddKeyLines(lines, keys, 1);
+  lines.push_back("Player2：");
+  AddKeyLines(lines, keys, 2);
+  for (const std::string& line : {std::string(), std::string("项目主页：https://vantrok.example.org"),
+                                  std::string(), std::string(45, ' ') + "Vantrok 开发组"}) {
+    lines.push_back(line);
+  }
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
+  return CString(text);
+}
+
+CString BuildPadHelpText(const PadBindings& pads) {
+  std::string text = std::string(i18n::Tr("手柄控制（第一个手柄控制 Player1，第二个控制 Player2）：")) + "\r\n";
+  for (int player = 1; player <= 2; ++player) {
+    text += "Player" + std::to_string(player) + "：\r\n";
+    for (int a = 0; a < kPlayerActionCount; ++a) {
+      const auto action = static_cast<PlayerAction>(a);
+      const auto button = pads.ButtonFor(player, action);
+      text += kFour + (button ? PadButtonLabel(*button) : std::string(i18n::Tr("无"))) + "-" +
+              ActionLabel(action) + "\r\n";
+    }
+  }
+  text += std::string(i18n::Tr("菜单中：十字键或左摇杆移动选择，A 键确定。")) + "\r\n";
   return CString(text);
 }

@@ -4,8 +4,15 @@
 
 #include "platform/CString.h"
 
-// The whole text, every line (the last too) ending in CR LF.
+class KeyBindings;
+class PadBindings;
+
+// The whole text, every line (the last too) ending in CR LF, with the default
+// keys or with `keys`.
 CString BuildHelpText();
+CString BuildHelpText(const KeyBindings& keys);
+// Lines on the game pads' buttons, ending in CR LF, for when a pad is in.
+CString BuildPadHelpText(const PadBindings& pads);
 
 // Lines for the About box.
 extern const char* const kAboutCredit;

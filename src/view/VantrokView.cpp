@@ -55,10 +55,14 @@ void CVantrokView::OnTimer(UINT id) {
   UpdateFight();
 }
 
-void CVantrokView::OnMouseMove(UINT /*flags*/, CPoint point) { m_mousePoint = point; }
+void CVantrokView::OnMouseMove(UINT /*flags*/, CPoint point) {
+  m_mousePoint = point;
+  m_menuKeysOwnHighlight = false;
+}
 
 void CVantrokView::OnLButtonDown(UINT /*flags*/, CPoint point) {
   m_mousePoint = point;
+  m_menuKeysOwnHighlight = false;
   std::lock_guard<std::mutex> lock(m_drawLock);
   ModeMenuClick(point);
   FighterPickClick(point);
@@ -69,7 +73,13 @@ void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT flags) {
   // ended it) keeps repeating; the game-over screen waits for a fresh press
   // or a release.
   if ((flags & KF_REPEAT) != 0 && m_gameState == kStateGameOver) return;
+  // Menu keys act on the screen the key was pressed on, after the fight's
+  // keys have had it.
+  const int state = m_gameState;
   HandleKeyDown(vk);
+  if (state == kStateModeMenu || state == kStatePick1 || state == kStatePick2) {
+    HandleMenuKey(vk, flags);
+  }
 }
 
 void CVantrokView::OnKeyUp(UINT vk, UINT /*repeatCount*/, UINT /*flags*/) { HandleKeyUp(vk); }

@@ -14,6 +14,8 @@
 #include "fighters/MyRole.h"
 #include "graphics/MyBackground.h"
 #include "graphics/MyBitmap.h"
+#include "input/PadMapper.h"
+#include "match/Bindings.h"
 #include "match/PlayerActions.h"
 #include "platform/CString.h"
 #include "platform/CmdUI.h"
@@ -88,6 +90,13 @@ class CVantrokView : public IWindowEvents {
   // Acts only in the fight, with the same rules as the keys.
   void HandleActionDown(int player, PlayerAction action);
   void HandleActionUp(int player, PlayerAction action);
+  // The mode menu and the fighter picks without a mouse: keys and pads move
+  // the highlight and choose the highlighted entry as a click on it would.
+  // Act only on those screens.
+  bool HandleMenuKey(UINT vk, UINT flags);
+  void HandleMenuInput(input::MenuInput input);
+  // What the pads did, as PadMapper tells it.
+  void HandlePadOutputs(const std::vector<input::PadOutput>& outputs);
   void ComputerPlay(int player);
   void UpdateFacing();
   void ScrollAtEdges();
@@ -123,6 +132,11 @@ class CVantrokView : public IWindowEvents {
   CString m_roleName2;
   CMyRole m_role2;
   KeyBindings m_keyBindings = KeyBindings::Defaults();
+  PadBindings m_padBindings = PadBindings::Defaults();
+  // The menu entry keys or a pad highlighted (-1 none); it shows while they
+  // moved after the mouse did.
+  int m_menuChoice = -1;
+  bool m_menuKeysOwnHighlight = false;
 
  private:
   IGameWindow* m_window;
