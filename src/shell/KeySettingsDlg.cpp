@@ -41,11 +41,12 @@ CKeySettingsDlg::CKeySettingsDlg(wxWindow* parent, const KeyBindings& keys,
         auto* button = new wxButton(this, wxID_ANY, "", wxDefaultPosition, wxSize(150, -1));
         button->Bind(wxEVT_BUTTON, [this, entry](wxCommandEvent&) { Wait(entry); });
         ButtonOf(entry) = button;
+        m_entries.insert(button);
         grid->Add(button, 0, wxEXPAND);
       }
     }
   }
-  m_status = new wxStaticText(this, wxID_ANY, T("点击一项，再按下新的按键或手柄按钮。"));
+  m_status = new wxStaticText(this, wxID_ANY, T("点击一项（或选中后按空格），再按下新的按键或手柄按钮；回车确定。"));
   auto* defaults = new wxButton(this, wxID_ANY, T("恢复默认"));
   defaults->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     StopWaiting();
@@ -125,8 +126,20 @@ void CKeySettingsDlg::Show(const RebindResult& result, const std::string& what) 
 }
 
 void CKeySettingsDlg::OnCharHook(wxKeyEvent& event) {
-  if (!m_waiting || m_waiting->pad) {
-    if (m_waiting && event.GetKeyCode() == WXK_ESCAPE) {
+  if (!m_waiting) {
+    // Enter keeps the changes also from an entry: Space or a click on an
+    // entry waits for its new key.
+    const int code = event.GetKeyCode();
+    const bool enter = code == WXK_RETURN || code == WXK_NUMPAD_ENTER;
+    if (enter && m_entries.count(FindFocus()) != 0) {
+      EndModal(wxID_OK);
+      return;
+    }
+    event.Skip();
+    return;
+  }
+  if (m_waiting->pad) {
+    if (event.GetKeyCode() == WXK_ESCAPE) {
       StopWaiting();
       m_status->SetLabel(T("未更改。"));
       return;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <set>
 
 #include "match/Bindings.h"
 
@@ -45,6 +46,7 @@ class CKeySettingsDlg : public wxDialog {
   PadPoller* m_pads;
   // [player - 1][pad ? 1 : 0][action]
   std::array<std::array<std::array<wxButton*, kPlayerActionCount>, 2>, 2> m_buttons{};
+  std::set<wxWindow*> m_entries;
   wxStaticText* m_status = nullptr;
   std::optional<Entry> m_waiting;
 };
