@@ -13,7 +13,7 @@ PadPoller::PadPoller(CVantrokView* view)
     return;
   }
   Bind(wxEVT_TIMER, &PadPoller::OnTimer, this, m_timer.GetId());
-  m_timer.Start(kPollMs);
+  m_timer.Start(kIdlePollMs);
 }
 
 PadPoller::~PadPoller() { m_timer.Stop(); }
@@ -31,6 +31,8 @@ void PadPoller::OnTimer(wxTimerEvent&) {
                        std::chrono::steady_clock::now().time_since_epoch())
                        .count();
   const auto outputs = m_mapper.Update(m_pads->Poll(), m_view->m_padBindings, now);
+  const int interval = m_mapper.PadCount() > 0 ? kPollMs : kIdlePollMs;
+  if (m_timer.GetInterval() != interval) m_timer.Start(interval);
   if (m_capture) {
     // Copied: the capture may end itself.
     const auto presses = m_mapper.Presses();

@@ -18,6 +18,8 @@ class SdlGamepads;
 class PadPoller : public wxEvtHandler {
  public:
   static constexpr int kPollMs = 8;
+  // While no pad is in: often enough to notice one plugged in.
+  static constexpr int kIdlePollMs = 250;
 
   explicit PadPoller(CVantrokView* view);
   ~PadPoller() override;
