@@ -109,7 +109,7 @@ void CKeySettingsDlg::StopWaiting() {
   RefreshLabels();
 }
 
-void CKeySettingsDlg::Show(const RebindResult& result, const std::string& what) {
+void CKeySettingsDlg::ShowOutcome(const RebindResult& result, const std::string& what) {
   const Entry entry = *m_waiting;
   StopWaiting();
   std::string text;
@@ -154,11 +154,11 @@ void CKeySettingsDlg::OnCharHook(wxKeyEvent& event) {
   }
   const UINT vk = VirtualKeyFromWx(event.GetKeyCode());
   const std::string name = KeySettingName(vk).empty() ? std::string(i18n::Tr("这个键")) : KeyLabel(vk);
-  Show(RebindKey(m_keys, m_waiting->player, m_waiting->action, vk), name);
+  ShowOutcome(RebindKey(m_keys, m_waiting->player, m_waiting->action, vk), name);
 }
 
 void CKeySettingsDlg::OnPadPress(const input::PadPress& press) {
   if (!m_waiting || !m_waiting->pad) return;
-  Show(RebindPadButton(m_padBindings, m_waiting->player, m_waiting->action, press.button),
+  ShowOutcome(RebindPadButton(m_padBindings, m_waiting->player, m_waiting->action, press.button),
        PadButtonLabel(press.button));
 }

@@ -37,7 +37,7 @@ class CKeySettingsDlg : public wxDialog {
   void StopWaiting();
   void OnCharHook(wxKeyEvent& event);
   void OnPadPress(const input::PadPress& press);
-  void Show(const RebindResult& result, const std::string& what);
+  void ShowOutcome(const RebindResult& result, const std::string& what);
   void RefreshLabels();
   wxButton*& ButtonOf(const Entry& entry);
 

@@ -3,6 +3,7 @@
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
+#include <signal.h>
 
 #include "input/PadMapper.h"
 #include "input/sdl/SdlGamepads.h"
@@ -57,6 +58,12 @@ class VirtualPad {
 TEST(SdlGamepads, VirtualPadsComeInPressAndGoOut) {
   input::SdlGamepads sdl;
   if (!sdl.Ok()) GTEST_SKIP() << sdl.Error();
+  // The program still ends on SIGINT and SIGTERM: SDL took no signal.
+  for (int sig : {SIGINT, SIGTERM}) {
+    struct sigaction now {};
+    sigaction(sig, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << sig;
+  }
   EXPECT_TRUE(sdl.Poll().empty());
   {
     VirtualPad first;

@@ -18,6 +18,9 @@ SDL_GameController* Controller(void* p) { return static_cast<SDL_GameController*
 SdlGamepads::SdlGamepads() {
   // Pads keep working while a dialog of ours has the keyboard.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  // SDL's event part would otherwise catch SIGINT and SIGTERM for itself,
+  // and the program would no longer end on them.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     m_error = std::string("game pads are off: ") + SDL_GetError();
     return;
