@@ -27,7 +27,9 @@ class FakeGamepads : public IGamepadSource {
     m_pads.push_back(pad);
     return pad.id;
   }
-  void Unplug(int id) { std::erase_if(m_pads, [&](const PadSnapshot& p) { return p.id == id; }); }
+  void Unplug(int id) {
+    std::erase_if(m_pads, [&](const PadSnapshot& p) { return p.id == id; });
+  }
   // Buttons A .. Right; the triggers are axes (SetTriggers).
   void Set(int id, PadButton button, bool held) {
     if (PadSnapshot* pad = Find(id); pad && static_cast<int>(button) < 15) {

@@ -4,8 +4,8 @@ namespace input {
 
 namespace {
 constexpr std::array<const char*, kPadButtonCount> kNames = {
-    "A",  "B",  "X",  "Y",  "Back", "Guide", "Start", "LS", "RS",
-    "LB", "RB", "Up", "Down", "Left", "Right", "LT", "RT",
+    "A",  "B",  "X",  "Y",    "Back", "Guide", "Start", "LS", "RS",
+    "LB", "RB", "Up", "Down", "Left", "Right", "LT",    "RT",
 };
 }  // namespace
 

@@ -39,7 +39,7 @@ std::optional<PadButton> PadButtonFromName(const std::string& name);
 
 // One pad as read at one moment.
 struct PadSnapshot {
-  int id = 0;  // stays the same while the pad stays plugged in
+  int id = 0;                      // stays the same while the pad stays plugged in
   std::array<bool, 15> buttons{};  // A .. Right, as above
   int leftX = 0;                   // -32768 .. 32767, right positive
   int leftY = 0;                   // down positive

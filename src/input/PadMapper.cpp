@@ -16,7 +16,8 @@ std::optional<MenuInput> MenuFor(PadButton button) {
     case PadButton::Down: return MenuInput::Down;
     case PadButton::Left: return MenuInput::Left;
     case PadButton::Right: return MenuInput::Right;
-    case PadButton::A: case PadButton::Start: return MenuInput::Choose;
+    case PadButton::A:
+    case PadButton::Start: return MenuInput::Choose;
     default: return std::nullopt;
   }
 }
@@ -66,7 +67,8 @@ std::vector<PadOutput> PadMapper::Update(const std::vector<PadSnapshot>& pads,
   // Pads pulled out let go first, then new pads take the free places.
   for (int i = 0; i < 2; ++i) {
     const auto& id = m_places[i].id;
-    if (id && std::none_of(pads.begin(), pads.end(), [&](const PadSnapshot& s) { return s.id == *id; })) {
+    if (id &&
+        std::none_of(pads.begin(), pads.end(), [&](const PadSnapshot& s) { return s.id == *id; })) {
       Leave(i, out);
     }
   }
@@ -129,9 +131,7 @@ std::vector<PadOutput> PadMapper::ReleaseAll() {
   return out;
 }
 
-int PadMapper::PadCount() const {
-  return (m_places[0].id ? 1 : 0) + (m_places[1].id ? 1 : 0);
-}
+int PadMapper::PadCount() const { return (m_places[0].id ? 1 : 0) + (m_places[1].id ? 1 : 0); }
 
 bool PadMapper::HasPad(int player) const {
   return (player == 1 || player == 2) && m_places[player - 1].id.has_value();

@@ -47,8 +47,8 @@ RebindResult RebindKey(KeyBindings& keys, int player, PlayerAction action, UINT 
     return result;
   }
   const UINT old = keys.KeyFor(player, action);
-  if (const auto holder = keys.Lookup(vk); holder && (holder->player != player ||
-                                                      holder->action != action)) {
+  if (const auto holder = keys.Lookup(vk);
+      holder && (holder->player != player || holder->action != action)) {
     keys.Bind(holder->player, holder->action, old);
     result.outcome = RebindResult::Swapped;
     result.otherPlayer = holder->player;
@@ -58,8 +58,7 @@ RebindResult RebindKey(KeyBindings& keys, int player, PlayerAction action, UINT 
   return result;
 }
 
-RebindResult RebindPadButton(PadBindings& pads, int player, PlayerAction action,
-                             PadButton button) {
+RebindResult RebindPadButton(PadBindings& pads, int player, PlayerAction action, PadButton button) {
   RebindResult result;
   if ((player != 1 && player != 2) || static_cast<int>(button) < 0 ||
       static_cast<int>(button) >= input::kPadButtonCount) {
@@ -87,24 +86,20 @@ struct NamedKey {
 
 // Keys with names of their own; letters, digits and F keys are named below.
 constexpr NamedKey kNamedKeys[] = {
-    {VK_UP, "Up", "方向键上"},
-    {VK_DOWN, "Down", "方向键下"},
-    {VK_LEFT, "Left", "方向键左"},
-    {VK_RIGHT, "Right", "方向键右"},
-    {VK_SPACE, "Space", "空格键"},
-    {VK_RETURN, "Enter", "回车键"},
-    {VK_TAB, "Tab", "Tab键"},
-    {VK_BACK, "Backspace", "退格键"},
-    {VK_SHIFT, "Shift", "Shift键"},
-    {VK_CONTROL, "Ctrl", "Ctrl键"},
-    {VK_ESCAPE, "Esc", "Esc键"},
-    {VK_MENU, "Alt", "Alt键"},
+    {VK_UP, "Up", "方向键上"},      {VK_DOWN, "Down", "方向键下"},
+    {VK_LEFT, "Left", "方向键左"},  {VK_RIGHT, "Right", "方向键右"},
+    {VK_SPACE, "Space", "空格键"},  {VK_RETURN, "Enter", "回车键"},
+    {VK_TAB, "Tab", "Tab键"},       {VK_BACK, "Backspace", "退格键"},
+    {VK_SHIFT, "Shift", "Shift键"}, {VK_CONTROL, "Ctrl", "Ctrl键"},
+    {VK_ESCAPE, "Esc", "Esc键"},    {VK_MENU, "Alt", "Alt键"},
 };
 
 }  // namespace
 
 std::string KeySettingName(UINT vk) {
-  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, static_cast<char>(vk));
+  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+    return std::string(1, static_cast<char>(vk));
+  }
   if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return "Num" + std::to_string(vk - VK_NUMPAD0);
   if (vk >= VK_F1 && vk < VK_F1 + 24) return "F" + std::to_string(vk - VK_F1 + 1);
   for (const NamedKey& k : kNamedKeys) {
@@ -147,8 +142,8 @@ std::string PadButtonLabel(PadButton button) {
 
 const char* ActionSettingName(PlayerAction action) {
   static constexpr const char* kNames[kPlayerActionCount] = {
-      "jump", "guard", "left", "right", "attack1", "attack2", "attack3", "attack4", "attack5",
-      "attack6"};
+      "jump",    "guard",   "left",    "right",   "attack1",
+      "attack2", "attack3", "attack4", "attack5", "attack6"};
   return kNames[static_cast<int>(action)];
 }
 

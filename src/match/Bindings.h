@@ -38,9 +38,9 @@ class PadBindings {
 // What became of a request to bind a key or button.
 struct RebindResult {
   enum Outcome {
-    Bound,      // it was free (or already this action's)
-    Swapped,    // another action had it; that action now has this one's old key
-    Refused,    // the game keeps the key for itself, or it is no key it knows
+    Bound,    // it was free (or already this action's)
+    Swapped,  // another action had it; that action now has this one's old key
+    Refused,  // the game keeps the key for itself, or it is no key it knows
   };
   Outcome outcome = Bound;
   // For Swapped: the action that had it.

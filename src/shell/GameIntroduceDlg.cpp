@@ -24,7 +24,8 @@ void CGameIntroduceDlg::OnInitDialog() {
   if (auto* frame = dynamic_cast<CMainFrame*>(GetParent()); frame && frame->GetView()) {
     m_text = BuildHelpText(frame->GetView()->m_keyBindings);
     if (frame->PadCount() > 0) {
-      m_text = CString(m_text.str() + "\r\n" + BuildPadHelpText(frame->GetView()->m_padBindings).str());
+      const CString pads = BuildPadHelpText(frame->GetView()->m_padBindings);
+      m_text = CString(m_text.str() + "\r\n" + pads.str());
     }
   }
   // The text keeps its CR LF line ends; the control shows lines by LF.

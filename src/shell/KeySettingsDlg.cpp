@@ -28,13 +28,13 @@ CKeySettingsDlg::CKeySettingsDlg(wxWindow* parent, const KeyBindings& keys,
       m_padBindings(padBindings),
       m_pads(pads) {
   auto* grid = new wxFlexGridSizer(5, 4, 8);
-  for (const char* heading : {"动作", "Player1 按键", "Player1 手柄", "Player2 按键", "Player2 手柄"}) {
+  for (const char* heading :
+       {"动作", "Player1 按键", "Player1 手柄", "Player2 按键", "Player2 手柄"}) {
     grid->Add(new wxStaticText(this, wxID_ANY, T(heading)), 0, wxALIGN_CENTER);
   }
   for (int a = 0; a < kPlayerActionCount; ++a) {
     const auto action = static_cast<PlayerAction>(a);
-    grid->Add(new wxStaticText(this, wxID_ANY, U(ActionLabel(action))), 0,
-              wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(this, wxID_ANY, U(ActionLabel(action))), 0, wxALIGN_CENTER_VERTICAL);
     for (int player = 1; player <= 2; ++player) {
       for (bool pad : {false, true}) {
         const Entry entry{player, action, pad};
@@ -46,7 +46,8 @@ CKeySettingsDlg::CKeySettingsDlg(wxWindow* parent, const KeyBindings& keys,
       }
     }
   }
-  m_status = new wxStaticText(this, wxID_ANY, T("点击一项（或选中后按空格），再按下新的按键或手柄按钮；回车确定。"));
+  m_status = new wxStaticText(
+      this, wxID_ANY, T("点击一项（或选中后按空格），再按下新的按键或手柄按钮；回车确定。"));
   auto* defaults = new wxButton(this, wxID_ANY, T("恢复默认"));
   defaults->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     StopWaiting();
@@ -89,8 +90,7 @@ void CKeySettingsDlg::RefreshLabels() {
       const auto action = static_cast<PlayerAction>(a);
       ButtonOf({player, action, false})->SetLabel(U(KeyLabel(m_keys.KeyFor(player, action))));
       const auto button = m_padBindings.ButtonFor(player, action);
-      ButtonOf({player, action, true})
-          ->SetLabel(button ? U(PadButtonLabel(*button)) : T("无"));
+      ButtonOf({player, action, true})->SetLabel(button ? U(PadButtonLabel(*button)) : T("无"));
     }
   }
 }
@@ -117,7 +117,8 @@ void CKeySettingsDlg::ShowOutcome(const RebindResult& result, const std::string&
     text = what + " " + i18n::Tr("留给游戏自己使用，不能设置。");
   } else if (result.outcome == RebindResult::Swapped) {
     text = i18n::Tr("冲突：") + what + " " + i18n::Tr("原属于") + " " +
-           PlayerActionText(result.otherPlayer, result.otherAction) + "，" + i18n::Tr("两者已交换。");
+           PlayerActionText(result.otherPlayer, result.otherAction) + "，" +
+           i18n::Tr("两者已交换。");
   } else {
     text = PlayerActionText(entry.player, entry.action) + ": " + what;
   }
@@ -153,12 +154,13 @@ void CKeySettingsDlg::OnCharHook(wxKeyEvent& event) {
     return;
   }
   const UINT vk = VirtualKeyFromWx(event.GetKeyCode());
-  const std::string name = KeySettingName(vk).empty() ? std::string(i18n::Tr("这个键")) : KeyLabel(vk);
+  const std::string name =
+      KeySettingName(vk).empty() ? std::string(i18n::Tr("这个键")) : KeyLabel(vk);
   ShowOutcome(RebindKey(m_keys, m_waiting->player, m_waiting->action, vk), name);
 }
 
 void CKeySettingsDlg::OnPadPress(const input::PadPress& press) {
   if (!m_waiting || !m_waiting->pad) return;
   ShowOutcome(RebindPadButton(m_padBindings, m_waiting->player, m_waiting->action, press.button),
-       PadButtonLabel(press.button));
+              PadButtonLabel(press.button));
 }

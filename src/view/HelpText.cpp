@@ -58,17 +58,18 @@ CString BuildHelpText(const KeyBindings& keys) {
   AddKeyLines(lines, keys, 1);
   lines.push_back("Player2：");
   AddKeyLines(lines, keys, 2);
-  for (const std::string& line : {std::string(), std::string("项目主页：https://vantrok.example.org"),
-                                  std::string(), std::string(45, ' ') + "Vantrok 开发组"}) {
-    lines.push_back(line);
-  }
+  lines.push_back("");
+  lines.push_back("项目主页：https://vantrok.example.org");
+  lines.push_back("");
+  lines.push_back(std::string(45, ' ') + "Vantrok 开发组");
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return CString(text);
 }
 
 CString BuildPadHelpText(const PadBindings& pads) {
-  std::string text = std::string(i18n::Tr("手柄控制（第一个手柄控制 Player1，第二个控制 Player2）：")) + "\r\n";
+  std::string text = i18n::Tr("手柄控制（第一个手柄控制 Player1，第二个控制 Player2）：");
+  text += "\r\n";
   for (int player = 1; player <= 2; ++player) {
     text += "Player" + std::to_string(player) + "：\r\n";
     for (int a = 0; a < kPlayerActionCount; ++a) {

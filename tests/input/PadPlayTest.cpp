@@ -16,11 +16,11 @@ struct Pair {
 };
 
 const Pair kDefaultPairs[] = {
-    {PadButton::Up, 'W', VK_UP},        {PadButton::Down, 'S', VK_DOWN},
-    {PadButton::Left, 'A', VK_LEFT},    {PadButton::Right, 'D', VK_RIGHT},
-    {PadButton::X, 'J', VK_NUMPAD1},    {PadButton::Y, 'K', VK_NUMPAD2},
-    {PadButton::RB, 'L', VK_NUMPAD3},   {PadButton::A, 'U', VK_NUMPAD4},
-    {PadButton::B, 'I', VK_NUMPAD5},    {PadButton::RT, 'O', VK_NUMPAD6},
+    {PadButton::Up, 'W', VK_UP},      {PadButton::Down, 'S', VK_DOWN},
+    {PadButton::Left, 'A', VK_LEFT},  {PadButton::Right, 'D', VK_RIGHT},
+    {PadButton::X, 'J', VK_NUMPAD1},  {PadButton::Y, 'K', VK_NUMPAD2},
+    {PadButton::RB, 'L', VK_NUMPAD3}, {PadButton::A, 'U', VK_NUMPAD4},
+    {PadButton::B, 'I', VK_NUMPAD5},  {PadButton::RT, 'O', VK_NUMPAD6},
 };
 
 struct Seen {
@@ -30,9 +30,9 @@ struct Seen {
 };
 
 Seen Look(const CVantrokView& v) {
-  return {v.m_role1.GetAction().str(), v.m_role2.GetAction().str(), v.m_role1.GetLeftPressed() != 0,
-          v.m_role1.GetRightPressed() != 0, v.m_role2.GetLeftPressed() != 0,
-          v.m_role2.GetRightPressed() != 0};
+  return {v.m_role1.GetAction().str(),     v.m_role2.GetAction().str(),
+          v.m_role1.GetLeftPressed() != 0, v.m_role1.GetRightPressed() != 0,
+          v.m_role2.GetLeftPressed() != 0, v.m_role2.GetRightPressed() != 0};
 }
 
 // Presses or lets go of a button, pulling the trigger all the way for RT.
@@ -59,14 +59,14 @@ TEST(PadPlay, EachButtonAsksWhatItsKeyAsksOfItsPadsPlayer) {
   const int pad1 = rig.pads.Plug();
   const int pad2 = rig.pads.Plug();
   rig.Poll();
-  for (int mode : {CVantrokView::kModeVsComputer, CVantrokView::kModeTwoPlayers,
-                   CVantrokView::kModeDemo}) {
+  for (int mode :
+       {CVantrokView::kModeVsComputer, CVantrokView::kModeTwoPlayers, CVantrokView::kModeDemo}) {
     for (const Pair& pair : kDefaultPairs) {
       for (int player : {1, 2}) {
         for (bool p1Left : {true, false}) {
-          SCOPED_TRACE(testing::Message() << "mode " << mode << " button "
-                                          << input::PadButtonName(pair.button) << " player "
-                                          << player << (p1Left ? "" : " sides swapped"));
+          SCOPED_TRACE(testing::Message()
+                       << "mode " << mode << " button " << input::PadButtonName(pair.button)
+                       << " player " << player << (p1Left ? "" : " sides swapped"));
           const UINT key = player == 1 ? pair.key1 : pair.key2;
           Fresh(rig.game, mode, p1Left);
           rig.game.window.KeyDown(key);
@@ -102,10 +102,10 @@ TEST(PadPlay, TheStickWalksJumpsAndGuardsOnlyPastItsDeadZone) {
   };
   const int dz = input::PadMapper::kStickDeadZone;
   const Case cases[] = {
-      {0, 0, "站立L"},           {dz, 0, "站立L"},         {-dz, 0, "站立L"},
-      {0, dz, "站立L"},          {0, -dz, "站立L"},        {dz - 1, -(dz - 1), "站立L"},
-      {dz + 1, 0, "前进L"},      {-dz - 1, 0, "后退L"},    {32767, 0, "前进L"},
-      {-32768, 0, "后退L"},      {0, -dz - 1, "跳跃L"},    {0, 32767, "防御L"},
+      {0, 0, "站立L"},      {dz, 0, "站立L"},      {-dz, 0, "站立L"},
+      {0, dz, "站立L"},     {0, -dz, "站立L"},     {dz - 1, -(dz - 1), "站立L"},
+      {dz + 1, 0, "前进L"}, {-dz - 1, 0, "后退L"}, {32767, 0, "前进L"},
+      {-32768, 0, "后退L"}, {0, -dz - 1, "跳跃L"}, {0, 32767, "防御L"},
   };
   padrig::Rig rig;
   rig.game.StartFight(CVantrokView::kModeVsComputer, "Velmora", "Zantho");

@@ -77,7 +77,8 @@ TEST(SdlGamepads, VirtualPadsComeInPressAndGoOut) {
     ASSERT_EQ(pads.size(), 1u);
     const input::PadSnapshot& s = pads[0];
     for (int b = 0; b < 15; ++b) {
-      const bool down = b == static_cast<int>(PadButton::X) || b == static_cast<int>(PadButton::Down);
+      const bool down =
+          b == static_cast<int>(PadButton::X) || b == static_cast<int>(PadButton::Down);
       EXPECT_EQ(s.buttons[b], down) << input::PadButtonName(static_cast<PadButton>(b));
     }
     EXPECT_EQ(s.leftX, -20000);

@@ -1,6 +1,4 @@
 // Rebinding keys and pad buttons, and keeping them in the settings file.
-#include "match/Bindings.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "match/Bindings.h"
 #include "match/ScreenProbe.h"
 #include "settings/Settings.h"
 #include "view/HelpText.h"
@@ -91,7 +90,7 @@ TEST(Rebinding, PadButtonsSwapWithinTheirPlayersPadOnly) {
   EXPECT_EQ(pads.ButtonFor(1, PlayerAction::Attack1), PadButton::Y);
   EXPECT_EQ(pads.ButtonFor(1, PlayerAction::Attack2), PadButton::X);
   EXPECT_EQ(pads.ButtonFor(2, PlayerAction::Attack1), PadButton::X);  // the other pad keeps its own
-  r = RebindPadButton(pads, 2, PlayerAction::Jump, PadButton::LB);  // a free button
+  r = RebindPadButton(pads, 2, PlayerAction::Jump, PadButton::LB);    // a free button
   EXPECT_EQ(r.outcome, RebindResult::Bound);
   EXPECT_EQ(pads.Lookup(2, PadButton::LB), PlayerAction::Jump);
   EXPECT_FALSE(pads.Lookup(2, PadButton::Up));  // the D-pad's up now does nothing
@@ -126,10 +125,10 @@ TEST(BindingsFile, RoundTripKeepsOtherLinesAndRestoredDefaultsReadBackAsDefaults
   SaveBindings(s, keys, pads);
   ASSERT_TRUE(s.Save());
   const std::string text = ReadAll(file);
-  for (const char* line : {"# mine\n", "window.zoom = 2\n", "later.feature = x\n",
-                           "keys.p1.jump = Space\n", "keys.p2.attack6 = Num9\n",
-                           "keys.p2.left = Shift\n", "pad.p2.attack3 = LT\n",
-                           "pad.p1.attack3 = RB\n"}) {
+  for (const char* line :
+       {"# mine\n", "window.zoom = 2\n", "later.feature = x\n", "keys.p1.jump = Space\n",
+        "keys.p2.attack6 = Num9\n", "keys.p2.left = Shift\n", "pad.p2.attack3 = LT\n",
+        "pad.p1.attack3 = RB\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
   settings::Settings again(file);
@@ -160,7 +159,7 @@ TEST(BindingsFile, BadEntriesGiveThatTablesDefaultsAndSayWhy) {
   };
   const Case cases[] = {
       {"keys.p1.jump = Bogus\nkeys.p1.guard = Q\npad.p1.attack1 = LB\n", true, false, true},
-      {"keys.p1.jump = Esc\n", true, true, true},                      // reserved
+      {"keys.p1.jump = Esc\n", true, true, true},                       // reserved
       {"keys.p1.jump = Up\npad.p1.attack1 = LB\n", true, false, true},  // doubled with player 2
       {"keys.p1.jump = Q\npad.p2.jump = LB\npad.p2.attack1 = Y\n", false, true, true},
       {"pad.p1.jump = LB\npad.p1.attack1 = Triangle\npad.p2.jump = LB\n", true, true, false},
@@ -238,9 +237,9 @@ TEST(HelpKeys, TheKeyLinesDescribeTheKeysInForce) {
   EXPECT_EQ(text.find("W-"), std::string::npos);
   // The pads' lines, for when a pad is in.
   const std::string pads = BuildPadHelpText(PadBindings::Defaults()).str();
-  for (const char* line : {"    十字键上/左摇杆上-跳跃\r\n", "    X-攻击技1\r\n", "    Y-攻击技2\r\n",
-                           "    RB-攻击技3\r\n", "    A-攻击技4\r\n", "    B-攻击技5\r\n",
-                           "    RT-攻击技6\r\n"}) {
+  for (const char* line :
+       {"    十字键上/左摇杆上-跳跃\r\n", "    X-攻击技1\r\n", "    Y-攻击技2\r\n",
+        "    RB-攻击技3\r\n", "    A-攻击技4\r\n", "    B-攻击技5\r\n", "    RT-攻击技6\r\n"}) {
     EXPECT_NE(pads.find(line), std::string::npos) << line;
   }
 }

@@ -13,8 +13,8 @@ namespace {
 using input::PadButton;
 using probe::CountColour;
 
-constexpr std::array<CRect, 3> kModeEntries = {
-    CRect(300, 100, 500, 150), CRect(300, 180, 500, 230), CRect(300, 260, 500, 310)};
+constexpr std::array<CRect, 3> kModeEntries = {CRect(300, 100, 500, 150), CRect(300, 180, 500, 230),
+                                               CRect(300, 260, 500, 310)};
 constexpr std::array<CRect, 2> kNames = {CRect(200, 256, 300, 284), CRect(455, 256, 545, 284)};
 
 // Which entry of the screen showing is green after a tick (-1 none), each
@@ -43,11 +43,20 @@ struct Path {
 
 TEST(MenuKeys, KeysAloneGoFromTheModeMenuIntoEachModesFight) {
   const Path paths[] = {
-      {"arrows and Enter", {VK_DOWN, VK_RETURN, VK_RIGHT, VK_RETURN, VK_LEFT, VK_RETURN},
-       CVantrokView::kModeVsComputer, "Zantho", "Zantho"},
-      {"WSAD, Space and J", {'S', 'S', VK_SPACE, 'D', 'D', VK_SPACE, 'A', 'J'},
-       CVantrokView::kModeTwoPlayers, "Velmora", "Zantho"},
-      {"up wraps round, J", {'W', 'J', 'J', 'A', VK_SPACE}, CVantrokView::kModeDemo, "Velmora",
+      {"arrows and Enter",
+       {VK_DOWN, VK_RETURN, VK_RIGHT, VK_RETURN, VK_LEFT, VK_RETURN},
+       CVantrokView::kModeVsComputer,
+       "Zantho",
+       "Zantho"},
+      {"WSAD, Space and J",
+       {'S', 'S', VK_SPACE, 'D', 'D', VK_SPACE, 'A', 'J'},
+       CVantrokView::kModeTwoPlayers,
+       "Velmora",
+       "Zantho"},
+      {"up wraps round, J",
+       {'W', 'J', 'J', 'A', VK_SPACE},
+       CVantrokView::kModeDemo,
+       "Velmora",
        "Zantho"},
   };
   for (const Path& path : paths) {
@@ -78,13 +87,19 @@ TEST(MenuKeys, APadAloneGoesFromTheModeMenuIntoEachModesFight) {
   };
   const PadPath paths[] = {
       {{PadButton::Down, PadButton::A, PadButton::A, PadButton::Right, PadButton::A},
-       CVantrokView::kModeVsComputer, "Velmora", "Zantho"},
+       CVantrokView::kModeVsComputer,
+       "Velmora",
+       "Zantho"},
       {{PadButton::Up, PadButton::Up, PadButton::A, PadButton::Left, PadButton::Start,
         PadButton::A},
-       CVantrokView::kModeTwoPlayers, "Zantho", "Velmora"},
+       CVantrokView::kModeTwoPlayers,
+       "Zantho",
+       "Velmora"},
       {{PadButton::Up, PadButton::Start, PadButton::Right, PadButton::Right, PadButton::A,
         PadButton::Right, PadButton::Start},
-       CVantrokView::kModeDemo, "Velmora", "Zantho"},
+       CVantrokView::kModeDemo,
+       "Velmora",
+       "Zantho"},
   };
   for (bool stick : {false, true}) {
     for (const PadPath& path : paths) {
@@ -94,8 +109,8 @@ TEST(MenuKeys, APadAloneGoesFromTheModeMenuIntoEachModesFight) {
       const int pad = rig.pads.Plug();
       rig.Poll();
       for (PadButton b : path.taps) {
-        const bool direction = b == PadButton::Up || b == PadButton::Down ||
-                               b == PadButton::Left || b == PadButton::Right;
+        const bool direction = b == PadButton::Up || b == PadButton::Down || b == PadButton::Left ||
+                               b == PadButton::Right;
         if (stick && direction) {
           const int x = b == PadButton::Left ? -30000 : b == PadButton::Right ? 30000 : 0;
           const int y = b == PadButton::Up ? -30000 : b == PadButton::Down ? 30000 : 0;
@@ -122,17 +137,16 @@ TEST(MenuKeys, TheHighlightFollowsWhicheverMovedLastInTheHoverGreen) {
   game.Start();
   EXPECT_EQ(Green(game), -1);
   struct Step {
-    UINT key;          // 0: the mouse moves to `mouse`
+    UINT key;  // 0: the mouse moves to `mouse`
     CPoint mouse;
     int green;
   };
   const Step menu[] = {
-      {VK_DOWN, {}, 0},   {VK_DOWN, {}, 1},  {'S', {}, 2},       {VK_DOWN, {}, 0},
-      {VK_UP, {}, 2},     {'W', {}, 1},
-      {VK_LEFT, {}, 1},   {'D', {}, 1},      // sideways keys do nothing here
-      {0, {400, 280}, 2}, {0, {10, 10}, -1},  // the mouse takes over
-      {VK_UP, {}, 2},                         // from nothing: up gives the last entry
-      {0, {400, 120}, 0}, {VK_DOWN, {}, 1},   // keys go on from the hovered entry
+      {VK_DOWN, {}, 0},   {VK_DOWN, {}, 1},  {'S', {}, 2}, {VK_DOWN, {}, 0}, {VK_UP, {}, 2},
+      {'W', {}, 1},       {VK_LEFT, {}, 1},  {'D', {}, 1},  // sideways keys do nothing here
+      {0, {400, 280}, 2}, {0, {10, 10}, -1},                // the mouse takes over
+      {VK_UP, {}, 2},                                       // from nothing: up gives the last entry
+      {0, {400, 120}, 0}, {VK_DOWN, {}, 1},                 // keys go on from the hovered entry
   };
   for (const Step& s : menu) {
     if (s.key) {
@@ -153,8 +167,8 @@ TEST(MenuKeys, TheHighlightFollowsWhicheverMovedLastInTheHoverGreen) {
   game.window.KeyDown(VK_RETURN, KF_REPEAT);
   EXPECT_EQ(game.view.m_gameState, CVantrokView::kStatePick1);
   game.window.KeyUp(VK_RETURN);
-  for (auto [key, green] : {std::pair<UINT, int>(VK_RIGHT, 1), {VK_RIGHT, 0}, {'A', 1},
-                            {VK_UP, 1}, {'S', 1}}) {
+  for (auto [key, green] :
+       {std::pair<UINT, int>(VK_RIGHT, 1), {VK_RIGHT, 0}, {'A', 1}, {VK_UP, 1}, {'S', 1}}) {
     game.window.KeyDown(key);
     EXPECT_EQ(Green(game), green) << key;
   }

@@ -52,7 +52,8 @@ std::vector<PadSnapshot> SdlGamepads::Poll() {
   for (int i = 0; i < count; ++i) {
     if (!SDL_IsGameController(i)) continue;
     const int id = SDL_JoystickGetDeviceInstanceID(i);
-    if (id < 0 || std::any_of(m_pads.begin(), m_pads.end(), [&](const Pad& p) { return p.id == id; })) {
+    if (id < 0 ||
+        std::any_of(m_pads.begin(), m_pads.end(), [&](const Pad& p) { return p.id == id; })) {
       continue;
     }
     if (SDL_GameController* c = SDL_GameControllerOpen(i)) m_pads.push_back({c, id});
