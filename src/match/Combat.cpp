@@ -40,7 +40,9 @@ void CVantrokView::UpdateFight() {
     // The state changes before the box opens: ticks that run while it is
     // open see the game over and open no second box.
     m_gameState = kStateGameOver;
+    m_gameOverBoxOpen = true;
     m_window->MessageBox("Game Over!!!");
+    m_gameOverBoxOpen = false;
   }
 
   if (m_gameMode == kModeVsComputer) {

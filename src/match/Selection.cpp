@@ -194,6 +194,12 @@ bool CVantrokView::HandleMenuKey(UINT vk, UINT flags) {
 void CVantrokView::HandleMenuInput(input::MenuInput input) {
   using input::MenuInput;
   const int state = m_gameState;
+  // A pad's choice leaves the game-over screen as any key does, once the
+  // box over it is closed.
+  if (state == kStateGameOver && input == MenuInput::Choose && !m_gameOverBoxOpen) {
+    m_gameState = kStateModeMenu;
+    return;
+  }
   if (state != kStateModeMenu && state != kStatePick1 && state != kStatePick2) return;
   const bool menu = state == kStateModeMenu;
   const int count = static_cast<int>(menu ? kModeEntries.size() : kPickEntries.size());

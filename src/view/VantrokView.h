@@ -92,7 +92,8 @@ class CVantrokView : public IWindowEvents {
   void HandleActionUp(int player, PlayerAction action);
   // The mode menu and the fighter picks without a mouse: keys and pads move
   // the highlight and choose the highlighted entry as a click on it would.
-  // Act only on those screens.
+  // Act only on those screens, but for a pad's choice on the game-over
+  // screen, which leaves it as any key does.
   bool HandleMenuKey(UINT vk, UINT flags);
   void HandleMenuInput(input::MenuInput input);
   // What the pads did, as PadMapper tells it.
@@ -137,6 +138,7 @@ class CVantrokView : public IWindowEvents {
   // moved after the mouse did.
   int m_menuChoice = -1;
   bool m_menuKeysOwnHighlight = false;
+  bool m_gameOverBoxOpen = false;
 
  private:
   IGameWindow* m_window;

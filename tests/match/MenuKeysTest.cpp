@@ -201,4 +201,27 @@ TEST(MenuKeys, AKeyLeavingTheGameOverScreenChoosesNothingOnTheMenu) {
   EXPECT_EQ(game.view.m_role2.GetAction(), "防御R");
 }
 
+TEST(MenuKeys, APadsChoiceLeavesTheGameOverScreenOnceItsBoxIsClosed) {
+  padrig::Rig rig;
+  rig.game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Zantho");
+  const int pad = rig.pads.Plug();
+  rig.Poll();
+  rig.game.view.m_menuKeysOwnHighlight = true;
+  rig.game.view.m_menuChoice = 0;
+  int whileOpen = -1;
+  rig.game.window.SetWhileMessageBoxOpen([&] {
+    rig.Tap(pad, PadButton::A);
+    whileOpen = rig.game.view.m_gameState;
+  });
+  rig.game.view.m_role2.SetHp(0);
+  rig.game.window.Tick();
+  ASSERT_EQ(rig.game.window.MessageBoxes().size(), 1u);
+  EXPECT_EQ(whileOpen, CVantrokView::kStateGameOver);
+  EXPECT_EQ(rig.game.view.m_gameState, CVantrokView::kStateGameOver);
+  rig.Tap(pad, PadButton::B);  // not a choice
+  EXPECT_EQ(rig.game.view.m_gameState, CVantrokView::kStateGameOver);
+  rig.Tap(pad, PadButton::Start);
+  EXPECT_EQ(rig.game.view.m_gameState, CVantrokView::kStateModeMenu);  // and chose nothing there
+}
+
 }  // namespace
