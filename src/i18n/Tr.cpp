@@ -1,7 +1,206 @@
 #include "i18n/Tr.h"
 
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "i18n/Catalogue.h"
+
 namespace i18n {
 
-const char* Tr(const char* source) { return source; }
+namespace {
+
+// The catalogue in force. Set once at start-up; kept alive for good, since
+// texts handed out by Tr point into it.
+std::shared_ptr<const Catalogue> g_catalogue;
+std::atomic<const Catalogue*> g_current{nullptr};
+
+constexpr std::uint32_t kMagic = 0x950412de;
+constexpr std::uint32_t kMagicSwapped = 0xde120495;
+
+std::uint32_t Word(std::string_view bytes, std::size_t at, bool swap) {
+  std::uint32_t w = 0;
+  std::memcpy(&w, bytes.data() + at, 4);
+  if (swap) w = __builtin_bswap32(w);
+  return w;
+}
+
+}  // namespace
+
+bool Catalogue::LoadMo(std::string_view bytes, std::string* error) {
+  m_entries.clear();
+  auto fail = [&](const char* why) {
+    m_entries.clear();
+    if (error) *error = why;
+    return false;
+  };
+  if (bytes.size() < 28) return fail("too short for a catalogue");
+  std::uint32_t magic = 0;
+  std::memcpy(&magic, bytes.data(), 4);
+  if (magic != kMagic && magic != kMagicSwapped) return fail("not a compiled gettext catalogue");
+  const bool swap = magic == kMagicSwapped;
+  const std::uint32_t revision = Word(bytes, 4, swap);
+  if ((revision >> 16) > 1) return fail("catalogue revision not understood");
+  const std::uint64_t count = Word(bytes, 8, swap);
+  const std::uint64_t originals = Word(bytes, 12, swap);
+  const std::uint64_t translations = Word(bytes, 16, swap);
+  if (originals + count * 8 > bytes.size() || translations + count * 8 > bytes.size()) {
+    return fail("catalogue tables run past its end");
+  }
+  auto text = [&](std::uint64_t table, std::uint64_t i, std::string_view* out) {
+    const std::uint64_t length = Word(bytes, table + i * 8, swap);
+    const std::uint64_t offset = Word(bytes, table + i * 8 + 4, swap);
+    if (offset + length >= bytes.size()) return false;  // the text's NUL must be inside too
+    *out = bytes.substr(offset, length);
+    return true;
+  };
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::string_view source;
+    std::string_view translation;
+    if (!text(originals, i, &source) || !text(translations, i, &translation)) {
+      return fail("catalogue text runs past its end");
+    }
+    if (source.empty()) continue;  // the header
+    // Plural forms and contexts are not used by the game: only the first
+    // form of a text is kept, under its first source form.
+    const std::string_view key = source.substr(0, source.find('\0'));
+    const std::string_view value = translation.substr(0, translation.find('\0'));
+    if (key.find('\x04') != std::string_view::npos || value.empty()) continue;
+    m_entries.emplace(std::string(key), std::string(value));
+  }
+  return true;
+}
+
+bool Catalogue::LoadFile(const std::string& path, std::string* error) {
+  constexpr std::streamoff kMaxBytes = 4 * 1024 * 1024;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot read " + path;
+    return false;
+  }
+  std::ostringstream all;
+  all << in.rdbuf();
+  const std::string bytes = all.str();
+  if (static_cast<std::streamoff>(bytes.size()) > kMaxBytes) {
+    if (error) *error = path + " is too large for a catalogue";
+    return false;
+  }
+  std::string why;
+  if (!LoadMo(bytes, &why)) {
+    if (error) *error = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+const std::string* Catalogue::Find(std::string_view source) const {
+  const auto it = m_entries.find(std::string(source));
+  return it == m_entries.end() ? nullptr : &it->second;
+}
+
+void SetCatalogue(std::shared_ptr<const Catalogue> catalogue) {
+  // The catalogue put aside is kept: texts it gave may still be on show.
+  static std::vector<std::shared_ptr<const Catalogue>> kept;
+  if (g_catalogue) kept.push_back(g_catalogue);
+  g_catalogue = std::move(catalogue);
+  g_current = g_catalogue.get();
+}
+
+const char* Tr(const char* source) {
+  const Catalogue* catalogue = g_current.load();
+  if (!catalogue || !source) return source;
+  const std::string* found = catalogue->Find(source);
+  return found ? found->c_str() : source;
+}
+
+bool ParseLanguage(std::string_view name, Language* language) {
+  // The language part of a locale name: "en" of "en_GB.UTF-8@euro".
+  const std::string_view code = name.substr(0, name.find_first_of("_.@-"));
+  if (code == "zh") {
+    *language = Language::Chinese;
+    return true;
+  }
+  if (code == "en") {
+    *language = Language::English;
+    return true;
+  }
+  return false;
+}
+
+const char* LanguageCode(Language language) {
+  return language == Language::English ? "en" : "zh";
+}
+
+Language LanguageFromEnvironment(const char* language, const char* lcAll,
+                                 const char* lcMessages, const char* lang) {
+  std::string_view locale;
+  for (const char* v : {lcAll, lcMessages, lang}) {
+    if (v && *v) {
+      locale = v;
+      break;
+    }
+  }
+  const std::string_view base = locale.substr(0, locale.find_first_of(".@"));
+  if (locale.empty() || base == "C" || base == "POSIX") return Language::Chinese;
+  Language chosen = Language::Chinese;
+  if (language) {
+    std::string_view list = language;
+    while (!list.empty()) {
+      const std::size_t colon = list.find(':');
+      if (ParseLanguage(list.substr(0, colon), &chosen)) return chosen;
+      if (colon == std::string_view::npos) break;
+      list.remove_prefix(colon + 1);
+    }
+  }
+  if (ParseLanguage(locale, &chosen)) return chosen;
+  return Language::Chinese;
+}
+
+Language LanguageFromEnvironment() {
+  return LanguageFromEnvironment(std::getenv("LANGUAGE"), std::getenv("LC_ALL"),
+                                 std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+}
+
+}  // namespace i18n
+
+namespace i18n {
+
+Language ChooseLanguage(const char* commandLine, const char* saved, Language desktop) {
+  Language chosen = desktop;
+  if (commandLine && ParseLanguage(commandLine, &chosen)) return chosen;
+  if (saved && ParseLanguage(saved, &chosen)) return chosen;
+  return desktop;
+}
+
+bool UseLanguage(Language language, const std::vector<std::string>& dirs, std::string* message) {
+  if (language == Language::Chinese) {
+    SetCatalogue(nullptr);
+    return true;
+  }
+  const std::string relative = std::string("/") + LanguageCode(language) + "/LC_MESSAGES/vantrok.mo";
+  for (const std::string& dir : dirs) {
+    if (dir.empty()) continue;
+    const std::string path = dir + relative;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) continue;
+    auto catalogue = std::make_shared<Catalogue>();
+    std::string why;
+    if (!catalogue->LoadFile(path, &why)) {
+      if (message) *message = "vantrok: the English texts are damaged (" + why + "); showing Chinese";
+      SetCatalogue(nullptr);
+      return false;
+    }
+    SetCatalogue(std::move(catalogue));
+    return true;
+  }
+  if (message) *message = "vantrok: no English texts found (vantrok.mo); showing Chinese";
+  SetCatalogue(nullptr);
+  return false;
+}
 
 }  // namespace i18n

@@ -1,5 +1,6 @@
 // The logic half of a fight tick: the end of the fight, the computer's moves,
 // facing after a cross-over, panning at the stage edges, and hits.
+#include "i18n/Tr.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -41,7 +42,7 @@ void CVantrokView::UpdateFight() {
     // open see the game over and open no second box.
     m_gameState = kStateGameOver;
     m_gameOverBoxOpen = true;
-    m_window->MessageBox("Game Over!!!");
+    m_window->MessageBox(i18n::Tr("Game Over!!!"));
     m_gameOverBoxOpen = false;
   }
 

@@ -31,6 +31,7 @@ void Bind(CMyRole& role, const CString& name, const std::array<CMyBitmap, 48>& i
 }  // namespace
 
 void CVantrokView::SetupFight() {
+  m_paused = false;
   m_backgrounds[0].SetScene(std::rand() % 3);
   m_role1.Init(150, 335, 1, TRUE);
   m_role2.Init(600, 335, 1, FALSE);

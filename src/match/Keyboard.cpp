@@ -43,6 +43,13 @@ void CVantrokView::HandleKeyDown(UINT vk) {
     m_gameState = kStateGameOver;
     return;
   }
+  if (IsPauseKey(vk)) {
+    TogglePause();
+    return;
+  }
+  // While paused, presses wait; releases still reach the fighters, so none
+  // walks on by itself after the pause.
+  if (IsPaused()) return;
   if (const auto input = m_keyBindings.Lookup(vk)) HandleActionDown(input->player, input->action);
 }
 
@@ -54,6 +61,7 @@ void CVantrokView::HandleKeyUp(UINT vk) {
 
 void CVantrokView::HandleActionDown(int player, PlayerAction action) {
   if (m_gameState != kStateFight) return;
+  if (IsPaused()) return;
   if (player != 1 && player != 2) return;
   if (!PlayerIsHuman(player, m_gameMode)) return;
   CMyRole& role = player == 1 ? m_role1 : m_role2;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "i18n/Tr.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -85,7 +86,7 @@ void CVantrokView::DrawModeMenu(CPoint point) {
   for (size_t i = 0; i < kModeEntries.size(); ++i) {
     const ModeEntry& entry = kModeEntries[i];
     m_memDC.SetTextColor(HighlightFor(static_cast<int>(i), highlighted));
-    m_memDC.TextOut(entry.origin.x, entry.origin.y, entry.text);
+    m_memDC.TextOut(entry.origin.x, entry.origin.y, i18n::Tr(entry.text));
   }
 
   window->BitBlt(0, 0, kPlayWidth, kPlayHeight, &m_memDC, 0, 0, SRCCOPY);
@@ -113,10 +114,10 @@ void CVantrokView::DrawFighterPick(CPoint point) {
   m_memDC.SetBkMode(TRANSPARENT);
   if (state == kStatePick1) {
     m_memDC.SetTextColor(RGB(0, 0, 255));
-    m_memDC.TextOut(kTitleOrigin.x, kTitleOrigin.y, "P1角色选择");
+    m_memDC.TextOut(kTitleOrigin.x, kTitleOrigin.y, i18n::Tr("P1角色选择"));
   } else {
     m_memDC.SetTextColor(RGB(255, 255, 0));
-    m_memDC.TextOut(kTitleOrigin.x, kTitleOrigin.y, "P2角色选择");
+    m_memDC.TextOut(kTitleOrigin.x, kTitleOrigin.y, i18n::Tr("P2角色选择"));
   }
   m_memDC.SelectObject(previousFont);
   large.DeleteObject();

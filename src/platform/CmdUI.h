@@ -20,6 +20,12 @@ constexpr UINT ID_GAME_HELP = 32774;
 constexpr UINT ID_START_GAME = 32775;
 constexpr UINT ID_APP_ABOUT = 57664;
 constexpr UINT ID_KEY_SETTINGS = 32840;
+// The View menu: window sizes, full screen, pause.
+constexpr UINT ID_VIEW_ZOOM1 = 32800;
+constexpr UINT ID_VIEW_ZOOM2 = 32801;
+constexpr UINT ID_VIEW_ZOOM3 = 32802;
+constexpr UINT ID_VIEW_FULLSCREEN = 32803;
+constexpr UINT ID_VIEW_PAUSE = 32804;
 
 // Dialogs the view and the application open.
 constexpr int IDD_ABOUTBOX = 100;

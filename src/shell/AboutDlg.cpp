@@ -6,11 +6,12 @@
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
 
+#include "i18n/Tr.h"
 #include "platform/CmdUI.h"
 #include "view/HelpText.h"
 
 CAboutDlg::CAboutDlg(wxWindow* parent)
-    : wxDialog(parent, IDD_ABOUTBOX, wxString::FromUTF8("关于 Vantrok"), wxDefaultPosition,
+    : wxDialog(parent, IDD_ABOUTBOX, wxString::FromUTF8(i18n::Tr("关于 Vantrok")), wxDefaultPosition,
                wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
   auto* top = new wxBoxSizer(wxHORIZONTAL);
   // The program's icon, as the main window has it (one size, not the
@@ -23,10 +24,10 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
   }
   auto* lines = new wxBoxSizer(wxVERTICAL);
   lines->Add(new wxStaticText(this, wxID_ANY, "Vantrok V1.0"), 0, wxBOTTOM, 8);
-  lines->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(kAboutCredit)), 0, wxBOTTOM, 8);
-  lines->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(kAboutWebsite)), 0);
+  lines->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(i18n::Tr(kAboutCredit))), 0, wxBOTTOM, 8);
+  lines->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(i18n::Tr(kAboutWebsite))), 0);
   top->Add(lines, 1, wxALL, 12);
-  auto* ok = new wxButton(this, wxID_OK, wxString::FromUTF8("确定"));
+  auto* ok = new wxButton(this, wxID_OK, wxString::FromUTF8(i18n::Tr("确定")));
   ok->SetDefault();
   top->Add(ok, 0, wxALL | wxALIGN_TOP, 12);
   SetSizerAndFit(top);

@@ -10,9 +10,11 @@
 #include <wx/thread.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 
 #include "platform/CmdUI.h"
+#include "present/Present.h"
 #include "shell/AboutDlg.h"
 #include "shell/GameIntroduceDlg.h"
 #include "shell/KeyMap.h"
@@ -155,23 +157,36 @@ void GameCanvas::OnPaintEvent(wxPaintEvent&) {
   }
   if (!cr) return;
 
+  // The picture fills the largest 5:3 part of the window, in device pixels
+  // (twice the window's size on a display scaled by 2), black around it.
+  const double scale = DeviceScale();
+  const Viewport viewport = CurrentViewport();
   const wxSize size = GetClientSize();
   cairo_save(cr);
-  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-  cairo_rectangle(cr, 0, 0, size.x, size.y);
-  cairo_fill(cr);
+  cairo_scale(cr, 1.0 / scale, 1.0 / scale);
   WithPicture([&](const Surface& picture) {
-    cairo_surface_t* image = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(picture.Data())),
-        CAIRO_FORMAT_RGB24, picture.Width(), picture.Height(),
-        picture.Width() * static_cast<int>(sizeof(std::uint32_t)));
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_rectangle(cr, 0, 0, picture.Width(), picture.Height());
-    cairo_fill(cr);
-    cairo_surface_destroy(image);
+    PresentPicture(cr, picture, viewport, static_cast<int>(std::lround(size.x * scale)),
+                   static_cast<int>(std::lround(size.y * scale)));
   });
   cairo_restore(cr);
+}
+
+double GameCanvas::DeviceScale() const {
+  const double scale = GetContentScaleFactor();
+  return scale > 0 ? scale : 1.0;
+}
+
+Viewport GameCanvas::CurrentViewport() const {
+  const double scale = DeviceScale();
+  const wxSize size = GetClientSize();
+  return Viewport::Fit(static_cast<int>(std::lround(size.x * scale)),
+                       static_cast<int>(std::lround(size.y * scale)), kClientWidth, kClientHeight);
+}
+
+std::optional<CPoint> GameCanvas::ToPlayArea(const wxPoint& point) const {
+  const double scale = DeviceScale();
+  // The middle of the device pixels under the window point.
+  return CurrentViewport().ToPicture((point.x + 0.5) * scale, (point.y + 0.5) * scale);
 }
 
 std::int64_t GameCanvas::NowMs() {
@@ -210,12 +225,16 @@ void GameCanvas::OnKillFocus(wxFocusEvent& event) {
 }
 
 void GameCanvas::OnMotion(wxMouseEvent& event) {
-  if (m_handler) m_handler->OnMouseMove(0, CPoint(event.GetX(), event.GetY()));
+  // Over the bars the pointer is over no part of the play area.
+  const std::optional<CPoint> at = ToPlayArea(event.GetPosition());
+  if (m_handler) m_handler->OnMouseMove(0, at.value_or(CPoint(-1, -1)));
   event.Skip();
 }
 
 void GameCanvas::OnLeftDown(wxMouseEvent& event) {
   SetFocus();
-  if (m_handler) m_handler->OnLButtonDown(0, CPoint(event.GetX(), event.GetY()));
+  // A click on the bars is no click.
+  const std::optional<CPoint> at = ToPlayArea(event.GetPosition());
+  if (m_handler && at) m_handler->OnLButtonDown(0, *at);
   event.Skip();
 }

@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 
 #include "platform/KeyRepeat.h"
 #include "platform/Window.h"
+#include "view/Viewport.h"
 
 class GameCanvas : public wxWindow, public GameWindowBase {
  public:
@@ -29,6 +31,13 @@ class GameCanvas : public wxWindow, public GameWindowBase {
 
   // Runs one tick of timer `id` (called from the timer's source).
   void FireTimer(UINT id);
+
+  // Device pixels per window pixel (2 on a display scaled by 2).
+  double DeviceScale() const;
+  // Where the play area shows in the window now, in device pixels.
+  Viewport CurrentViewport() const;
+  // The play-area point under a window point, or nothing over the bars.
+  std::optional<CPoint> ToPlayArea(const wxPoint& point) const;
 
  protected:
   void PictureChanged() override;

@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include "i18n/Tr.h"
 #include "platform/CmdUI.h"
 #include "shell/MainFrm.h"
 #include "view/VantrokView.h"
@@ -13,7 +14,7 @@ constexpr int kTextControlId = 1000;
 }
 
 CGameIntroduceDlg::CGameIntroduceDlg(wxWindow* parent)
-    : wxDialog(parent, IDD_GAME_INTRODUCE, wxString::FromUTF8("游戏介绍"), wxDefaultPosition,
+    : wxDialog(parent, IDD_GAME_INTRODUCE, wxString::FromUTF8(i18n::Tr("游戏介绍")), wxDefaultPosition,
                wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
   OnInitDialog();
 }

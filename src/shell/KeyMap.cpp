@@ -8,6 +8,7 @@ UINT VirtualKeyFromWx(int code) {
   if (code >= WXK_F1 && code <= WXK_F24) return VK_F1 + static_cast<UINT>(code - WXK_F1);
   switch (code) {
     case WXK_ESCAPE: return VK_ESCAPE;
+    case WXK_PAUSE: return VK_PAUSE;
     case WXK_SPACE: return VK_SPACE;
     case WXK_RETURN: case WXK_NUMPAD_ENTER: return VK_RETURN;
     case WXK_TAB: return VK_TAB;

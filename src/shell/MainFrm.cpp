@@ -29,14 +29,15 @@ class MenuItemUI : public CCmdUI {
   wxUpdateUIEvent& m_event;
 };
 
-wxString U(const char* utf8) { return wxString::FromUTF8(utf8); }
+// A text of the game in the player's language.
+wxString U(const char* utf8) { return wxString::FromUTF8(i18n::Tr(utf8)); }
 
 }  // namespace
 
 CMainFrame::CMainFrame()
     : wxFrame(nullptr, wxID_ANY, U(kTitle), wxDefaultPosition,
               wxSize(CVantrokView::kMainWindowWidth, CVantrokView::kMainWindowHeight),
-              wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)) {
+              wxDEFAULT_FRAME_STYLE) {
   BuildMenu();
   m_canvas = new GameCanvas(this, this);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -53,6 +54,8 @@ CMainFrame::CMainFrame()
   m_view->OnInitialUpdate();
   m_canvas->SetFocus();
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+  Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnWindowKey, this);
+  CallAfter([this] { RestoreWindow(); });
 }
 
 CMainFrame::~CMainFrame() = default;
@@ -71,6 +74,7 @@ void CMainFrame::BuildMenu() {
   bar->Append(game, U("游戏(&G)"));
   bar->Append(scene, U("场景(&S)"));
   bar->Append(help, U("帮助(&H)"));
+  BuildViewMenu(bar);
   auto* options = new wxMenu;
   options->Append(WxCommandId(ID_KEY_SETTINGS), U(i18n::Tr("按键设置...")));
   bar->Append(options, U(i18n::Tr("选项(&O)")));
@@ -110,6 +114,7 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
+  SaveWindow();
   // The view goes first: it stops the splash and its timer while the window
   // it draws in still exists.
   m_pads.reset();

@@ -3,6 +3,7 @@
 
 #include <wx/frame.h>
 
+#include <cstdint>
 #include <memory>
 
 class GameCanvas;
@@ -33,7 +34,30 @@ class CMainFrame : public wxFrame {
   void OnClose(wxCloseEvent& event);
   void OnKeySettings(wxCommandEvent& event);
 
+  // The View menu: window sizes, full screen, pause; and the keys that do
+  // the same (Ctrl+1..3, F11, Alt+Enter, Esc out of full screen).
+  void BuildViewMenu(wxMenuBar* bar);
+  void OnViewCommand(wxCommandEvent& event);
+  void OnViewUpdateUI(wxUpdateUIEvent& event);
+  void OnWindowKey(wxKeyEvent& event);
+  // Sets the play area to `zoom` times the picture's size; false when that
+  // does not fit the screen.
+  bool SetZoom(int zoom);
+  bool ZoomFits(int zoom) const;
+  // The window's zoom when its play area is exactly a whole-number size, else 0.
+  int CurrentZoom() const;
+  void SetFullScreen(bool on);
+  // The window size and full screen of the last run, and keeping them.
+  void RestoreWindow();
+  void SaveWindow();
+
   GameCanvas* m_canvas;
+  // What the frame adds around the play area (borders, caption, menu bar),
+  // as last seen out of full screen.
+  wxSize m_chrome{20, 60};
+  // The play area's size before full screen, to keep between runs.
+  wxSize m_windowedSize;
+  std::int64_t m_lastWindowKeyMs = 0;
   std::unique_ptr<CVantrokView> m_view;
   std::unique_ptr<PadPoller> m_pads;
 };

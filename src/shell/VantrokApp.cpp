@@ -10,14 +10,20 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "i18n/Catalogue.h"
 #include "platform/CmdUI.h"
 #include "platform/ImageFile.h"
 #include "shell/GameCanvas.h"
 #include "shell/MainFrm.h"
+#include "settings/Settings.h"
 
 #ifndef VANTROK_DATA_DIR
 #define VANTROK_DATA_DIR ""
+#endif
+#ifndef VANTROK_LOCALE_DIR
+#define VANTROK_LOCALE_DIR ""
 #endif
 
 namespace {
@@ -58,7 +64,7 @@ namespace {
 
 void PrintUsage() {
   std::printf(
-      "Usage: vantrok [--help] [--version]\n"
+      "Usage: vantrok [--help] [--version] [--lang zh|en]\n"
       "\n"
       "Vantrok, a two-fighter fighting game. Choose a mode and both fighters\n"
       "with the mouse, then fight:\n"
@@ -67,7 +73,11 @@ void PrintUsage() {
       "  Esc ends a fight; any key leaves the game-over screen.\n"
       "\n"
       "The art is read from ./images when the current directory has one,\n"
-      "otherwise from the installed copy.\n");
+      "otherwise from the installed copy.\n"
+      "\n"
+      "  --lang zh|en  show the game in Chinese or English, and keep that choice;\n"
+      "                by default the desktop's language (LANGUAGE, LC_ALL,\n"
+      "                LC_MESSAGES, LANG) decides, Chinese unless it asks for English\n");
 }
 
 // The installed art: beside the program (../share/vantrok), or where the
@@ -96,10 +106,54 @@ std::string IconPath(const std::string& installedRoot) {
   return std::filesystem::is_regular_file(installed, ec) ? installed : std::string();
 }
 
+// Where the catalogues of the texts are: locale/ beside the program (a build
+// directory), the installed share/locale, the configured one.
+std::vector<std::string> CatalogueDirs() {
+  std::vector<std::string> dirs;
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    dirs.push_back((exe.parent_path() / "locale").string());
+    dirs.push_back((exe.parent_path().parent_path() / "share" / "locale").string());
+  }
+  dirs.push_back(VANTROK_LOCALE_DIR);
+  return dirs;
+}
+
+// Puts the player's language in force; `--lang` is remembered.
+void SetUpLanguage(const char* commandLine) {
+  settings::Settings& saved = settings::AppSettings();
+  const std::string kept = saved.GetString("ui.language", "");
+  const i18n::Language language = i18n::ChooseLanguage(
+      commandLine, kept.c_str(), i18n::LanguageFromEnvironment());
+  if (commandLine && kept != i18n::LanguageCode(language)) {
+    saved.Set("ui.language", i18n::LanguageCode(language));
+    std::string message;
+    if (!saved.Save(&message)) std::fprintf(stderr, "%s\n", message.c_str());
+  }
+  std::string message;
+  if (!i18n::UseLanguage(language, CatalogueDirs(), &message)) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* lang = nullptr;
+  // Our own options are taken out; the rest go to the toolkit.
+  std::vector<char*> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--lang") == 0 || std::strncmp(argv[i], "--lang=", 7) == 0) {
+      const char* value = argv[i][6] == '=' ? argv[i] + 7 : (i + 1 < argc ? argv[++i] : "");
+      i18n::Language parsed;
+      if (!i18n::ParseLanguage(value, &parsed) || std::strlen(value) != 2) {
+        std::fprintf(stderr, "vantrok: --lang takes zh or en, not '%s'\n", value);
+        return 2;
+      }
+      lang = value;
+      continue;
+    }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       PrintUsage();
       return 0;
@@ -111,11 +165,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vantrok: unknown option '%s' (try --help)\n", argv[i]);
     return 2;
   }
+  SetUpLanguage(lang);
   // An images folder in the current directory wins whole: a picture missing
   // from it is missing, not taken from the installed copy.
   const std::string installed = InstalledArtRoot();
   std::error_code ec;
   if (!std::filesystem::is_directory("images", ec)) SetArtFallbackRoot(installed);
   g_iconPath = IconPath(installed);
-  return wxEntry(argc, argv);
+  int restCount = static_cast<int>(rest.size());
+  rest.push_back(nullptr);
+  return wxEntry(restCount, rest.data());
 }

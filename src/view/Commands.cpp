@@ -1,4 +1,5 @@
 // The main window's menu commands that act on the game.
+#include "i18n/Tr.h"
 #include "view/VantrokView.h"
 
 void CVantrokView::OnStartGame() {
@@ -9,7 +10,7 @@ void CVantrokView::OnStartGame() {
 
 void CVantrokView::OnUpdateStartGame(CCmdUI* ui) {
   const int state = m_gameState;
-  ui->SetText(state == kStateSplash || state == kStateModeMenu ? "开始游戏" : "重新开始");
+  ui->SetText(i18n::Tr(state == kStateSplash || state == kStateModeMenu ? "开始游戏" : "重新开始"));
 }
 
 void CVantrokView::OnScene1() { m_backgrounds[0].SetScene(0); }

@@ -30,38 +30,41 @@ void AddKeyLines(std::vector<std::string>& lines, const KeyBindings& keys, int p
 CString BuildHelpText() { return BuildHelpText(KeyBindings::Defaults()); }
 
 CString BuildHelpText(const KeyBindings& keys) {
+  // Every line on its own through the translation, so a translated text keeps
+  // the same lines, and the indents stay in the code.
+  auto T = [](const char* line) { return std::string(i18n::Tr(line)); };
   const std::string stars(53, '*');
   const std::string& four = kFour;
   std::vector<std::string> lines = {
       stars,
       stars,
-      std::string(11, ' ') + "Vantrok 单机版V1.0",
+      std::string(11, ' ') + T("Vantrok 单机版V1.0"),
       stars,
       stars,
-      " 本游戏仿照经典街机格斗游戏的玩法，做了许多简化和改动，游戏中的人物和",
-      "场景图片全部由游戏自带的绘图程序生成，游戏场景可以随时通过“场景”菜单",
-      "更换。",
+      T(" 本游戏仿照经典街机格斗游戏的玩法，做了许多简化和改动，游戏中的人物和"),
+      T("场景图片全部由游戏自带的绘图程序生成，游戏场景可以随时通过“场景”菜单"),
+      T("更换。"),
       "",
-      "游戏共分为3种模式，分别为：",
-      four + "1. 单人模式：即人机对战；Player1是人，Player2是电脑",
-      four + "2. 双人模式：即人人对战；Player1是人，Player2是人",
-      four + "3. 电脑演示：即电脑和电脑对战演示；Player1是电脑，Player2是电脑",
+      T("游戏共分为3种模式，分别为："),
+      four + T("1. 单人模式：即人机对战；Player1是人，Player2是电脑"),
+      four + T("2. 双人模式：即人人对战；Player1是人，Player2是人"),
+      four + T("3. 电脑演示：即电脑和电脑对战演示；Player1是电脑，Player2是电脑"),
       "",
-      "游戏玩法：",
-      four + "1. 运行程序后，选择 游戏模式；",
-      four + "2. 接着选择 Player1 的人物角色；",
-      four + "3. 继续选择 Player2 的人物角色；",
-      four + "4. 进入到游戏画面，按键控制相应的角色操作；",
-      "按键控制：",
-      "Player1：",
+      T("游戏玩法："),
+      four + T("1. 运行程序后，选择 游戏模式；"),
+      four + T("2. 接着选择 Player1 的人物角色；"),
+      four + T("3. 继续选择 Player2 的人物角色；"),
+      four + T("4. 进入到游戏画面，按键控制相应的角色操作；"),
+      T("按键控制："),
+      T("Player1："),
   };
   AddKeyLines(lines, keys, 1);
-  lines.push_back("Player2：");
+  lines.push_back(T("Player2："));
   AddKeyLines(lines, keys, 2);
   lines.push_back("");
-  lines.push_back("项目主页：https://vantrok.example.org");
+  lines.push_back(T("项目主页：https://vantrok.example.org"));
   lines.push_back("");
-  lines.push_back(std::string(45, ' ') + "Vantrok 开发组");
+  lines.push_back(std::string(45, ' ') + T("Vantrok 开发组"));
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return CString(text);
@@ -71,7 +74,7 @@ CString BuildPadHelpText(const PadBindings& pads) {
   std::string text = i18n::Tr("手柄控制（第一个手柄控制 Player1，第二个控制 Player2）：");
   text += "\r\n";
   for (int player = 1; player <= 2; ++player) {
-    text += "Player" + std::to_string(player) + "：\r\n";
+    text += std::string(i18n::Tr(player == 1 ? "Player1：" : "Player2：")) + "\r\n";
     for (int a = 0; a < kPlayerActionCount; ++a) {
       const auto action = static_cast<PlayerAction>(a);
       const auto button = pads.ButtonFor(player, action);

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "graphics/AssetCatalogue.h"
+#include "i18n/Tr.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -101,7 +102,7 @@ void CVantrokView::DrawGameOver() {
   const int g = std::rand() % 256;
   const int b = std::rand() % 256;
   m_memDC.SetTextColor(RGB(r, g, b));
-  m_memDC.TextOut(110, 312, "按任意键继续...");
+  m_memDC.TextOut(110, 312, i18n::Tr("按任意键继续..."));
   m_memDC.SelectObject(previousFont);
   promptFont.DeleteObject();
 }

@@ -45,6 +45,8 @@ void CVantrokView::OnDraw(CDC* /*dc*/) {
 
 void CVantrokView::OnTimer(UINT id) {
   if (id != kTimerId) return;
+  // A paused fight stands still: its frame is already on screen.
+  if (IsPaused()) return;
   {
     std::lock_guard<std::mutex> lock(m_drawLock);
     DrawModeMenu(m_mousePoint);
@@ -73,6 +75,8 @@ void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT flags) {
   // ended it) keeps repeating; the game-over screen waits for a fresh press
   // or a release.
   if ((flags & KF_REPEAT) != 0 && m_gameState == kStateGameOver) return;
+  // A held pause key pauses once.
+  if ((flags & KF_REPEAT) != 0 && IsPauseKey(vk) && m_gameState == kStateFight) return;
   // Menu keys act on the screen the key was pressed on, after the fight's
   // keys have had it.
   const int state = m_gameState;
@@ -96,6 +100,12 @@ void CVantrokView::RenderFight() {
   const int state = m_gameState;
   if (state != kStateFight && state != kStateGameOver) return;
   CDC* window = m_window->GetDC();
+  if (IsPaused()) {
+    // Shown again as it stands: drawing the fighters would move them on.
+    window->BitBlt(0, 0, kPlayWidth, kPlayHeight, &m_memDC, 0, 0, SRCCOPY);
+    m_window->ReleaseDC(window);
+    return;
+  }
   DrawStage();
   m_role1.Draw(&m_memDC, &m_bmpDC);
   m_role2.Draw(&m_memDC, &m_bmpDC);

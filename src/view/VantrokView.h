@@ -116,6 +116,20 @@ class CVantrokView : public IWindowEvents {
   void OnUpdateScene3(CCmdUI* ui);
   void OnGameHelp();
 
+  // Pause: P, the Pause key or the View menu's item stop a running fight
+  // where it stands and show it dimmed under "暂停"; the same again resumes.
+  // Outside a fight they do nothing.
+  static bool IsPauseKey(UINT vk) { return vk == 'P' || vk == VK_PAUSE; }
+  void TogglePause();
+  bool IsPaused() const { return m_paused && m_gameState == kStateFight; }
+  void OnPause() { TogglePause(); }
+  void OnUpdatePause(CCmdUI* ui);
+  // A fight is on screen (its game-over screen too): Esc belongs to it, and
+  // does not leave full screen.
+  bool FightOnScreen() const {
+    return m_gameState == kStateFight || m_gameState == kStateGameOver;
+  }
+
   IGameWindow* GetWindow() const { return m_window; }
 
   // The game's state. Plain members: the game's parts all work on them.
@@ -142,6 +156,9 @@ class CVantrokView : public IWindowEvents {
 
  private:
   IGameWindow* m_window;
+  bool m_paused = false;
+  // Draws the paused fight: the last frame dimmed, "暂停" over it.
+  void DrawPaused();
   CBitmap m_backBuffer;  // stays selected in m_memDC
   bool m_assetsLoaded = false;
   // The back buffer and the blit source are drawn by the UI thread and, during

@@ -1,0 +1,194 @@
+// The View menu and the window's own keys: the play area at one, two or three
+// times the picture's size, full screen, and pause; remembered between runs.
+#include <wx/display.h>
+#include <wx/menu.h>
+
+#include <chrono>
+
+#include "i18n/Tr.h"
+#include "platform/CmdUI.h"
+#include "settings/Settings.h"
+#include "shell/GameCanvas.h"
+#include "shell/MainFrm.h"
+#include "view/VantrokView.h"
+
+namespace {
+
+wxString T(const char* utf8) { return wxString::FromUTF8(i18n::Tr(utf8)); }
+
+constexpr int kWidth = CVantrokView::kPlayWidth;
+constexpr int kHeight = CVantrokView::kPlayHeight;
+// Presses of a window key closer together than this are its auto-repeat.
+constexpr std::int64_t kRepeatGapMs = 550;
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+class ViewItemUI : public CCmdUI {
+ public:
+  explicit ViewItemUI(wxUpdateUIEvent& event) : m_event(event) {}
+  void SetText(const CString& text) override { m_event.SetText(wxString::FromUTF8(text.str())); }
+  void SetCheck(int check) override { m_event.Check(check != 0); }
+  void Enable(BOOL enable) override { m_event.Enable(enable != FALSE); }
+
+ private:
+  wxUpdateUIEvent& m_event;
+};
+
+}  // namespace
+
+void CMainFrame::BuildViewMenu(wxMenuBar* bar) {
+  auto* view = new wxMenu;
+  view->AppendCheckItem(WxCommandId(ID_VIEW_ZOOM1), T("窗口 x1") + "\tCtrl+1");
+  view->AppendCheckItem(WxCommandId(ID_VIEW_ZOOM2), T("窗口 x2") + "\tCtrl+2");
+  view->AppendCheckItem(WxCommandId(ID_VIEW_ZOOM3), T("窗口 x3") + "\tCtrl+3");
+  view->AppendCheckItem(WxCommandId(ID_VIEW_FULLSCREEN), T("全屏") + "\tF11");
+  view->AppendSeparator();
+  view->AppendCheckItem(WxCommandId(ID_VIEW_PAUSE), T("暂停游戏 (P)"));
+  bar->Append(view, T("视图(&V)"));
+  for (unsigned command :
+       {ID_VIEW_ZOOM1, ID_VIEW_ZOOM2, ID_VIEW_ZOOM3, ID_VIEW_FULLSCREEN, ID_VIEW_PAUSE}) {
+    const int id = WxCommandId(command);
+    Bind(wxEVT_MENU, &CMainFrame::OnViewCommand, this, id);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnViewUpdateUI, this, id);
+  }
+}
+
+void CMainFrame::OnViewCommand(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case WxCommandId(ID_VIEW_ZOOM1): SetZoom(1); break;
+    case WxCommandId(ID_VIEW_ZOOM2): SetZoom(2); break;
+    case WxCommandId(ID_VIEW_ZOOM3): SetZoom(3); break;
+    case WxCommandId(ID_VIEW_FULLSCREEN): SetFullScreen(!IsFullScreen()); break;
+    case WxCommandId(ID_VIEW_PAUSE):
+      if (m_view) m_view->OnPause();
+      break;
+    default: event.Skip(); return;
+  }
+  m_canvas->SetFocus();
+}
+
+void CMainFrame::OnViewUpdateUI(wxUpdateUIEvent& event) {
+  const int id = event.GetId();
+  if (id == WxCommandId(ID_VIEW_PAUSE)) {
+    if (!m_view) return;
+    ViewItemUI ui(event);
+    m_view->OnUpdatePause(&ui);
+    return;
+  }
+  if (id == WxCommandId(ID_VIEW_FULLSCREEN)) {
+    event.Check(IsFullScreen());
+    return;
+  }
+  const int zoom = id == WxCommandId(ID_VIEW_ZOOM1) ? 1 : id == WxCommandId(ID_VIEW_ZOOM2) ? 2 : 3;
+  // A size the screen cannot hold is not offered.
+  event.Enable(ZoomFits(zoom));
+  event.Check(CurrentZoom() == zoom);
+}
+
+// Window keys come here first, whatever has the keyboard in the window; the
+// rest go on to the game.
+void CMainFrame::OnWindowKey(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  const bool alt = event.AltDown();
+  const bool ctrl = event.ControlDown();
+  const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+  if ((key == WXK_F11 && !alt && !ctrl) || (enter && alt && !ctrl)) {
+    // Held, the key toggles once.
+    const std::int64_t now = NowMs();
+    const bool repeat = now - m_lastWindowKeyMs < kRepeatGapMs;
+    m_lastWindowKeyMs = now;
+    if (!repeat) SetFullScreen(!IsFullScreen());
+    return;
+  }
+  if (ctrl && !alt && key >= '1' && key <= '3') {
+    SetZoom(key - '0');
+    return;
+  }
+  // Esc leaves full screen only where no fight uses it.
+  if (key == WXK_ESCAPE && !alt && !ctrl && IsFullScreen() && m_view && !m_view->FightOnScreen()) {
+    SetFullScreen(false);
+  }
+  event.Skip();
+}
+
+bool CMainFrame::ZoomFits(int zoom) const {
+  const int display = wxDisplay::GetFromWindow(this);
+  const wxRect area =
+      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  return kWidth * zoom + m_chrome.x <= area.width && kHeight * zoom + m_chrome.y <= area.height;
+}
+
+int CMainFrame::CurrentZoom() const {
+  if (IsFullScreen() || IsMaximized()) return 0;
+  const wxSize size = m_canvas->GetClientSize();
+  for (int zoom = 1; zoom <= 3; ++zoom) {
+    if (size == wxSize(kWidth * zoom, kHeight * zoom)) return zoom;
+  }
+  return 0;
+}
+
+bool CMainFrame::SetZoom(int zoom) {
+  if (zoom < 1 || zoom > 3) return false;
+  if (IsFullScreen()) SetFullScreen(false);
+  if (IsMaximized()) Maximize(false);
+  if (!ZoomFits(zoom)) return false;
+  const wxSize around = GetClientSize() - m_canvas->GetClientSize();
+  SetClientSize(wxSize(kWidth * zoom, kHeight * zoom) + around);
+  CentreOnScreen();
+  return true;
+}
+
+void CMainFrame::SetFullScreen(bool on) {
+  if (on == IsFullScreen()) return;
+  if (on) {
+    m_chrome = GetSize() - m_canvas->GetClientSize();
+    m_windowedSize = m_canvas->GetClientSize();
+  }
+  ShowFullScreen(on, wxFULLSCREEN_ALL);
+  m_canvas->SetFocus();
+  m_canvas->Refresh(false);
+}
+
+void CMainFrame::RestoreWindow() {
+  m_chrome = GetSize() - m_canvas->GetClientSize();
+  const settings::Settings& saved = settings::AppSettings();
+  const int zoom = saved.GetInt("window.zoom", 0, 0, 3);
+  const int width = saved.GetInt("window.width", 0, 64, 16384);
+  const int height = saved.GetInt("window.height", 0, 64, 16384);
+  if (zoom > 0) {
+    // The largest size up to the one kept that this screen holds.
+    for (int z = zoom; z >= 1 && !SetZoom(z); --z) {
+    }
+  } else if (width > 0 && height > 0) {
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    if (width + m_chrome.x <= area.width && height + m_chrome.y <= area.height) {
+      SetClientSize(wxSize(width, height) + (GetClientSize() - m_canvas->GetClientSize()));
+      CentreOnScreen();
+    }
+  }
+  if (saved.GetBool("window.fullscreen", false)) SetFullScreen(true);
+}
+
+void CMainFrame::SaveWindow() {
+  settings::Settings& saved = settings::AppSettings();
+  const bool full = IsFullScreen();
+  const wxSize size = full ? m_windowedSize : m_canvas->GetClientSize();
+  if (!IsMaximized() && size.x > 0 && size.y > 0) {
+    int zoom = 0;
+    for (int z = 1; z <= 3; ++z) {
+      if (size == wxSize(kWidth * z, kHeight * z)) zoom = z;
+    }
+    saved.SetInt("window.zoom", zoom);
+    saved.SetInt("window.width", size.x);
+    saved.SetInt("window.height", size.y);
+  }
+  saved.SetBool("window.fullscreen", full);
+  std::string message;
+  if (!saved.Save(&message)) std::fprintf(stderr, "%s\n", message.c_str());
+}

@@ -1,0 +1,53 @@
+// Pausing a fight: the fight stands still, dimmed, under the word "暂停",
+// until the same command resumes it.
+#include "i18n/Tr.h"
+#include "platform/Text.h"
+#include "view/VantrokView.h"
+
+namespace {
+constexpr int kPauseFontHeight = 60;
+}  // namespace
+
+void CVantrokView::TogglePause() {
+  if (m_gameState != kStateFight) return;
+  std::lock_guard<std::mutex> lock(m_drawLock);
+  m_paused = !m_paused;
+  if (m_paused) {
+    DrawPaused();
+  } else {
+    RenderFight();
+  }
+}
+
+void CVantrokView::OnUpdatePause(CCmdUI* ui) {
+  ui->Enable(m_gameState == kStateFight);
+  ui->SetCheck(IsPaused());
+}
+
+void CVantrokView::DrawPaused() {
+  Surface* picture = m_memDC.GetSurface();
+  if (!picture) return;
+  // The fight at half brightness.
+  for (int y = 0; y < picture->Height(); ++y) {
+    std::uint32_t* row = picture->Row(y);
+    for (int x = 0; x < picture->Width(); ++x) row[x] = (row[x] >> 1) & 0x7F7F7F;
+  }
+  picture->Touch();
+
+  CFont font;
+  font.CreateFont(kPauseFontHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  DEFAULT_PITCH | FF_SWISS, "Arial");
+  const char* text = i18n::Tr("暂停");
+  const CSize size = MeasureText(text, font.Spec());
+  CFont* previousFont = m_memDC.SelectObject(&font);
+  m_memDC.SetBkMode(TRANSPARENT);
+  m_memDC.SetTextColor(RGB(255, 255, 255));
+  m_memDC.TextOut((kPlayWidth - size.cx) / 2, (kPlayHeight - size.cy) / 2, text);
+  m_memDC.SelectObject(previousFont);
+  font.DeleteObject();
+
+  CDC* window = m_window->GetDC();
+  window->BitBlt(0, 0, kPlayWidth, kPlayHeight, &m_memDC, 0, 0, SRCCOPY);
+  m_window->ReleaseDC(window);
+}
