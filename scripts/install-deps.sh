@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake pkg-config make
+  # the English texts: msgfmt compiles po/en.po
+  gettext
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
   # the game and its window

@@ -11,6 +11,7 @@
 #include "shell/GameCanvas.h"
 #include "shell/MainFrm.h"
 #include "view/VantrokView.h"
+#include "view/WindowState.h"
 
 namespace {
 
@@ -125,10 +126,7 @@ bool CMainFrame::ZoomFits(int zoom) const {
 int CMainFrame::CurrentZoom() const {
   if (IsFullScreen() || IsMaximized()) return 0;
   const wxSize size = m_canvas->GetClientSize();
-  for (int zoom = 1; zoom <= 3; ++zoom) {
-    if (size == wxSize(kWidth * zoom, kHeight * zoom)) return zoom;
-  }
-  return 0;
+  return WindowState::ZoomOf(size.x, size.y);
 }
 
 bool CMainFrame::SetZoom(int zoom) {
@@ -155,40 +153,36 @@ void CMainFrame::SetFullScreen(bool on) {
 
 void CMainFrame::RestoreWindow() {
   m_chrome = GetSize() - m_canvas->GetClientSize();
-  const settings::Settings& saved = settings::AppSettings();
-  const int zoom = saved.GetInt("window.zoom", 0, 0, 3);
-  const int width = saved.GetInt("window.width", 0, 64, 16384);
-  const int height = saved.GetInt("window.height", 0, 64, 16384);
-  if (zoom > 0) {
+  const WindowState saved = WindowState::Load(settings::AppSettings());
+  if (saved.zoom > 0) {
     // The largest size up to the one kept that this screen holds.
-    for (int z = zoom; z >= 1 && !SetZoom(z); --z) {
+    for (int z = saved.zoom; z >= 1 && !SetZoom(z); --z) {
     }
-  } else if (width > 0 && height > 0) {
+  } else if (saved.width > 0) {
     const int display = wxDisplay::GetFromWindow(this);
     const wxRect area =
         wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-    if (width + m_chrome.x <= area.width && height + m_chrome.y <= area.height) {
-      SetClientSize(wxSize(width, height) + (GetClientSize() - m_canvas->GetClientSize()));
+    if (saved.width + m_chrome.x <= area.width && saved.height + m_chrome.y <= area.height) {
+      SetClientSize(wxSize(saved.width, saved.height) +
+                    (GetClientSize() - m_canvas->GetClientSize()));
       CentreOnScreen();
     }
   }
-  if (saved.GetBool("window.fullscreen", false)) SetFullScreen(true);
+  if (saved.fullscreen) SetFullScreen(true);
 }
 
 void CMainFrame::SaveWindow() {
-  settings::Settings& saved = settings::AppSettings();
-  const bool full = IsFullScreen();
-  const wxSize size = full ? m_windowedSize : m_canvas->GetClientSize();
-  if (!IsMaximized() && size.x > 0 && size.y > 0) {
-    int zoom = 0;
-    for (int z = 1; z <= 3; ++z) {
-      if (size == wxSize(kWidth * z, kHeight * z)) zoom = z;
-    }
-    saved.SetInt("window.zoom", zoom);
-    saved.SetInt("window.width", size.x);
-    saved.SetInt("window.height", size.y);
+  settings::Settings& settings = settings::AppSettings();
+  WindowState state = WindowState::Load(settings);
+  state.fullscreen = IsFullScreen();
+  const wxSize size = state.fullscreen ? m_windowedSize : m_canvas->GetClientSize();
+  // A maximized window keeps the size it had before.
+  if (!IsMaximized() && size.x >= WindowState::kMinSide && size.y >= WindowState::kMinSide) {
+    state.width = size.x;
+    state.height = size.y;
+    state.zoom = WindowState::ZoomOf(size.x, size.y);
   }
-  saved.SetBool("window.fullscreen", full);
+  state.Store(settings);
   std::string message;
-  if (!saved.Save(&message)) std::fprintf(stderr, "%s\n", message.c_str());
+  if (!settings.Save(&message)) std::fprintf(stderr, "%s\n", message.c_str());
 }
