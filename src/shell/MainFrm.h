@@ -11,6 +11,7 @@ class PadPoller;
 class CVantrokView;
 class wxCommandEvent;
 class wxUpdateUIEvent;
+class wxSizeEvent;
 
 // The toolkit takes item ids below 32767 only: menu commands map to these.
 constexpr int WxCommandId(unsigned command) { return static_cast<int>(command) - 30000; }
@@ -47,6 +48,9 @@ class CMainFrame : public wxFrame {
   // The window's zoom when its play area is exactly a whole-number size, else 0.
   int CurrentZoom() const;
   void SetFullScreen(bool on);
+  // Sizes the frame so that the play area's canvas is `size`.
+  void SetCanvasSize(const wxSize& size);
+  void OnCanvasSize(wxSizeEvent& event);
   // The window size and full screen of the last run, and keeping them.
   void RestoreWindow();
   void SaveWindow();
@@ -58,6 +62,8 @@ class CMainFrame : public wxFrame {
   // The play area's size before full screen, to keep between runs.
   wxSize m_windowedSize;
   std::int64_t m_lastWindowKeyMs = 0;
+  wxSize m_wantedCanvas;
+  int m_canvasFixes = 0;
   std::unique_ptr<CVantrokView> m_view;
   std::unique_ptr<PadPoller> m_pads;
 };

@@ -134,10 +134,33 @@ bool CMainFrame::SetZoom(int zoom) {
   if (IsFullScreen()) SetFullScreen(false);
   if (IsMaximized()) Maximize(false);
   if (!ZoomFits(zoom)) return false;
-  const wxSize around = GetClientSize() - m_canvas->GetClientSize();
-  SetClientSize(wxSize(kWidth * zoom, kHeight * zoom) + around);
-  CentreOnScreen();
+  SetCanvasSize(wxSize(kWidth * zoom, kHeight * zoom));
   return true;
+}
+
+void CMainFrame::SetCanvasSize(const wxSize& size) {
+  SetClientSize(size + (GetClientSize() - m_canvas->GetClientSize()));
+  CentreOnScreen();
+  // What the frame adds around the canvas (the menu bar) may settle only
+  // after the window is shown: the canvas is checked again once it has its
+  // new size, and the frame corrected by what is still missing.
+  m_wantedCanvas = size;
+  m_canvasFixes = 2;
+}
+
+void CMainFrame::OnCanvasSize(wxSizeEvent& event) {
+  event.Skip();
+  if (m_canvasFixes <= 0 || IsFullScreen() || IsMaximized()) return;
+  CallAfter([this] {
+    if (m_canvasFixes <= 0) return;
+    const wxSize now = m_canvas->GetClientSize();
+    if (now == m_wantedCanvas) {
+      m_canvasFixes = 0;
+      return;
+    }
+    --m_canvasFixes;
+    SetClientSize(GetClientSize() + (m_wantedCanvas - now));
+  });
 }
 
 void CMainFrame::SetFullScreen(bool on) {
@@ -152,6 +175,7 @@ void CMainFrame::SetFullScreen(bool on) {
 }
 
 void CMainFrame::RestoreWindow() {
+  m_canvas->Bind(wxEVT_SIZE, &CMainFrame::OnCanvasSize, this);
   m_chrome = GetSize() - m_canvas->GetClientSize();
   const WindowState saved = WindowState::Load(settings::AppSettings());
   if (saved.zoom > 0) {
@@ -163,9 +187,7 @@ void CMainFrame::RestoreWindow() {
     const wxRect area =
         wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
     if (saved.width + m_chrome.x <= area.width && saved.height + m_chrome.y <= area.height) {
-      SetClientSize(wxSize(saved.width, saved.height) +
-                    (GetClientSize() - m_canvas->GetClientSize()));
-      CentreOnScreen();
+      SetCanvasSize(wxSize(saved.width, saved.height));
     }
   }
   if (saved.fullscreen) SetFullScreen(true);

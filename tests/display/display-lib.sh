@@ -23,7 +23,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 # Our own display: the first free number, reported by the server itself.
 exec 5> "$work/display"
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# A test may ask for another screen size by setting xvfb_screen first.
+Xvfb -displayfd 5 -screen 0 "${xvfb_screen:-1280x800x24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
@@ -42,10 +43,10 @@ start_window_manager() {
   fail "the window manager did not start"
 }
 
-# start_game PROGRAM: starts the game in the current directory and waits for
-# its main window; sets game_pid and win.
+# start_game PROGRAM [ARGS...]: starts the game in the current directory and
+# waits for its main window; sets game_pid and win.
 start_game() {
-  "$1" >"$work/game.log" 2>&1 &
+  "$@" >"$work/game.log" 2>&1 &
   game_pid=$!
   win=""
   for _ in $(seq 100); do
@@ -77,13 +78,23 @@ menu_shown() {
 }
 
 # find_play_area FILE: on a screenshot of the mode menu, sets px, py to the
-# play area's corner: the first black row under the menu bar.
+# play area's corner and zoom to its scale (screen pixels per picture pixel).
+# The canvas starts at the first black row under the menu bar; the picture
+# sits in it as the game places it: the largest 5:3 fit, centred, drawn at a
+# whole number when within 6% of one.
 find_play_area() {
-  local row
+  local row cw ch ox oy
   row=$(convert "$1" -crop "1x120+$((wx + 5))+$wy" +repage txt:- | awk -F'[,:]' '/#000000/ && !found {print $2; found = 1}')
   [ -n "$row" ] || fail "cannot find the play area"
-  px=$wx
-  py=$((wy + row))
+  read -r cw ch < <(xwininfo -id "$win" | awk '/^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print w, h}')
+  read -r ox oy zoom < <(awk -v w="$cw" -v h="$((ch - row))" 'BEGIN {
+    fit = w / 750; if (h / 450 < fit) fit = h / 450
+    n = int(fit)
+    if (n >= 1 && fit <= n * 1.06) { pw = 750 * n; ph = 450 * n; s = n }
+    else { pw = int(750 * fit + 0.5); ph = int(450 * fit + 0.5); s = pw / 750 }
+    print int((w - pw) / 2), int((h - ph) / 2), s }')
+  px=$((wx + ox))
+  py=$((wy + row + oy))
 }
 
 # choose_fight ENTRY_Y FIRST_X SECOND_X: on the mode menu, clicks the mode

@@ -25,7 +25,7 @@ echo "window at $x,$y size ${w}x$h"
 # height) that show the splash colour.
 splash_columns() {
   import -window root "$1" 2>/dev/null
-  convert "$1" -crop "750x1+$x+$((y + 200))" +repage -format %c histogram:info:- |
+  convert "$1" -crop "${w}x1+$x+$((y + 200))" +repage -format %c histogram:info:- |
     awk '/#C04080/{n=$1+0} END{print n+0}'
 }
 
