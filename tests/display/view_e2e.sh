@@ -62,7 +62,7 @@ wait_menu() {
 run_language() {
   local name=$1
   shift
-  start_game env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG "$@" "$program"
+  start_game env -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG "$@" "$program" ${game_args:-}
   locate
   zoom=1
   wait_menu "lang-$name"
@@ -75,7 +75,7 @@ run_language() {
   kill "$game_pid"
   wait "$game_pid" 2>/dev/null || true
   game_pid=""
-  rm -rf "$XDG_CONFIG_HOME"
+  [ -n "${keep_settings:-}" ] || rm -rf "$XDG_CONFIG_HOME"
 }
 
 step "Chinese by default, for zh_CN and for C.UTF-8; English for en_US.UTF-8"
@@ -94,6 +94,14 @@ run_language en LANG=en_US.UTF-8
 for zh_bar in $zh_bars; do
   [ "$bar" -lt $((zh_bar - 20)) ] || fail "menu bars of $bar and $zh_bar px: not English and Chinese"
 done
+
+step "--lang en wins over a Chinese locale, and is kept for the next run"
+"$program" --lang fr >/dev/null 2>&1 && fail "--lang fr was taken"
+keep_settings=1 game_args="--lang en" run_language lang-en LANG=zh_CN.UTF-8
+[ "$demo" -lt 140 ] || fail "--lang en did not show English"
+keep_settings=1 run_language kept-en LANG=zh_CN.UTF-8
+[ "$demo" -lt 140 ] || fail "the English chosen by --lang was not kept"
+rm -rf "$XDG_CONFIG_HOME"
 
 step "English game at x2: the mode menu and both picks by mouse, the fight fills the window"
 start_game env LANG=en_US.UTF-8 "$program"
