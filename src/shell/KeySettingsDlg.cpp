@@ -117,7 +117,7 @@ void CKeySettingsDlg::ShowOutcome(const RebindResult& result, const std::string&
     text = what + " " + i18n::Tr("留给游戏自己使用，不能设置。");
   } else if (result.outcome == RebindResult::Swapped) {
     text = i18n::Tr("冲突：") + what + " " + i18n::Tr("原属于") + " " +
-           PlayerActionText(result.otherPlayer, result.otherAction) + "，" +
+           PlayerActionText(result.otherPlayer, result.otherAction) + i18n::Tr("，") +
            i18n::Tr("两者已交换。");
   } else {
     text = PlayerActionText(entry.player, entry.action) + ": " + what;

@@ -9,6 +9,7 @@
 #include "i18n/Tr.h"
 #include "match/ScreenProbe.h"
 #include "platform/Text.h"
+#include "match/Bindings.h"
 #include "view/HelpText.h"
 
 namespace {
@@ -130,6 +131,22 @@ TEST_F(English, HelpTextKeepsItsFortyEightLinesAllTranslated) {
     EXPECT_EQ(english[i].empty(), chinese[i].empty());
     // Same indent as the Chinese line.
     EXPECT_EQ(english[i].find_first_not_of(' '), chinese[i].find_first_not_of(' '));
+  }
+}
+
+TEST_F(English, PadHelpAndKeyNamesAllTranslated) {
+  const std::string pads = BuildPadHelpText(PadBindings::Defaults()).str();
+  for (const std::string& line : Lines(pads)) EXPECT_FALSE(HasChinese(line)) << line;
+  const KeyBindings keys = KeyBindings::Defaults();
+  for (int player = 1; player <= 2; ++player) {
+    for (int a = 0; a < kPlayerActionCount; ++a) {
+      const auto action = static_cast<PlayerAction>(a);
+      EXPECT_FALSE(HasChinese(ActionLabel(action))) << ActionLabel(action);
+      EXPECT_FALSE(HasChinese(KeyLabel(keys.KeyFor(player, action))));
+    }
+  }
+  for (UINT vk : {VK_SPACE, VK_RETURN, VK_TAB, VK_BACK, VK_SHIFT, VK_CONTROL, VK_ESCAPE, VK_MENU}) {
+    EXPECT_FALSE(HasChinese(KeyLabel(vk))) << KeyLabel(vk);
   }
 }
 
