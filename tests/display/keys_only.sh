@@ -99,10 +99,11 @@ echo "player 2's bar after Space attacks: $hit2"
 step "the key settings dialog, worked with keys"
 xdotool key Escape   # ends the fight; its release leaves the game-over screen
 sleep 0.4
-# The Options menu's first item (the menu itself opened with the mouse).
-xdotool mousemove $((wx + 214)) $((wy + 12)) click 1
+# The Options menu's first item (the menu itself opened with the mouse), after
+# the View menu.
+xdotool mousemove $((wx + 275)) $((wy + 12)) click 1
 sleep 0.5
-xdotool mousemove $((wx + 232)) $((wy + 38))
+xdotool mousemove $((wx + 293)) $((wy + 38))
 sleep 0.3
 xdotool click 1
 dialog=""
