@@ -10,7 +10,8 @@ build=$(readlink -f "$1")
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install failed"
 for f in bin/vantrok share/applications/vantrok.desktop share/icons/hicolor/64x64/apps/vantrok.png \
-         share/vantrok/images/Velmora/站立L.bmp share/vantrok/images/背景/bg.bmp; do
+         share/vantrok/images/Velmora/站立L.bmp share/vantrok/images/背景/bg.bmp \
+         share/locale/en/LC_MESSAGES/vantrok.mo; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 [ "$("$prefix/bin/vantrok" --version)" = "Vantrok V1.0" ] || fail "--version"
