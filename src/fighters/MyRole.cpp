@@ -9,6 +9,21 @@ namespace {
 bool IsStand(const CString& a) { return a == "站立L" || a == "站立R"; }
 bool IsGuard(const CString& a) { return a == "防御L" || a == "防御R"; }
 
+// Index of an action name in assets::kActionNames, or -1.
+int ActionIndex(const CString& action) {
+  for (int i = 0; i < assets::kActionCount; ++i) {
+    if (action == assets::kActionNames[i]) return i;
+  }
+  return -1;
+}
+
+int FighterIndex(const CString& name) {
+  for (int i = 0; i < assets::kFighterCount; ++i) {
+    if (name == assets::kFighterNames[i]) return i;
+  }
+  return -1;
+}
+
 // Attack kind 1..6 of an attack action name and its side, or 0.
 int AttackNumber(const CString& action, bool* isL = nullptr) {
   for (int i = 12; i < assets::kActionCount; ++i) {
@@ -73,22 +88,28 @@ void CMyRole::Step() {
 }
 
 CMyBitmap CMyRole::GetStripForAction() const {
-  for (int i = 0; i < kStripCount; ++i) {
-    if (m_action == assets::kActionNames[i]) return m_strips[i];
-  }
-  return CMyBitmap();
+  const int i = ActionIndex(m_action);
+  return i >= 0 ? m_strips[i] : CMyBitmap();
 }
 
 void CMyRole::Draw(CDC* pDest, CDC* pSrc) {
-  ++m_tickCount;
-  if (m_frameDelay > 1 && m_tickCount % m_frameDelay != 0) return;
+  if (Advance()) Paint(pDest, pSrc);
+}
 
-  m_curStrip = GetStripForAction();
+bool CMyRole::Advance() {
+  ++m_tickCount;
+  if (m_frameDelay > 1 && m_tickCount % m_frameDelay != 0) {
+    m_shownVisible = false;
+    return false;
+  }
+
+  m_curStripIndex = ActionIndex(m_action);
+  m_curStripSet = m_stripSet;
+  m_curStrip = m_curStripIndex >= 0 ? m_strips[m_curStripIndex] : CMyBitmap();
   const int w = m_curStrip.GetWidth();
   const int h = m_curStrip.GetHeight();
   const int frames = m_curStrip.GetFrameCount();
-  pSrc->SelectObject(m_curStrip.GetBitmap());
-  const CString stripName = m_curStrip.GetName();
+  const CString& stripName = m_curStrip.Name();
   if (IsStand(stripName) || IsGuard(stripName)) {
     m_bodyWidth = w;
     m_bodyHeight = h;
@@ -96,13 +117,113 @@ void CMyRole::Draw(CDC* pDest, CDC* pSrc) {
 
   // Right after a hit the frame index can lie past the new strip's end; that
   // tick shows the strip's last frame.
-  const int shown = frames > 0 ? std::clamp(m_frameIndex, 0, frames - 1) : 0;
-  const int left = m_isLeft ? m_x : m_x - w;
-  pDest->TransparentBlt(left, m_y - h, w, h, pSrc, 0, shown * h, w, h, RGB(0, 255, 0));
+  m_shownVisible = true;
+  m_shownFrame = frames > 0 ? std::clamp(m_frameIndex, 0, frames - 1) : 0;
+  m_shownLeft = m_isLeft ? m_x : m_x - w;
+  m_shownTop = m_y - h;
 
   m_frameIndex = frames > 0 ? (m_frameIndex + 1) % frames : 0;
   MoveForAction(m_action, m_frameIndex);
   if (m_frameIndex == 0 && !IsGuard(m_action)) m_action = m_isLeft ? "站立L" : "站立R";
+  return true;
+}
+
+void CMyRole::Paint(CDC* pDest, CDC* pSrc) const {
+  if (!m_shownVisible) return;
+  const int w = m_curStrip.GetWidth();
+  const int h = m_curStrip.GetHeight();
+  pSrc->SelectObject(m_curStrip.GetBitmap());
+  pDest->TransparentBlt(m_shownLeft, m_shownTop, w, h, pSrc, 0, m_shownFrame * h, w, h,
+                        RGB(0, 255, 0));
+}
+
+FighterState CMyRole::SaveState() const {
+  FighterState s{};
+  s.name = FighterIndex(m_name);
+  s.strips = m_stripSet;
+  s.x = m_x;
+  s.y = m_y;
+  s.speedX = m_speedX;
+  s.speedY = m_speedY;
+  s.frameIndex = m_frameIndex;
+  s.frameDelay = m_frameDelay;
+  s.tickCount = m_tickCount;
+  s.action = ActionIndex(m_action);
+  s.isLeft = m_isLeft ? 1 : 0;
+  s.hp = m_hp;
+  s.bodyWidth = m_bodyWidth;
+  s.bodyHeight = m_bodyHeight;
+  s.leftPressed = m_leftPressed ? 1 : 0;
+  s.rightPressed = m_rightPressed ? 1 : 0;
+  s.curStripSet = m_curStripSet;
+  s.curStripIndex = m_curStripIndex;
+  s.shownVisible = m_shownVisible ? 1 : 0;
+  s.shownLeft = m_shownLeft;
+  s.shownTop = m_shownTop;
+  s.shownFrame = m_shownFrame;
+  return s;
+}
+
+void CMyRole::RestoreState(const FighterState& s, std::span<const CMyBitmap> images) {
+  // A strip of fighter `set`, or none when the images do not hold it.
+  auto stripOf = [&](int set, int index) -> const CMyBitmap* {
+    if (set < 0 || index < 0 || index >= kStripCount) return nullptr;
+    const std::size_t at = static_cast<std::size_t>(set) * kStripCount + static_cast<std::size_t>(index);
+    return at < images.size() ? &images[at] : nullptr;
+  };
+  if (s.strips != m_stripSet) {
+    if (stripOf(s.strips, 0) != nullptr) {
+      for (int i = 0; i < kStripCount; ++i) m_strips[i] = *stripOf(s.strips, i);
+    }
+    m_stripSet = s.strips;
+  }
+  const int nameIndex = FighterIndex(m_name);
+  if (s.name != nameIndex) {
+    m_name = s.name >= 0 && s.name < assets::kFighterCount ? assets::kFighterNames[s.name] : "";
+  }
+  m_x = s.x;
+  m_y = s.y;
+  m_speedX = s.speedX;
+  m_speedY = s.speedY;
+  m_frameIndex = s.frameIndex;
+  m_frameDelay = s.frameDelay;
+  m_tickCount = s.tickCount;
+  if (s.action != ActionIndex(m_action)) {
+    m_action = s.action >= 0 && s.action < assets::kActionCount ? assets::kActionNames[s.action] : "";
+  }
+  m_isLeft = s.isLeft ? TRUE : FALSE;
+  m_hp = s.hp;
+  m_bodyWidth = s.bodyWidth;
+  m_bodyHeight = s.bodyHeight;
+  m_leftPressed = s.leftPressed ? TRUE : FALSE;
+  m_rightPressed = s.rightPressed ? TRUE : FALSE;
+  if (s.curStripSet != m_curStripSet || s.curStripIndex != m_curStripIndex) {
+    if (s.curStripIndex < 0) {
+      m_curStrip = CMyBitmap();
+    } else if (s.curStripSet == m_stripSet) {
+      m_curStrip = m_strips[s.curStripIndex];
+    } else if (const CMyBitmap* strip = stripOf(s.curStripSet, s.curStripIndex)) {
+      m_curStrip = *strip;
+    } else {
+      m_curStrip = CMyBitmap();
+    }
+    m_curStripSet = s.curStripSet;
+    m_curStripIndex = s.curStripIndex;
+  }
+  m_shownVisible = s.shownVisible != 0;
+  m_shownLeft = s.shownLeft;
+  m_shownTop = s.shownTop;
+  m_shownFrame = s.shownFrame;
+}
+
+void CMyRole::ForgetShownFrame() {
+  m_curStrip = CMyBitmap();
+  m_curStripSet = -1;
+  m_curStripIndex = -1;
+  m_shownVisible = false;
+  m_shownLeft = 0;
+  m_shownTop = 0;
+  m_shownFrame = 0;
 }
 
 void CMyRole::MoveRight() { m_x = (m_x + kWalkStep < kRightLimit) ? m_x + kWalkStep : kRightLimit; }

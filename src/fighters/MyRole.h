@@ -8,8 +8,10 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 #include "graphics/MyBitmap.h"
+#include "match/FightState.h"
 #include "platform/CString.h"
 #include "platform/Gdi.h"
 
@@ -29,7 +31,17 @@ class CMyRole {
   // Resets the fighter for a fight; the name is emptied until SetName.
   void Init(int x, int y, int frameDelay, BOOL isLeft);
   void SetName(CString name) { m_name = std::move(name); }
-  void SetStrips(const std::array<CMyBitmap, kStripCount>& strips) { m_strips = strips; }
+  void SetStrips(const std::array<CMyBitmap, kStripCount>& strips) {
+    m_strips = strips;
+    m_stripSet = -1;
+  }
+  // The strips of fighter `set` (its index among the game's fighters), so
+  // that a saved fighter can find them again.
+  void SetStrips(const std::array<CMyBitmap, kStripCount>& strips, int set) {
+    m_strips = strips;
+    m_stripSet = set;
+  }
+  int GetStripSet() const { return m_stripSet; }
 
   int GetX() const { return m_x; }
   int GetY() const { return m_y; }
@@ -58,7 +70,29 @@ class CMyRole {
 
   // One tick of animation: draws the current frame, advances it, moves the
   // fighter as the action prescribes and ends the action after one pass.
+  // The same as Advance and then Paint.
   void Draw(CDC* pDest, CDC* pSrc);
+  // The state half of Draw: picks the strip and frame this tick shows,
+  // advances the frame, moves the fighter and ends the action after one
+  // pass. Returns whether this tick shows a frame (every frameDelay-th).
+  bool Advance();
+  // The drawing half: paints the frame the last Advance picked, where the
+  // fighter stood then. Changes nothing of the fighter.
+  void Paint(CDC* pDest, CDC* pSrc) const;
+  // What the last Advance showed: whether a frame, its index in the strip,
+  // and the top-left corner it is painted at.
+  bool ShownVisible() const { return m_shownVisible; }
+  int GetShownFrame() const { return m_shownFrame; }
+  CPoint GetShownCorner() const { return CPoint(m_shownLeft, m_shownTop); }
+
+  // The fighter as a value, and back. `images` holds every fighter's strips
+  // one block of kStripCount after the other, as the view loads them; a
+  // restore binds the strips the saved fighter had from it.
+  FighterState SaveState() const;
+  // Drops the strip and frame shown last (a new fight shows nothing before
+  // its first advance).
+  void ForgetShownFrame();
+  void RestoreState(const FighterState& state, std::span<const CMyBitmap> images);
   CMyBitmap GetStripForAction() const;
   void MoveForAction(CString action, int frameIndex);
 
@@ -91,4 +125,11 @@ class CMyRole {
   BOOL m_leftPressed = FALSE;
   BOOL m_rightPressed = FALSE;
   std::array<CMyBitmap, kStripCount> m_strips;
+  int m_stripSet = -1;
+  int m_curStripSet = -1;
+  int m_curStripIndex = -1;
+  bool m_shownVisible = false;
+  int m_shownLeft = 0;
+  int m_shownTop = 0;
+  int m_shownFrame = 0;
 };

@@ -14,6 +14,8 @@ void CMyBackground::Init(LPCTSTR path, CString name, int width, int height, int 
   m_scene = 0;
   m_frame = 0;
   m_tick = 0;
+  m_shownFrame = 0;
+  m_shown = false;
 }
 
 bool CMyBackground::CountTick() {
@@ -30,8 +32,20 @@ void CMyBackground::NextFrame() {
 }
 
 void CMyBackground::DrawScrolling(CDC* backBuffer, CDC* source) {
-  if (!CountTick()) return;
+  if (AdvanceScrolling()) PaintScrolling(backBuffer, source);
+}
+
+bool CMyBackground::AdvanceScrolling() {
+  m_shown = CountTick();
+  if (!m_shown) return false;
   m_scrollX = std::clamp(m_scrollX, -kScrollLimit, kScrollLimit);
+  m_shownFrame = m_frame;
+  NextFrame();
+  return true;
+}
+
+void CMyBackground::PaintScrolling(CDC* backBuffer, CDC* source) const {
+  if (!m_shown) return;
   source->SelectObject(GetBitmap());
 
   CBrush black;
@@ -40,8 +54,7 @@ void CMyBackground::DrawScrolling(CDC* backBuffer, CDC* source) {
   backBuffer->Rectangle(0, 0, 750, 450);
 
   backBuffer->BitBlt(m_x, m_y, m_drawWidth, m_drawHeight, source, m_scrollX + kScrollLimit,
-                     m_scene * kSceneStride + m_height * m_frame, SRCCOPY);
-  NextFrame();
+                     m_scene * kSceneStride + m_height * m_shownFrame, SRCCOPY);
 
   backBuffer->SelectObject(previous);
   black.DeleteObject();

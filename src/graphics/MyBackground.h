@@ -20,7 +20,23 @@ class CMyBackground : public CMyBitmap {
 
   // Clears the whole back buffer to black and copies the band of the current
   // scene's frame, panned by the scroll offset, opaque.
+  // The same as AdvanceScrolling and then PaintScrolling.
   void DrawScrolling(CDC* backBuffer, CDC* source);
+  // The state half: counts the tick and, on a tick that draws, keeps the
+  // scroll within its limits and moves on a frame. Returns whether it draws.
+  bool AdvanceScrolling();
+  // The drawing half: what the last AdvanceScrolling showed, if anything.
+  void PaintScrolling(CDC* backBuffer, CDC* source) const;
+  bool Shown() const { return m_shown; }
+  int GetShownFrame() const { return m_shownFrame; }
+  int GetTick() const { return m_tick; }
+  // The counters of a stage, as saved with a fight.
+  void SetCounters(int frame, int tick, int shownFrame, bool shown) {
+    m_frame = frame;
+    m_tick = tick;
+    m_shownFrame = shownFrame;
+    m_shown = shown;
+  }
   // Copies the current frame with pure green see-through.
   void DrawOverlay(CDC* backBuffer, CDC* source);
 
@@ -51,4 +67,6 @@ class CMyBackground : public CMyBitmap {
   int m_frame = 0;
   int m_delay = 1;
   int m_tick = 0;
+  int m_shownFrame = 0;
+  bool m_shown = false;
 };

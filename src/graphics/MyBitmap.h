@@ -21,6 +21,7 @@ class CMyBitmap {
 
   CBitmap* GetBitmap() const { return m_bitmap.get(); }
   CString GetName() const { return m_name; }
+  const CString& Name() const { return m_name; }
   int GetWidth() const { return m_width; }
   int GetHeight() const { return m_height; }
   int GetFrameCount() const { return m_frameCount; }

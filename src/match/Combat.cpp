@@ -41,9 +41,11 @@ void CVantrokView::UpdateFight() {
     // The state changes before the box opens: ticks that run while it is
     // open see the game over and open no second box.
     m_gameState = kStateGameOver;
-    m_gameOverBoxOpen = true;
-    m_window->MessageBox(i18n::Tr("Game Over!!!"));
-    m_gameOverBoxOpen = false;
+    if (!m_quietFightEnd) {
+      m_gameOverBoxOpen = true;
+      m_window->MessageBox(i18n::Tr("Game Over!!!"));
+      m_gameOverBoxOpen = false;
+    }
   }
 
   if (m_gameMode == kModeVsComputer) {

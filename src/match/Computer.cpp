@@ -1,7 +1,6 @@
 // The computer opponent: no memory and no plan. Every tick it looks at what
 // the opponent does and how far away it is, and asks its fighter for a guard,
 // a stand or a new move through the same requests a player's keys make.
-#include <cstdlib>
 #include <string>
 
 #include "view/VantrokView.h"
@@ -22,7 +21,11 @@ bool IsStandingOrWalking(const CString& action) {
 // Requests for one computer-played fighter, in the words of its own side.
 class Moves {
  public:
-  explicit Moves(CMyRole& me) : m_me(me), m_left(me.IsLeft() != FALSE) {}
+  Moves(CMyRole& me, FightRandom& random)
+      : m_me(me), m_random(random), m_left(me.IsLeft() != FALSE) {}
+
+  // A choice among n, from the fight's random source.
+  int Pick(int n) { return m_random.Next() % n; }
 
   void Act(const char* kind) { m_me.SetAction(std::string(kind) + (m_left ? "L" : "R")); }
   void Attack(int n) { Act(("攻击" + std::to_string(n)).c_str()); }
@@ -41,26 +44,27 @@ class Moves {
   }
 
   CMyRole& m_me;
+  FightRandom& m_random;
   bool m_left;
 };
 
 // The catch-all: close in, walking or jumping.
 void Approach(Moves& moves) {
-  if (std::rand() % 2 == 0) moves.StepForward();
+  if (moves.Pick(2) == 0) moves.StepForward();
   else moves.JumpForward();
 }
 
 // `distance` is the free space between the two fighters, roughly.
 void PlayVelmora(Moves& moves, int distance, bool onLeft) {
   if (distance < 30) {
-    if (std::rand() % 2 == 0) moves.StepBack();
+    if (moves.Pick(2) == 0) moves.StepBack();
     else moves.JumpBack();
     // On the right it has second thoughts at once.
     if (onLeft) return;
     Approach(moves);
   } else if (distance > 30 && distance < 100) {
     static constexpr int kAttacks[5] = {1, 2, 3, 6, 4};
-    moves.Attack(kAttacks[std::rand() % 5]);
+    moves.Attack(kAttacks[moves.Pick(5)]);
   } else if (distance > 150 && distance < 200) {
     moves.Attack(5);
   } else {
@@ -70,7 +74,7 @@ void PlayVelmora(Moves& moves, int distance, bool onLeft) {
 
 void PlayZantho(Moves& moves, int distance) {
   if (distance < 30) {
-    switch (std::rand() % 3) {
+    switch (moves.Pick(3)) {
       case 0: moves.StepBack(); break;
       case 1: moves.JumpBack(); break;
       default: moves.Attack(2); break;
@@ -79,7 +83,7 @@ void PlayZantho(Moves& moves, int distance) {
     Approach(moves);
   } else if (distance > 30 && distance < 60) {
     static constexpr int kAttacks[3] = {1, 3, 5};
-    moves.Attack(kAttacks[std::rand() % 3]);
+    moves.Attack(kAttacks[moves.Pick(3)]);
   } else if (distance > 60 && distance < 80) {
     moves.Attack(4);
   } else if (distance > 100 && distance < 130) {
@@ -107,7 +111,7 @@ void CVantrokView::ComputerPlay(int player) {
     me.SetAction(onLeft ? "站立L" : "站立R");
   }
 
-  Moves moves(me);
+  Moves moves(me, m_random);
   if (IsStandingOrWalking(oppAction)) {
     const int distance =
         onLeft ? opp.GetX() - me.GetX() - 100 : me.GetX() - opp.GetX() - 100;

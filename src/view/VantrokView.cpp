@@ -36,6 +36,7 @@ void CVantrokView::OnDraw(CDC* /*dc*/) {
     m_started = true;
     m_window->SetTimer(kTimerId, kTickMs);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    m_random.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
     m_splashThread = m_window->StartThread(
         [this](std::stop_token stop) { SplashThreadProc(this, std::move(stop)); });
   }
@@ -49,6 +50,7 @@ void CVantrokView::OnTimer(UINT id) {
   if (IsPaused()) return;
   {
     std::lock_guard<std::mutex> lock(m_drawLock);
+    if (m_gameState == kStateFight || m_gameState == kStateGameOver) ++m_fightTick;
     DrawModeMenu(m_mousePoint);
     DrawFighterPick(m_mousePoint);
     RenderFight();
@@ -99,16 +101,31 @@ void CVantrokView::OnKillFocus(const std::vector<UINT>& heldKeys) {
 void CVantrokView::RenderFight() {
   const int state = m_gameState;
   if (state != kStateFight && state != kStateGameOver) return;
-  CDC* window = m_window->GetDC();
   if (IsPaused()) {
     // Shown again as it stands: drawing the fighters would move them on.
+    CDC* window = m_window->GetDC();
     window->BitBlt(0, 0, kPlayWidth, kPlayHeight, &m_memDC, 0, 0, SRCCOPY);
     m_window->ReleaseDC(window);
     return;
   }
-  DrawStage();
-  m_role1.Draw(&m_memDC, &m_bmpDC);
-  m_role2.Draw(&m_memDC, &m_bmpDC);
+  AdvanceFightFrame();
+  PaintFight();
+}
+
+void CVantrokView::AdvanceFightFrame() {
+  m_backgrounds[0].AdvanceScrolling();
+  m_role1.Advance();
+  m_role2.Advance();
+}
+
+void CVantrokView::PaintFight() {
+  const int state = m_gameState;
+  if (state != kStateFight && state != kStateGameOver) return;
+  CDC* window = m_window->GetDC();
+  m_backgrounds[0].PaintScrolling(&m_memDC, &m_bmpDC);
+  DrawHud();
+  m_role1.Paint(&m_memDC, &m_bmpDC);
+  m_role2.Paint(&m_memDC, &m_bmpDC);
   DrawGameOver();
   window->BitBlt(0, 0, kPlayWidth, kPlayHeight, &m_memDC, 0, 0, SRCCOPY);
   m_window->ReleaseDC(window);

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -16,6 +18,8 @@
 #include "graphics/MyBitmap.h"
 #include "input/PadMapper.h"
 #include "match/Bindings.h"
+#include "match/FightRandom.h"
+#include "match/FightState.h"
 #include "match/PlayerActions.h"
 #include "platform/CString.h"
 #include "platform/CmdUI.h"
@@ -84,6 +88,8 @@ class CVantrokView : public IWindowEvents {
   void ModeMenuClick(CPoint point);
   void FighterPickClick(CPoint point);
   void SetupFight();
+  // SetupFight with the given seed for the fight's random source.
+  void BeginFight(std::uint32_t seed);
   void HandleKeyDown(UINT vk);
   void HandleKeyUp(UINT vk);
   // A player's action pressed or released, from a key or any other device.
@@ -153,6 +159,26 @@ class CVantrokView : public IWindowEvents {
   int m_menuChoice = -1;
   bool m_menuKeysOwnHighlight = false;
   bool m_gameOverBoxOpen = false;
+
+  // The fight as one value, and fight ticks without drawing; see
+  // match/FightState.h for what each one promises.
+  FightState SaveFight() const;
+  void RestoreFight(const FightState& state);
+  std::uint64_t FightHash() const;
+  void StepFight();
+  // The two halves of a drawn fight frame: the stage's and both fighters'
+  // animation advance (in that order), and the picture of what they show.
+  void AdvanceFightFrame();
+  void PaintFight();
+  // The fight's random source: the computer's choices and the scene. Seeded
+  // from the clock at the first paint; each fight reseeds it from its own
+  // next value (the fight's seed).
+  FightRandom m_random;
+  std::uint32_t m_fightSeed = 0;
+  int m_fightTick = 0;  // ticks since the fight was set up
+  // While set, the end of a fight opens no "Game Over!!!" box (ticks
+  // without drawing, replays).
+  bool m_quietFightEnd = false;
 
  private:
   IGameWindow* m_window;

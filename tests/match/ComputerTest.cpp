@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,14 +7,14 @@
 
 namespace {
 
-// How a row of the computer's tables decides.
+// How a row of the computer's tables decides (r: the next random value).
 enum class Row {
-  Retreat,        // rand() % 2: step back, jump back
-  VelmoraStrike,  // rand() % 5: attacks 1, 2, 3, 6, 4
-  ZanthoClose,    // rand() % 3: step back, jump back, attack 2
-  ZanthoStrike,   // rand() % 3: attacks 1, 3, 5
+  Retreat,        // r % 2: step back, jump back
+  VelmoraStrike,  // r % 5: attacks 1, 2, 3, 6, 4
+  ZanthoClose,    // r % 3: step back, jump back, attack 2
+  ZanthoStrike,   // r % 3: attacks 1, 3, 5
   Attack,         // the given attack, no draw
-  Approach,       // rand() % 2: step forward, jump forward
+  Approach,       // r % 2: step forward, jump forward
 };
 
 struct Decision {
@@ -92,10 +91,11 @@ class Expectation {
   Outcome m_outcome;
 };
 
+// The first values of the fight's random source for `seed`.
 std::vector<int> Draws(unsigned seed, int n) {
-  std::srand(seed);
+  FightRandom random(seed);
   std::vector<int> values;
-  for (int i = 0; i < n; ++i) values.push_back(std::rand());
+  for (int i = 0; i < n; ++i) values.push_back(random.Next());
   return values;
 }
 
@@ -146,13 +146,13 @@ TEST_F(ComputerTest, DecisionRowsAtEveryBoundary) {
             // Close up, every fighter but Velmora on the left thinks twice.
             if (d.distance < 30 && !(velmora && onLeft)) expected.Decide(Row::Approach, 0);
 
-            std::srand(seed);
+            game.view.m_random.Seed(seed);
             game.view.ComputerPlay(player);
             const Outcome& want = expected.Result();
             EXPECT_EQ(Me(player).GetAction(), want.action.c_str());
             EXPECT_EQ(Me(player).GetLeftPressed() != FALSE, want.leftPressed);
             EXPECT_EQ(Me(player).GetRightPressed() != FALSE, want.rightPressed);
-            EXPECT_EQ(std::rand(), values[static_cast<std::size_t>(want.draws)])
+            EXPECT_EQ(game.view.m_random.Next(), values[static_cast<std::size_t>(want.draws)])
                 << "draws used: expected " << want.draws;
           }
         }
@@ -195,12 +195,12 @@ TEST_F(ComputerTest, GuardsAgainstAttacksAndDropsTheGuardAfterwards) {
       Me(player).SetAction(c.mine + side);
 
       const std::vector<int> values = Draws(77, 2);
-      std::srand(77);
+      game.view.m_random.Seed(77);
       game.view.ComputerPlay(player);
       const std::string after =
           std::string(c.after) == "?" ? (values[0] % 2 == 0 ? "前进" : "跳跃") : c.after;
       EXPECT_EQ(Me(player).GetAction(), (after + side).c_str());
-      EXPECT_EQ(std::rand(), values[static_cast<std::size_t>(c.draws)]);
+      EXPECT_EQ(game.view.m_random.Next(), values[static_cast<std::size_t>(c.draws)]);
     }
   }
 }
@@ -209,11 +209,11 @@ TEST_F(ComputerTest, UnknownFightersAndPlayersDecideNothing) {
   game.view.m_roleName2 = "Nobody";
   Place(game.view.m_role2, game.view.m_role1, false, 50, "站立");
   const std::vector<int> values = Draws(5, 1);
-  std::srand(5);
+  game.view.m_random.Seed(5);
   for (int player : {2, 0, 3, -1, 1 << 30}) game.view.ComputerPlay(player);
   EXPECT_EQ(game.view.m_role2.GetAction(), "站立R");
   EXPECT_EQ(game.view.m_role1.GetAction(), "站立L");
-  EXPECT_EQ(std::rand(), values[0]);  // nothing drawn
+  EXPECT_EQ(game.view.m_random.Next(), values[0]);  // nothing drawn
 }
 
 TEST_F(ComputerTest, InTheDemoPlayerOneMovesFirstAndPlayerTwoSeesIt) {
@@ -223,12 +223,12 @@ TEST_F(ComputerTest, InTheDemoPlayerOneMovesFirstAndPlayerTwoSeesIt) {
   game.view.m_role1.SetX(150);
   game.view.m_role2.SetX(300);
   const std::vector<int> values = Draws(9, 2);
-  std::srand(9);
+  game.view.m_random.Seed(9);
   game.view.UpdateFight();
   EXPECT_EQ(game.view.m_role1.GetAction(),
             (std::string("攻击") + "12364"[values[0] % 5] + "L").c_str());
   EXPECT_EQ(game.view.m_role2.GetAction(), "防御R");
-  EXPECT_EQ(std::rand(), values[1]);
+  EXPECT_EQ(game.view.m_random.Next(), values[1]);
 }
 
 }  // namespace

@@ -83,6 +83,7 @@ TEST(WholeGame, OneGamePerModeThroughTheViewsOwnHandlers) {
     CVantrokView& view = game.view;
     game.Start();
     std::srand(1000 + static_cast<unsigned>(m.mode));
+    view.m_random.Seed(1000 + static_cast<unsigned>(m.mode));
 
     // The menus, by mouse.
     window.MouseMove(m.entry);
@@ -149,7 +150,7 @@ TEST(WholeGame, ComputerAgainstComputerFightsEnd) {
         SCOPED_TRACE(testing::Message() << first << " against " << second << ", seed " << seed);
         probe::Game game;
         game.StartFight(CVantrokView::kModeDemo, first, second);
-        std::srand(seed);
+        game.view.m_random.Seed(seed);
         int ticks = 0;
         while (game.view.m_gameState == CVantrokView::kStateFight && ticks < kTenMinutes) {
           game.window.Tick();
