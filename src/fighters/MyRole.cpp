@@ -198,7 +198,7 @@ void CMyRole::RestoreState(const FighterState& s, std::span<const CMyBitmap> ima
   m_leftPressed = s.leftPressed ? TRUE : FALSE;
   m_rightPressed = s.rightPressed ? TRUE : FALSE;
   if (s.curStripSet != m_curStripSet || s.curStripIndex != m_curStripIndex) {
-    if (s.curStripIndex < 0) {
+    if (s.curStripIndex < 0 || s.curStripIndex >= kStripCount) {
       m_curStrip = CMyBitmap();
     } else if (s.curStripSet == m_stripSet) {
       m_curStrip = m_strips[s.curStripIndex];

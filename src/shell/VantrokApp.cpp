@@ -18,6 +18,7 @@
 #include "shell/GameCanvas.h"
 #include "shell/MainFrm.h"
 #include "settings/Settings.h"
+#include "sim/Simulator.h"
 
 #ifndef VANTROK_DATA_DIR
 #define VANTROK_DATA_DIR ""
@@ -65,6 +66,7 @@ namespace {
 void PrintUsage() {
   std::printf(
       "Usage: vantrok [--help] [--version] [--lang zh|en]\n"
+      "       vantrok --simulate [--fights N] [--seed S] [--pair A:B] [--csv FILE]\n"
       "\n"
       "Vantrok, a two-fighter fighting game. Choose a mode and both fighters\n"
       "with the mouse, then fight:\n"
@@ -77,7 +79,11 @@ void PrintUsage() {
       "\n"
       "  --lang zh|en  show the game in Chinese or English, and keep that choice;\n"
       "                by default the desktop's language (LANGUAGE, LC_ALL,\n"
-      "                LC_MESSAGES, LANG) decides, Chinese unless it asks for English\n");
+      "                LC_MESSAGES, LANG) decides, Chinese unless it asks for English\n"
+      "\n"
+      "--simulate runs computer-against-computer fights without a window and\n"
+      "prints the figures of each pairing (default: 100 fights of every\n"
+      "pairing, seed 1; A and B are Velmora or Zantho).\n");
 }
 
 // The installed art: beside the program (../share/vantrok), or where the
@@ -140,6 +146,10 @@ void SetUpLanguage(const char* commandLine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The fight simulator needs no display: it runs before the toolkit starts.
+  if (argc > 1 && std::strcmp(argv[1], "--simulate") == 0) {
+    return sim::Main(std::vector<std::string>(argv + 2, argv + argc));
+  }
   const char* lang = nullptr;
   // Our own options are taken out; the rest go to the toolkit.
   std::vector<char*> rest{argv[0]};

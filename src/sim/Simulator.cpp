@@ -1,0 +1,320 @@
+#include "sim/Simulator.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "graphics/AssetCatalogue.h"
+#include "match/FightRandom.h"
+#include "platform/HeadlessWindow.h"
+#include "view/VantrokView.h"
+
+namespace sim {
+
+namespace {
+
+bool SameText(const std::string& a, const char* b) {
+  const std::string bs(b);
+  return a.size() == bs.size() &&
+         std::equal(a.begin(), a.end(), bs.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A fighter's index from its name (any case) or its number 1..2.
+int ParseFighter(const std::string& text) {
+  for (int i = 0; i < assets::kFighterCount; ++i) {
+    if (SameText(text, assets::kFighterNames[i]) || text == std::to_string(i + 1)) return i;
+  }
+  return -1;
+}
+
+template <typename T>
+bool ParseNumber(const std::string& text, T* value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+// Attack kind 1..6 of an action, or 0.
+int AttackOf(const CString& action) {
+  const std::string& a = action.str();
+  static const std::string kAttack = "攻击";
+  if (a.size() != kAttack.size() + 2 || a.compare(0, kAttack.size(), kAttack) != 0) return 0;
+  const char n = a[kAttack.size()];
+  return n >= '1' && n <= '6' ? n - '0' : 0;
+}
+
+bool IsGuard(const CString& action) { return action == "防御L" || action == "防御R"; }
+
+// The computer-against-computer fights of one view, one after another.
+class Arena {
+ public:
+  Arena() : m_view(&m_window) {
+    m_view.OnInitialUpdate();
+    m_view.m_quietFightEnd = true;
+    m_fresh = m_view.SaveFight();
+  }
+
+  void Fight(int fighter1, int fighter2, std::uint32_t seed, PairFigures* out) {
+    CVantrokView& v = m_view;
+    // Every fight starts as the first of a session: nothing (the stage's pan,
+    // the fighters' last body size) carries over from the one before.
+    v.RestoreFight(m_fresh);
+    v.m_roleName1 = assets::kFighterNames[fighter1];
+    v.m_roleName2 = assets::kFighterNames[fighter2];
+    v.m_gameMode = CVantrokView::kModeDemo;
+    v.BeginFight(seed);
+    v.m_gameState = CVantrokView::kStateFight;
+
+    CMyRole* roles[2] = {&v.m_role1, &v.m_role2};
+    bool landed[2] = {false, false};
+    int hp[2] = {100, 100};
+    for (int tick = 1; tick <= kTimeoutTicks; ++tick) {
+      v.StepFight();
+      for (int side = 0; side < 2; ++side) {
+        const CMyRole& me = *roles[side];
+        const int attack = AttackOf(me.GetAction());
+        if (attack != 0 && me.GetFrameIndex() == 0) {
+          ++out->attacks[side][attack].uses;
+          landed[side] = false;
+        }
+      }
+      for (int side = 0; side < 2; ++side) {
+        const CMyRole& victim = *roles[1 - side];
+        const int taken = hp[1 - side] - victim.GetHp();
+        if (taken <= 0) continue;
+        const int attack = AttackOf(roles[side]->GetAction());
+        AttackFigures& f = out->attacks[side][attack];
+        ++f.hits;
+        f.damage += taken;
+        if (IsGuard(victim.GetAction())) ++f.guarded;
+        if (attack != 0 && !landed[side]) {
+          ++f.landed;
+          landed[side] = true;
+        }
+      }
+      hp[0] = v.m_role1.GetHp();
+      hp[1] = v.m_role2.GetHp();
+      if (hp[0] == 0 || hp[1] == 0) {
+        ++out->fights;
+        if (hp[0] == 0 && hp[1] == 0) ++out->draws;
+        else if (hp[1] == 0) ++out->wins1;
+        else ++out->wins2;
+        out->lengths.push_back(tick);
+        return;
+      }
+    }
+    ++out->fights;
+    ++out->timeouts;
+  }
+
+ private:
+  HeadlessWindow m_window;
+  CVantrokView m_view;
+  FightState m_fresh;
+};
+
+Arena& SharedArena() {
+  static Arena arena;
+  return arena;
+}
+
+double Median(const std::vector<int>& sorted) {
+  if (sorted.empty()) return 0;
+  const std::size_t n = sorted.size();
+  return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+}
+
+std::string Percent(std::int64_t part, std::int64_t whole) {
+  if (whole == 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  return text;
+}
+
+void DrawProgress(int done, int total) {
+  constexpr int kWidth = 30;
+  const int filled = total > 0 ? done * kWidth / total : kWidth;
+  std::string bar(static_cast<std::size_t>(filled), '#');
+  bar.resize(kWidth, ' ');
+  std::fprintf(stderr, "\r[%s] %3d%% %d/%d fights", bar.c_str(), total > 0 ? done * 100 / total : 100,
+               done, total);
+  if (done == total) std::fprintf(stderr, "\r%*s\r", kWidth + 40, "");
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= args.size()) {
+        *error = "option '" + a + "' needs a value";
+        return false;
+      }
+      *out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--fights") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, &options->fights) || options->fights < 1 || options->fights > 10000000) {
+        *error = "--fights wants a number from 1 to 10000000, not '" + v + "'";
+        return false;
+      }
+    } else if (a == "--seed") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, &options->seed)) {
+        *error = "--seed wants a number from 0 to 4294967295, not '" + v + "'";
+        return false;
+      }
+    } else if (a == "--pair") {
+      if (!value(&v)) return false;
+      const std::size_t colon = v.find(':');
+      const int f1 = colon == std::string::npos ? -1 : ParseFighter(v.substr(0, colon));
+      const int f2 = colon == std::string::npos ? -1 : ParseFighter(v.substr(colon + 1));
+      if (f1 < 0 || f2 < 0) {
+        *error = "--pair wants two fighters as A:B (Velmora or Zantho), not '" + v + "'";
+        return false;
+      }
+      options->pairs.push_back({f1, f2});
+    } else if (a == "--csv") {
+      if (!value(&v)) return false;
+      options->csvFile = v;
+    } else {
+      *error = "unknown simulator option '" + a + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+PairFigures RunPairing(int fighter1, int fighter2, int fights, std::uint32_t seed,
+                       const std::function<void()>& progress) {
+  PairFigures figures;
+  figures.fighter1 = fighter1;
+  figures.fighter2 = fighter2;
+  FightRandom seeds(seed);
+  Arena& arena = SharedArena();
+  for (int i = 0; i < fights; ++i) {
+    arena.Fight(fighter1, fighter2, static_cast<std::uint32_t>(seeds.Next()), &figures);
+    if (progress) progress();
+  }
+  std::sort(figures.lengths.begin(), figures.lengths.end());
+  return figures;
+}
+
+std::string FormatTable(const PairFigures& f) {
+  const char* n1 = assets::kFighterNames[f.fighter1];
+  const char* n2 = assets::kFighterNames[f.fighter2];
+  std::ostringstream out;
+  char line[256];
+  std::snprintf(line, sizeof line, "%s (player 1) against %s (player 2): %d fights\n", n1, n2, f.fights);
+  out << line;
+  std::snprintf(line, sizeof line, "  wins: player 1 %d (%s), player 2 %d (%s); draws %d; timeouts %d\n",
+                f.wins1, Percent(f.wins1, f.fights).c_str(), f.wins2, Percent(f.wins2, f.fights).c_str(),
+                f.draws, f.timeouts);
+  out << line;
+  if (f.lengths.empty()) {
+    out << "  length: no fight ended\n";
+  } else {
+    const double lo = f.lengths.front();
+    const double mid = Median(f.lengths);
+    const double hi = f.lengths.back();
+    std::snprintf(line, sizeof line,
+                  "  length (min / median / max): %.0f / %.1f / %.0f ticks = %.1f / %.1f / %.1f s\n", lo,
+                  mid, hi, lo * kTickMs / 1000, mid * kTickMs / 1000, hi * kTickMs / 1000);
+    out << line;
+  }
+  out << "  side      attack   uses   landed  landed%   hits  guarded  damage  dmg/fight\n";
+  for (int side = 0; side < 2; ++side) {
+    for (int attack = 1; attack <= 6; ++attack) {
+      const AttackFigures& a = f.attacks[side][attack];
+      std::snprintf(line, sizeof line, "  P%d %-7s  %d  %7lld  %7lld  %7s  %5lld  %7lld  %6lld  %9.2f\n",
+                    side + 1, side == 0 ? n1 : n2, attack, static_cast<long long>(a.uses),
+                    static_cast<long long>(a.landed), Percent(a.landed, a.uses).c_str(),
+                    static_cast<long long>(a.hits), static_cast<long long>(a.guarded),
+                    static_cast<long long>(a.damage),
+                    f.fights ? static_cast<double>(a.damage) / f.fights : 0.0);
+      out << line;
+    }
+  }
+  return out.str();
+}
+
+std::string FormatCsv(const std::vector<PairFigures>& pairings) {
+  std::ostringstream out;
+  out << "fighter1,fighter2,fights,wins1,wins2,draws,timeouts,ticks_min,ticks_median,ticks_max";
+  for (int side = 1; side <= 2; ++side) {
+    for (int attack = 1; attack <= 6; ++attack) {
+      for (const char* what : {"uses", "landed", "hits", "guarded", "damage"}) {
+        out << ",p" << side << "_attack" << attack << "_" << what;
+      }
+    }
+  }
+  out << "\n";
+  for (const PairFigures& f : pairings) {
+    out << assets::kFighterNames[f.fighter1] << ',' << assets::kFighterNames[f.fighter2] << ','
+        << f.fights << ',' << f.wins1 << ',' << f.wins2 << ',' << f.draws << ',' << f.timeouts << ',';
+    if (f.lengths.empty()) {
+      out << ",,";
+    } else {
+      out << f.lengths.front() << ',' << Median(f.lengths) << ',' << f.lengths.back();
+    }
+    for (int side = 0; side < 2; ++side) {
+      for (int attack = 1; attack <= 6; ++attack) {
+        const AttackFigures& a = f.attacks[side][attack];
+        out << ',' << a.uses << ',' << a.landed << ',' << a.hits << ',' << a.guarded << ',' << a.damage;
+      }
+    }
+    out << "\n";
+  }
+  return out.str();
+}
+
+int Main(const std::vector<std::string>& args) {
+  Options options;
+  std::string error;
+  if (!ParseOptions(args, &options, &error)) {
+    std::fprintf(stderr, "vantrok: %s\n", error.c_str());
+    std::fprintf(stderr,
+                 "usage: vantrok --simulate [--fights N] [--seed S] [--pair A:B] [--csv FILE]\n");
+    return 2;
+  }
+  if (options.pairs.empty()) {
+    for (int a = 0; a < assets::kFighterCount; ++a) {
+      for (int b = 0; b < assets::kFighterCount; ++b) options.pairs.push_back({a, b});
+    }
+  }
+  const bool showProgress = ::isatty(STDERR_FILENO) != 0;
+  const int total = options.fights * static_cast<int>(options.pairs.size());
+  int done = 0;
+  std::vector<PairFigures> results;
+  std::printf("Computer against computer, %d fights per pairing, seed %u\n\n", options.fights,
+              static_cast<unsigned>(options.seed));
+  for (const auto& pair : options.pairs) {
+    results.push_back(RunPairing(pair[0], pair[1], options.fights, options.seed, [&] {
+      ++done;
+      if (showProgress && (done % 16 == 0 || done == total)) DrawProgress(done, total);
+    }));
+  }
+  for (const PairFigures& f : results) std::printf("%s\n", FormatTable(f).c_str());
+  if (!options.csvFile.empty()) {
+    std::ofstream csv(options.csvFile, std::ios::binary | std::ios::trunc);
+    csv << FormatCsv(results);
+    csv.flush();
+    if (!csv) {
+      std::fprintf(stderr, "vantrok: cannot write %s\n", options.csvFile.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace sim

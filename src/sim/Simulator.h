@@ -1,0 +1,67 @@
+// The fight simulator: computer-against-computer fights, as in the demo mode,
+// run without drawing as fast as the machine allows, with the figures of each
+// pairing of fighters. Needs no display.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// 20 minutes of game time at 70 ms a tick: a fight still going is a timeout.
+constexpr int kTimeoutTicks = (20 * 60 * 1000 + 69) / 70;
+constexpr int kTickMs = 70;
+
+// One side's blows of one attack kind.
+struct AttackFigures {
+  std::int64_t uses = 0;     // attacks begun
+  std::int64_t landed = 0;   // of those, the ones that struck at least once
+  std::int64_t hits = 0;     // blows that struck (one attack can strike on several ticks)
+  std::int64_t guarded = 0;  // of the hits, the ones that met a guard
+  std::int64_t damage = 0;   // health taken from the opponent
+};
+
+struct PairFigures {
+  int fighter1 = 0;  // fighter indices (0 Velmora, 1 Zantho); player 1 starts on the left
+  int fighter2 = 0;
+  int fights = 0;
+  int wins1 = 0;
+  int wins2 = 0;
+  int draws = 0;     // both at 0 on the same tick
+  int timeouts = 0;  // not over after kTimeoutTicks
+  std::vector<int> lengths;  // ticks of each fight that ended, sorted
+  // [side 0 or 1][attack 1..6]
+  std::array<std::array<AttackFigures, 7>, 2> attacks{};
+};
+
+struct Options {
+  int fights = 100;
+  std::uint32_t seed = 1;
+  std::vector<std::array<int, 2>> pairs;  // empty: every pairing
+  std::string csvFile;
+};
+
+// Parses the options after "--simulate". Returns false with a one-line
+// reason in `*error` for anything it does not understand.
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+
+// Runs `fights` fights of one pairing; fight i has the seed that the i-th
+// value of a FightRandom seeded with `seed` gives. `progress` (if any) is
+// called after every fight.
+PairFigures RunPairing(int fighter1, int fighter2, int fights, std::uint32_t seed,
+                       const std::function<void()>& progress = {});
+
+// The table of one pairing, as printed.
+std::string FormatTable(const PairFigures& figures);
+// The CSV file: a header line and one line per pairing.
+std::string FormatCsv(const std::vector<PairFigures>& pairings);
+
+// `vantrok --simulate ...`: args are the ones after "--simulate". Prints the
+// tables on stdout (a progress bar on stderr when that is a terminal) and
+// returns the process exit code.
+int Main(const std::vector<std::string>& args);
+
+}  // namespace sim
