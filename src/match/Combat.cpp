@@ -1,6 +1,7 @@
 // The logic half of a fight tick: the end of the fight, the computer's moves,
 // facing after a cross-over, panning at the stage edges, and hits.
 #include "i18n/Tr.h"
+#include "view/ReplayDesk.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -41,6 +42,7 @@ void CVantrokView::UpdateFight() {
     // The state changes before the box opens: ticks that run while it is
     // open see the game over and open no second box.
     m_gameState = kStateGameOver;
+    FightOver(replay::EndReason::Knockout);
     if (!m_quietFightEnd) {
       m_gameOverBoxOpen = true;
       m_window->MessageBox(i18n::Tr("Game Over!!!"));

@@ -32,6 +32,13 @@ class FightRandom {
     return static_cast<int>(sum >> 1);
   }
 
+  // Whether the state could have come from Seed and Next (its two taps
+  // three words apart): a state read from outside is checked with it.
+  bool IsValid() const {
+    return m_front >= 0 && m_front < kWords && m_rear >= 0 && m_rear < kWords &&
+           (m_front - m_rear + kWords) % kWords == 3;
+  }
+
   friend bool operator==(const FightRandom&, const FightRandom&) = default;
 
  private:

@@ -1,6 +1,7 @@
 // Setting up a fight: a random scene, both fighters at their start places with
 // full health, each bound to the strips of the fighter its player picked.
 #include "graphics/AssetCatalogue.h"
+#include "view/ReplayDesk.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -50,4 +51,5 @@ void CVantrokView::BeginFight(std::uint32_t seed) {
   m_role2.ForgetShownFrame();
   Bind(m_role1, m_roleName1, m_images);
   Bind(m_role2, m_roleName2, m_images);
+  BeginRecording();
 }

@@ -19,3 +19,67 @@ std::uint64_t HashFightState(const FightState& state) {
   h ^= h >> 33;
   return h;
 }
+
+namespace {
+
+struct Bounds {
+  std::string* why;
+  bool ok = true;
+  void Check(const char* field, std::int32_t value, std::int32_t lo, std::int32_t hi) {
+    if (!ok || (value >= lo && value <= hi)) return;
+    ok = false;
+    if (why) *why = std::string(field) + " out of range (" + std::to_string(value) + ")";
+  }
+};
+
+constexpr std::int32_t kFar = 1'000'000;  // positions, speeds, sizes
+constexpr std::int32_t kMaxCount = 1'000'000'000;  // counters that only grow
+
+void CheckFighter(Bounds& b, const FighterState& f) {
+  b.Check("fighter name", f.name, -1, 1);
+  b.Check("fighter strips", f.strips, -1, 1);
+  b.Check("fighter x", f.x, -kFar, kFar);
+  b.Check("fighter y", f.y, -kFar, kFar);
+  b.Check("fighter speed x", f.speedX, -kFar, kFar);
+  b.Check("fighter speed y", f.speedY, -kFar, kFar);
+  b.Check("fighter frame", f.frameIndex, 0, 1000);
+  b.Check("fighter frame delay", f.frameDelay, 1, 1000);
+  b.Check("fighter tick count", f.tickCount, 0, kMaxCount);
+  b.Check("fighter action", f.action, -1, 23);
+  b.Check("fighter facing", f.isLeft, 0, 1);
+  b.Check("fighter health", f.hp, 0, 100);
+  b.Check("fighter body width", f.bodyWidth, 0, kFar);
+  b.Check("fighter body height", f.bodyHeight, 0, kFar);
+  b.Check("fighter left key", f.leftPressed, 0, 1);
+  b.Check("fighter right key", f.rightPressed, 0, 1);
+  b.Check("fighter strip shown", f.curStripSet, -1, 1);
+  b.Check("fighter strip index", f.curStripIndex, -1, 23);
+  b.Check("fighter shown", f.shownVisible, 0, 1);
+  b.Check("fighter shown x", f.shownLeft, -kFar, kFar);
+  b.Check("fighter shown y", f.shownTop, -kFar, kFar);
+  b.Check("fighter shown frame", f.shownFrame, 0, 1000);
+}
+
+}  // namespace
+
+bool CheckFightState(const FightState& s, std::string* why) {
+  Bounds b{why};
+  b.Check("screen", s.screen, 0, 5);
+  b.Check("mode", s.mode, 0, 100);
+  b.Check("pick 1", s.name1, -1, 1);
+  b.Check("pick 2", s.name2, -1, 1);
+  b.Check("tick", s.tick, 0, kMaxCount);
+  CheckFighter(b, s.fighter1);
+  CheckFighter(b, s.fighter2);
+  b.Check("stage scroll", s.stage.scrollX, -kFar, kFar);
+  b.Check("stage scene", s.stage.scene, 0, 2);
+  b.Check("stage frame", s.stage.frame, 0, 1000);
+  b.Check("stage tick", s.stage.tick, 0, kMaxCount);
+  b.Check("stage shown frame", s.stage.shownFrame, 0, 1000);
+  b.Check("stage shown", s.stage.shown, 0, 1);
+  if (b.ok && !s.random.IsValid()) {
+    b.ok = false;
+    if (why) *why = "random source out of range";
+  }
+  return b.ok;
+}

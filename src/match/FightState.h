@@ -35,6 +35,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "match/FightRandom.h"
@@ -101,3 +102,10 @@ static_assert(std::has_unique_object_representations_v<FightState>,
 
 // A stable 64-bit hash of the state's words in declaration order.
 std::uint64_t HashFightState(const FightState& state);
+
+// Whether a state from outside the program (a file, the network) lies within
+// what the game can reach, so that restoring and running it is safe: indices
+// within their tables, health 0..100, positions and counters within bounds
+// far beyond any real fight. False with the first field out of bounds named
+// in `*why`.
+bool CheckFightState(const FightState& state, std::string* why);

@@ -3,6 +3,7 @@
 // tick plays whatever it took.
 #include <string>
 
+#include "view/ReplayDesk.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -40,7 +41,9 @@ void CVantrokView::HandleKeyDown(UINT vk) {
   if (m_gameState == kStateGameOver) m_gameState = kStateModeMenu;
   if (m_gameState != kStateFight) return;
   if (vk == VK_ESCAPE) {
+    RecordFightEvent(replay::EventKind::Escape);
     m_gameState = kStateGameOver;
+    FightOver(replay::EndReason::Escape);
     return;
   }
   if (IsPauseKey(vk)) {
@@ -62,6 +65,7 @@ void CVantrokView::HandleKeyUp(UINT vk) {
 void CVantrokView::HandleActionDown(int player, PlayerAction action) {
   if (m_gameState != kStateFight) return;
   if (IsPaused()) return;
+  RecordFightEvent(replay::EventKind::ActionDown, player, static_cast<int>(action));
   if (player != 1 && player != 2) return;
   if (!PlayerIsHuman(player, m_gameMode)) return;
   CMyRole& role = player == 1 ? m_role1 : m_role2;
@@ -74,6 +78,7 @@ void CVantrokView::HandleActionDown(int player, PlayerAction action) {
 
 void CVantrokView::HandleActionUp(int player, PlayerAction action) {
   if (m_gameState != kStateFight) return;
+  RecordFightEvent(replay::EventKind::ActionUp, player, static_cast<int>(action));
   if (player != 1 && player != 2) return;
   // Releases reach a fighter whoever plays it; only the release of guard
   // leaves the computer's player 2 alone in the one-player game.

@@ -26,6 +26,9 @@ constexpr UINT ID_VIEW_ZOOM2 = 32801;
 constexpr UINT ID_VIEW_ZOOM3 = 32802;
 constexpr UINT ID_VIEW_FULLSCREEN = 32803;
 constexpr UINT ID_VIEW_PAUSE = 32804;
+// Hit boxes (View menu) and replays (Options menu).
+constexpr UINT ID_VIEW_HITBOXES = 32860;
+constexpr UINT ID_WATCH_REPLAY = 32861;
 
 // Dialogs the view and the application open.
 constexpr int IDD_ABOUTBOX = 100;

@@ -52,6 +52,7 @@ CMainFrame::CMainFrame()
   m_pads = std::make_unique<PadPoller>(m_view.get());
   Layout();
   m_view->OnInitialUpdate();
+  m_view->SetReplayRecording(true);
   m_canvas->SetFocus();
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnWindowKey, this);
@@ -78,6 +79,7 @@ void CMainFrame::BuildMenu() {
   auto* options = new wxMenu;
   options->Append(WxCommandId(ID_KEY_SETTINGS), U(i18n::Tr("按键设置...")));
   bar->Append(options, U(i18n::Tr("选项(&O)")));
+  BuildReplayMenus(bar);
   SetMenuBar(bar);
 
   for (unsigned command : {ID_START_GAME, ID_SCENE1, ID_SCENE2, ID_SCENE3, ID_GAME_HELP}) {

@@ -12,6 +12,7 @@ class CVantrokView;
 class wxCommandEvent;
 class wxUpdateUIEvent;
 class wxSizeEvent;
+class wxMenuBar;
 
 // The toolkit takes item ids below 32767 only: menu commands map to these.
 constexpr int WxCommandId(unsigned command) { return static_cast<int>(command) - 30000; }
@@ -34,6 +35,9 @@ class CMainFrame : public wxFrame {
   void OnUpdateUI(wxUpdateUIEvent& event);
   void OnClose(wxCloseEvent& event);
   void OnKeySettings(wxCommandEvent& event);
+  // The hit-box item of the View menu and the replay item of the Options
+  // menu (each menu made if not there yet).
+  void BuildReplayMenus(wxMenuBar* bar);
 
   // The View menu: window sizes, full screen, pause; and the keys that do
   // the same (Ctrl+1..3, F11, Alt+Enter, Esc out of full screen).

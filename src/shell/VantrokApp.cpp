@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "shell/GameCanvas.h"
 #include "shell/MainFrm.h"
 #include "settings/Settings.h"
+#include "replay/Replay.h"
 #include "sim/Simulator.h"
+#include "view/VantrokView.h"
 
 #ifndef VANTROK_DATA_DIR
 #define VANTROK_DATA_DIR ""
@@ -30,6 +33,9 @@
 namespace {
 // The program's icon file, found once at start-up; empty when there is none.
 std::string g_iconPath;
+// The replay to play at start-up (--replay), read and checked before the
+// toolkit starts.
+std::optional<replay::Replay> g_replay;
 }  // namespace
 
 class CVantrokApp : public wxApp {
@@ -47,6 +53,7 @@ class CVantrokApp : public wxApp {
       if (loaded.LoadFile(g_iconPath, wxBITMAP_TYPE_PNG) && loaded.IsOk()) frame->SetIcon(loaded);
     }
     Bind(wxEVT_MENU, &CVantrokApp::OnAppAbout, this, WxCommandId(ID_APP_ABOUT));
+    if (g_replay && frame->GetView()) frame->GetView()->StartPlayback(*g_replay);
     frame->Show();
     return true;
   }
@@ -66,6 +73,7 @@ namespace {
 void PrintUsage() {
   std::printf(
       "Usage: vantrok [--help] [--version] [--lang zh|en]\n"
+      "       vantrok --replay FILE\n"
       "       vantrok --simulate [--fights N] [--seed S] [--pair A:B] [--csv FILE]\n"
       "\n"
       "Vantrok, a two-fighter fighting game. Choose a mode and both fighters\n"
@@ -80,6 +88,10 @@ void PrintUsage() {
       "  --lang zh|en  show the game in Chinese or English, and keep that choice;\n"
       "                by default the desktop's language (LANGUAGE, LC_ALL,\n"
       "                LC_MESSAGES, LANG) decides, Chinese unless it asks for English\n"
+      "\n"
+      "--replay plays a recorded fight (every fight is kept in\n"
+      "$XDG_DATA_HOME/vantrok/replays); Space pauses, 1 and 4 set the speed,\n"
+      "Right steps one tick, F2 shows the hit boxes, Esc ends the playback.\n"
       "\n"
       "--simulate runs computer-against-computer fights without a window and\n"
       "prints the figures of each pairing (default: 100 fights of every\n"
@@ -171,6 +183,22 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("Vantrok V1.0\n");
       return 0;
+    }
+    // The file is read and checked before any window opens.
+    if (std::strcmp(argv[i], "--replay") == 0) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "vantrok: --replay needs a file\n");
+        return 2;
+      }
+      const char* file = argv[++i];
+      replay::Replay recorded;
+      std::string error;
+      if (!replay::Load(file, &recorded, &error)) {
+        std::fprintf(stderr, "vantrok: cannot play %s: %s\n", file, error.c_str());
+        return 1;
+      }
+      g_replay = std::move(recorded);
+      continue;
     }
     std::fprintf(stderr, "vantrok: unknown option '%s' (try --help)\n", argv[i]);
     return 2;

@@ -3,7 +3,14 @@
 #include <cstdlib>
 #include <ctime>
 
-CVantrokView::CVantrokView(IGameWindow* window) : m_window(window) {
+#include "view/ReplayDesk.h"
+
+namespace {
+constexpr UINT kHitBoxKey = VK_F1 + 1;  // F2
+}  // namespace
+
+CVantrokView::CVantrokView(IGameWindow* window)
+    : m_replays(std::make_unique<ReplayDesk>()), m_window(window) {
   m_window->SetEventHandler(this);
 }
 
@@ -16,6 +23,8 @@ CVantrokView::~CVantrokView() {
   }
   m_window->KillTimer(kTimerId);
   m_window->SetEventHandler(nullptr);
+  // A fight cut off by the end of the program is kept as it stood.
+  if (m_replays->recording && m_gameState == kStateFight) FightOver(replay::EndReason::Unfinished);
 }
 
 void CVantrokView::OnInitialUpdate() {
@@ -36,16 +45,27 @@ void CVantrokView::OnDraw(CDC* /*dc*/) {
     m_started = true;
     m_window->SetTimer(kTimerId, kTickMs);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    m_random.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
+    if (!IsPlayingBack()) m_random.Seed(static_cast<std::uint32_t>(std::time(nullptr)));
     m_splashThread = m_window->StartThread(
         [this](std::stop_token stop) { SplashThreadProc(this, std::move(stop)); });
   }
   std::lock_guard<std::mutex> lock(m_drawLock);
+  // A playback shows its fight as it stands; only its own ticks advance it.
+  if (IsPlayingBack()) {
+    PaintFight();
+    return;
+  }
+  // A paint during a fight moves its animation on, as any drawn frame does.
+  RecordFightEvent(replay::EventKind::Paint);
   RenderFight();
 }
 
 void CVantrokView::OnTimer(UINT id) {
   if (id != kTimerId) return;
+  if (IsPlayingBack()) {
+    PlaybackTimerTick();
+    return;
+  }
   // A paused fight stands still: its frame is already on screen.
   if (IsPaused()) return;
   {
@@ -57,6 +77,7 @@ void CVantrokView::OnTimer(UINT id) {
   }
   // Outside the lock: the game-over box opens in here, with ticks nested in it.
   UpdateFight();
+  NoteFightTick();
 }
 
 void CVantrokView::OnMouseMove(UINT /*flags*/, CPoint point) {
@@ -77,8 +98,14 @@ void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT flags) {
   // ended it) keeps repeating; the game-over screen waits for a fresh press
   // or a release.
   if ((flags & KF_REPEAT) != 0 && m_gameState == kStateGameOver) return;
+  // A playback takes only its own keys.
+  if (IsPlayingBack()) {
+    if ((flags & KF_REPEAT) == 0) PlaybackKey(vk);
+    return;
+  }
   // A held pause key pauses once.
   if ((flags & KF_REPEAT) != 0 && IsPauseKey(vk) && m_gameState == kStateFight) return;
+  if (vk == kHitBoxKey && (flags & KF_REPEAT) == 0) OnToggleHitBoxes();
   // Menu keys act on the screen the key was pressed on, after the fight's
   // keys have had it.
   const int state = m_gameState;
@@ -88,13 +115,16 @@ void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT flags) {
   }
 }
 
-void CVantrokView::OnKeyUp(UINT vk, UINT /*repeatCount*/, UINT /*flags*/) { HandleKeyUp(vk); }
+void CVantrokView::OnKeyUp(UINT vk, UINT /*repeatCount*/, UINT /*flags*/) {
+  if (IsPlayingBack()) return;
+  HandleKeyUp(vk);
+}
 
 void CVantrokView::OnKillFocus(const std::vector<UINT>& heldKeys) {
   // Held keys let go of the fighters, so nobody walks on by themselves. Only
   // a key the player really presses or releases leaves the game-over screen:
   // the "Game Over!!!" box takes the focus while a key may still be down.
-  if (m_gameState != kStateFight) return;
+  if (m_gameState != kStateFight || IsPlayingBack()) return;
   for (UINT vk : heldKeys) HandleKeyUp(vk);
 }
 
@@ -127,6 +157,8 @@ void CVantrokView::PaintFight() {
   m_role1.Paint(&m_memDC, &m_bmpDC);
   m_role2.Paint(&m_memDC, &m_bmpDC);
   DrawGameOver();
+  if (m_showHitBoxes) DrawHitBoxes();
+  DrawPlaybackStatus();
   window->BitBlt(0, 0, kPlayWidth, kPlayHeight, &m_memDC, 0, 0, SRCCOPY);
   m_window->ReleaseDC(window);
 }

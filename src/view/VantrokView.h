@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -26,6 +27,14 @@
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
 #include "platform/Window.h"
+
+namespace replay {
+struct Replay;
+struct Event;
+enum class EventKind;
+enum class EndReason;
+}  // namespace replay
+struct ReplayDesk;
 
 class CVantrokView : public IWindowEvents {
  public:
@@ -180,7 +189,46 @@ class CVantrokView : public IWindowEvents {
   // without drawing, replays).
   bool m_quietFightEnd = false;
 
+  // Replays (replay/Replay.h). While recording is on, every fight is kept
+  // from its set-up to its end and handed to the sink (by default a new file
+  // in replay::Folder()). A playback runs a recorded fight in place of the
+  // players; keys then only pause (Space, P), set the speed (1, 4), step one
+  // tick (Right, .), show the hit boxes (F2) or end it (Esc).
+  void SetReplayRecording(bool on);
+  void SetReplaySink(std::function<void(const replay::Replay&)> sink);
+  void StartPlayback(const replay::Replay& replay);
+  void StopPlayback();
+  bool IsPlayingBack() const;
+  // The timer's work during a playback: 0, 1 or 4 fight ticks.
+  void PlaybackTimerTick();
+  // One recorded tick with the inputs before it, drawn or not. False once
+  // the playback is over (its outcome is in Replays()).
+  bool PlaybackStep(bool draw);
+  // After each fight tick the window runs (and tests that step fights the
+  // way the window does): the recording's hash records.
+  void NoteFightTick();
+  // An input that changes the fight, as it reaches the game; and the end of
+  // a fight. Both record when a recording is under way.
+  void RecordFightEvent(replay::EventKind kind, int a = 0, int b = 0);
+  void FightOver(replay::EndReason reason);
+  ReplayDesk& Replays() { return *m_replays; }
+
+  // Hit boxes over the fighters (F2, and the View menu): body boxes in blue,
+  // attack boxes in red, of the frame each fighter shows.
+  bool m_showHitBoxes = false;
+  void OnToggleHitBoxes() { m_showHitBoxes = !m_showHitBoxes; }
+  void OnUpdateToggleHitBoxes(CCmdUI* ui) { ui->SetCheck(m_showHitBoxes ? 1 : 0); }
+  void DrawHitBoxes();
+  void DrawPlaybackStatus();
+
  private:
+  void ApplyRecordedEvent(const replay::Event& event);
+  void FinishPlayback(bool matched, int tick);
+  bool PlaybackKey(UINT vk);
+  void BeginRecording();
+
+  std::unique_ptr<ReplayDesk> m_replays;
+
   IGameWindow* m_window;
   bool m_paused = false;
   // Draws the paused fight: the last frame dimmed, "暂停" over it.

@@ -1,0 +1,467 @@
+#include "replay/Replay.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "graphics/AssetCatalogue.h"
+#include "match/PlayerActions.h"
+#include "settings/Settings.h"
+
+namespace replay {
+
+namespace {
+
+constexpr const char* kMagic = "vantrok-replay";
+constexpr std::size_t kStartWords = sizeof(FightState) / sizeof(std::int32_t);
+
+std::uint32_t Crc32(std::string_view data) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : data) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+const char* KindName(EventKind kind) {
+  switch (kind) {
+    case EventKind::ActionDown: return "down";
+    case EventKind::ActionUp: return "up";
+    case EventKind::Escape: return "esc";
+    case EventKind::Scene: return "scene";
+    case EventKind::Restart: return "restart";
+    case EventKind::Paint: return "paint";
+  }
+  return "?";
+}
+
+std::string Hex(std::uint64_t value, int digits) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%0*llx", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+// The words of a line, split at single spaces; an empty word (two spaces,
+// a leading or trailing space) makes the line damaged.
+bool Words(std::string_view line, std::vector<std::string_view>* words) {
+  words->clear();
+  std::size_t begin = 0;
+  while (true) {
+    const std::size_t space = line.find(' ', begin);
+    const std::string_view word = line.substr(begin, space == std::string_view::npos ? line.npos : space - begin);
+    if (word.empty()) return false;
+    words->push_back(word);
+    if (space == std::string_view::npos) return true;
+    begin = space + 1;
+  }
+}
+
+template <typename T>
+bool Number(std::string_view text, T* value, int base = 10) {
+  if (text.empty() || text.size() > 24) return false;
+  // Hex digits are written in lower case, and only so read back.
+  if (base == 16 && text.find_first_not_of("0123456789abcdef") != std::string_view::npos) return false;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, *value, base);
+  return ec == std::errc() && ptr == end;
+}
+
+int FighterIndex(std::string_view name) {
+  for (int i = 0; i < assets::kFighterCount; ++i) {
+    if (name == assets::kFighterNames[i]) return i;
+  }
+  return -1;
+}
+
+bool ValidMode(int mode) { return mode == 1 || mode == 2 || mode == 11; }
+
+// Parses the lines between the version line and the crc line.
+class Reader {
+ public:
+  explicit Reader(Replay* out) : m_out(out) {}
+
+  bool Line(std::string_view line, int number) {
+    m_number = number;
+    if (!Words(line, &m_words)) return Fail("malformed line");
+    const std::string_view key = m_words[0];
+    if (m_sawEnd) return Fail("data after the end record");
+    if (key == "seed") return Header(0) && Count(2) && Number(m_words[1], &m_out->seed) ? true : Fail("bad seed");
+    if (key == "mode") {
+      if (!Header(1) || !Count(2) || !Number(m_words[1], &m_out->mode) || !ValidMode(m_out->mode)) return Fail("bad mode");
+      return true;
+    }
+    if (key == "fighters") {
+      if (!Header(2) || !Count(3)) return Fail("bad fighters");
+      m_out->fighter1 = FighterIndex(m_words[1]);
+      m_out->fighter2 = FighterIndex(m_words[2]);
+      if (m_out->fighter1 < 0 || m_out->fighter2 < 0) return Fail("unknown fighter");
+      return true;
+    }
+    if (key == "scene") {
+      if (!Header(3) || !Count(2) || !Number(m_words[1], &m_out->scene) || m_out->scene < 0 || m_out->scene > 2) return Fail("bad scene");
+      return true;
+    }
+    if (key == "start") return Start();
+    if (m_header != 5) return Fail("the header is incomplete");
+    if (key == "e") return EventLine();
+    if (key == "h") return HashLine();
+    if (key == "end") return EndLine();
+    return Fail("unknown record");
+  }
+
+  bool Finish(std::string* error) {
+    if (!m_sawEnd) {
+      m_error = "no end record";
+      m_number = 0;
+    }
+    if (!m_error.empty()) {
+      *error = m_number > 0 ? "line " + std::to_string(m_number) + ": " + m_error : m_error;
+      return false;
+    }
+    return true;
+  }
+
+  const std::string& Error() const { return m_error; }
+  int LineNumber() const { return m_number; }
+
+ private:
+  bool Fail(const char* what) {
+    if (m_error.empty()) m_error = what;
+    return false;
+  }
+  bool Count(std::size_t n) const { return m_words.size() == n; }
+  // Header records come once each, in order.
+  bool Header(int index) {
+    if (m_header != index) return false;
+    ++m_header;
+    return true;
+  }
+
+  bool Start() {
+    if (!Header(4) || m_words.size() != kStartWords + 1) return Fail("bad start state");
+    std::int32_t words[kStartWords];
+    for (std::size_t i = 0; i < kStartWords; ++i) {
+      if (!Number(m_words[i + 1], &words[i])) return Fail("bad start state");
+    }
+    std::memcpy(&m_out->start, words, sizeof words);
+    std::string why;
+    if (!CheckFightState(m_out->start, &why)) {
+      m_error = "start state: " + why;
+      return false;
+    }
+    const FightState& s = m_out->start;
+    if (s.screen != 4 || s.tick != 0 || s.mode != m_out->mode || s.name1 != m_out->fighter1 ||
+        s.name2 != m_out->fighter2 || s.stage.scene != m_out->scene) {
+      return Fail("the start state does not match the header");
+    }
+    return true;
+  }
+
+  bool Tick(std::string_view text, int* tick) {
+    if (!Number(text, tick) || *tick < 0 || *tick > kMaxTicks) return false;
+    if (*tick < m_lastTick) return false;  // records come in tick order
+    m_lastTick = *tick;
+    return true;
+  }
+
+  bool EventLine() {
+    if (m_words.size() < 3) return Fail("bad event");
+    Event e;
+    if (!Tick(m_words[1], &e.tick)) return Fail("bad event tick");
+    const std::string_view kind = m_words[2];
+    if (kind == "down" || kind == "up") {
+      e.kind = kind == "down" ? EventKind::ActionDown : EventKind::ActionUp;
+      if (!Count(5) || !Number(m_words[3], &e.a) || !Number(m_words[4], &e.b) || e.a < 1 || e.a > 2 ||
+          e.b < 0 || e.b >= kPlayerActionCount) {
+        return Fail("bad action event");
+      }
+    } else if (kind == "scene") {
+      e.kind = EventKind::Scene;
+      if (!Count(4) || !Number(m_words[3], &e.a) || e.a < 0 || e.a > 2) return Fail("bad scene event");
+    } else if (kind == "esc" || kind == "restart" || kind == "paint") {
+      e.kind = kind == "esc" ? EventKind::Escape : kind == "restart" ? EventKind::Restart : EventKind::Paint;
+      if (!Count(3)) return Fail("bad event");
+    } else {
+      return Fail("unknown event");
+    }
+    m_out->events.push_back(e);
+    return true;
+  }
+
+  bool HashLine() {
+    HashMark mark;
+    if (!Count(3) || !Tick(m_words[1], &mark.tick) || mark.tick % kHashEvery != 0 ||
+        m_words[2].size() != 16 || !Number(m_words[2], &mark.hash, 16)) {
+      return Fail("bad hash record");
+    }
+    if (!m_out->hashes.empty() && m_out->hashes.back().tick == mark.tick) return Fail("hash record twice");
+    m_out->hashes.push_back(mark);
+    return true;
+  }
+
+  bool EndLine() {
+    if (!Count(4) || !Tick(m_words[1], &m_out->endTick) || m_words[3].size() != 16 ||
+        !Number(m_words[3], &m_out->endHash, 16)) {
+      return Fail("bad end record");
+    }
+    const std::string_view how = m_words[2];
+    if (how == "ko") m_out->endReason = EndReason::Knockout;
+    else if (how == "esc") m_out->endReason = EndReason::Escape;
+    else if (how == "restart") m_out->endReason = EndReason::Restart;
+    else if (how == "unfinished") m_out->endReason = EndReason::Unfinished;
+    else return Fail("bad end record");
+    // Esc and the start command end a fight between ticks, as the last event.
+    if (m_out->endReason == EndReason::Escape || m_out->endReason == EndReason::Restart) {
+      const EventKind want =
+          m_out->endReason == EndReason::Escape ? EventKind::Escape : EventKind::Restart;
+      if (m_out->events.empty() || m_out->events.back().kind != want ||
+          m_out->events.back().tick != m_out->endTick) {
+        return Fail("the end record does not match the last event");
+      }
+    }
+    const bool endsWithEvent =
+        m_out->endReason == EndReason::Escape || m_out->endReason == EndReason::Restart;
+    const std::size_t before = m_out->events.size() - (endsWithEvent ? 1 : 0);
+    for (std::size_t i = 0; i < before; ++i) {
+      const EventKind k = m_out->events[i].kind;
+      if (k == EventKind::Escape || k == EventKind::Restart) return Fail("an event after the fight ended");
+    }
+    m_sawEnd = true;
+    return true;
+  }
+
+  Replay* m_out;
+  std::vector<std::string_view> m_words;
+  std::string m_error;
+  int m_number = 0;
+  int m_header = 0;
+  int m_lastTick = 0;
+  bool m_sawEnd = false;
+};
+
+std::string TimeStamp() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                static_cast<int>(ms));
+  return text;
+}
+
+}  // namespace
+
+const char* EndName(EndReason reason) {
+  switch (reason) {
+    case EndReason::Knockout: return "ko";
+    case EndReason::Escape: return "esc";
+    case EndReason::Restart: return "restart";
+    case EndReason::Unfinished: return "unfinished";
+  }
+  return "unfinished";
+}
+
+std::string Format(const Replay& r) {
+  std::ostringstream out;
+  out << kMagic << ' ' << kFormatVersion << '\n';
+  out << "seed " << r.seed << '\n';
+  out << "mode " << r.mode << '\n';
+  out << "fighters " << assets::kFighterNames[r.fighter1 == 1 ? 1 : 0] << ' '
+      << assets::kFighterNames[r.fighter2 == 1 ? 1 : 0] << '\n';
+  out << "scene " << r.scene << '\n';
+  std::int32_t words[kStartWords];
+  std::memcpy(words, &r.start, sizeof words);
+  out << "start";
+  for (std::int32_t w : words) out << ' ' << w;
+  out << '\n';
+  // Events and hash records merged in tick order; at one tick the events
+  // (between that tick and the next) come after the hash of the tick.
+  std::size_t h = 0;
+  for (const Event& e : r.events) {
+    while (h < r.hashes.size() && r.hashes[h].tick <= e.tick) {
+      out << "h " << r.hashes[h].tick << ' ' << Hex(r.hashes[h].hash, 16) << '\n';
+      ++h;
+    }
+    out << "e " << e.tick << ' ' << KindName(e.kind);
+    if (e.kind == EventKind::ActionDown || e.kind == EventKind::ActionUp) out << ' ' << e.a << ' ' << e.b;
+    if (e.kind == EventKind::Scene) out << ' ' << e.a;
+    out << '\n';
+  }
+  for (; h < r.hashes.size(); ++h) out << "h " << r.hashes[h].tick << ' ' << Hex(r.hashes[h].hash, 16) << '\n';
+  out << "end " << r.endTick << ' ' << EndName(r.endReason) << ' ' << Hex(r.endHash, 16) << '\n';
+  std::string text = out.str();
+  text += "crc " + Hex(Crc32(text), 8) + "\n";
+  return text;
+}
+
+bool Parse(std::string_view text, Replay* replay, std::string* error, Problem* problem) {
+  Problem ignored = Problem::None;
+  if (!problem) problem = &ignored;
+  *problem = Problem::None;
+  *replay = Replay{};
+  // The version first: a newer file says so rather than looking damaged.
+  const std::size_t firstEnd = text.find('\n');
+  const std::string_view first = text.substr(0, firstEnd);
+  const std::string magic = std::string(kMagic) + ' ';
+  if (first.substr(0, std::min(first.size(), magic.size())) != magic || first.size() == magic.size()) {
+    *error = text.empty() ? "the file is empty" : "not a Vantrok replay";
+    *problem = text.empty() ? Problem::CutShort : Problem::NotAReplay;
+    return false;
+  }
+  int version = 0;
+  if (!Number(first.substr(magic.size()), &version) || version < 1) {
+    *error = "not a Vantrok replay (bad version line)";
+    *problem = Problem::NotAReplay;
+    return false;
+  }
+  if (version > kFormatVersion) {
+    *error = "made by a newer version of Vantrok (replay format " + std::to_string(version) +
+             "; this one reads format " + std::to_string(kFormatVersion) + ")";
+    *problem = Problem::NewerVersion;
+    return false;
+  }
+  if (firstEnd == std::string_view::npos) {
+    *error = "the file is cut short (no end record)";
+    *problem = Problem::CutShort;
+    return false;
+  }
+  // The checksum line closes the file; a file without it was cut short.
+  if (text.back() != '\n') {
+    *error = "the file is cut short (no checksum)";
+    *problem = Problem::CutShort;
+    return false;
+  }
+  const std::size_t lastStart = text.rfind('\n', text.size() - 2);
+  const std::string_view last = text.substr(lastStart + 1, text.size() - lastStart - 2);
+  std::uint32_t crc = 0;
+  if (last.size() != 12 || last.substr(0, 4) != "crc " || !Number(last.substr(4), &crc, 16)) {
+    *error = "the file is cut short (no checksum)";
+    *problem = Problem::CutShort;
+    return false;
+  }
+  const std::string_view body = text.substr(0, lastStart + 1);
+  if (Crc32(body) != crc) {
+    *error = "the file is damaged (checksum mismatch)";
+    *problem = Problem::Damaged;
+    return false;
+  }
+  Reader reader(replay);
+  std::size_t at = firstEnd + 1;
+  int number = 1;
+  while (at < body.size()) {
+    const std::size_t end = body.find('\n', at);
+    ++number;
+    if (!reader.Line(body.substr(at, end - at), number)) break;
+    at = end + 1;
+  }
+  if (!reader.Finish(error)) {
+    *error = "the file is damaged (" + *error + ")";
+    *problem = Problem::Damaged;
+    *replay = Replay{};
+    return false;
+  }
+  return true;
+}
+
+bool Load(const std::filesystem::path& file, Replay* replay, std::string* error, Problem* problem) {
+  Problem ignored = Problem::None;
+  if (!problem) problem = &ignored;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    const bool exists = std::filesystem::exists(file, ec);
+    *error = exists ? "not a file" : "no such file";
+    *problem = exists ? Problem::Unreadable : Problem::Missing;
+    return false;
+  }
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) {
+    *error = "cannot read the file";
+    *problem = Problem::Unreadable;
+    return false;
+  }
+  if (size > kMaxFileBytes) {
+    *error = "the file is too large to be a replay";
+    *problem = Problem::TooLarge;
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (!in || !in.read(text.data(), static_cast<std::streamsize>(size))) {
+    *error = "cannot read the file";
+    *problem = Problem::Unreadable;
+    return false;
+  }
+  return Parse(text, replay, error, problem);
+}
+
+std::filesystem::path Folder() {
+  const std::filesystem::path data = settings::DataDir();
+  return data.empty() ? data : data / "replays";
+}
+
+std::vector<std::filesystem::path> List(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::path& p = it->path();
+    if (p.extension() == kFileExtension && it->is_regular_file(ec)) files.push_back(p);
+  }
+  // Names begin with the time they were written.
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::optional<std::filesystem::path> Store(const Replay& replay, const std::filesystem::path& folder,
+                                           std::string* error) {
+  if (folder.empty()) {
+    *error = "no data folder (neither XDG_DATA_HOME nor HOME is set)";
+    return std::nullopt;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  static std::atomic<int> counter{0};
+  const std::string name = "fight-" + TimeStamp() + "-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(counter++) + kFileExtension;
+  const std::filesystem::path file = folder / name;
+  const std::filesystem::path temp = folder / ("." + name + ".part");
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << Format(replay);
+    out.flush();
+    if (!out) {
+      std::filesystem::remove(temp, ec);
+      *error = "cannot write " + temp.string();
+      return std::nullopt;
+    }
+  }
+  std::filesystem::rename(temp, file, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    *error = "cannot write " + file.string();
+    return std::nullopt;
+  }
+  std::vector<std::filesystem::path> files = List(folder);
+  for (std::size_t i = 0; i + kKeepFiles < files.size(); ++i) std::filesystem::remove(files[i], ec);
+  return file;
+}
+
+}  // namespace replay

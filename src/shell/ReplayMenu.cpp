@@ -1,0 +1,81 @@
+// The View menu's hit-box item and the Options menu's "watch replay".
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+
+#include <cstdio>
+
+#include "i18n/Tr.h"
+#include "platform/CmdUI.h"
+#include "replay/Replay.h"
+#include "shell/GameCanvas.h"
+#include "shell/MainFrm.h"
+#include "view/VantrokView.h"
+
+namespace {
+
+wxString T(const char* utf8) { return wxString::FromUTF8(i18n::Tr(utf8)); }
+
+// The menu titled `title`, appended at the end of the bar when there is none.
+wxMenu* MenuTitled(wxMenuBar* bar, const wxString& title) {
+  const int at = bar->FindMenu(title);
+  if (at != wxNOT_FOUND) return bar->GetMenu(static_cast<size_t>(at));
+  auto* menu = new wxMenu;
+  bar->Append(menu, title);
+  return menu;
+}
+
+// What a player reads when a replay cannot be played.
+const char* ProblemText(replay::Problem problem) {
+  switch (problem) {
+    case replay::Problem::Missing: return "找不到这个录像文件。";
+    case replay::Problem::Unreadable: return "无法读取这个录像文件。";
+    case replay::Problem::TooLarge: return "这个文件太大，不是录像文件。";
+    case replay::Problem::NotAReplay: return "这不是 Vantrok 的录像文件。";
+    case replay::Problem::NewerVersion: return "这个录像来自更新版本的 Vantrok，无法播放。";
+    case replay::Problem::CutShort: return "录像文件不完整，无法播放。";
+    case replay::Problem::Damaged: return "录像文件已损坏，无法播放。";
+    case replay::Problem::None: break;
+  }
+  return "无法播放这个录像文件。";
+}
+
+}  // namespace
+
+void CMainFrame::BuildReplayMenus(wxMenuBar* bar) {
+  wxMenu* view = MenuTitled(bar, T("视图(&V)"));
+  view->AppendCheckItem(WxCommandId(ID_VIEW_HITBOXES), T("显示判定框 (F2)"));
+  wxMenu* options = MenuTitled(bar, T("选项(&O)"));
+  options->Append(WxCommandId(ID_WATCH_REPLAY), T("观看录像"));
+
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    if (m_view) m_view->OnToggleHitBoxes();
+    m_canvas->SetFocus();
+  }, WxCommandId(ID_VIEW_HITBOXES));
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+    if (m_view) event.Check(m_view->m_showHitBoxes);
+  }, WxCommandId(ID_VIEW_HITBOXES));
+
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    if (!m_view) return;
+    // The newest replay is chosen to begin with.
+    const std::filesystem::path folder = replay::Folder();
+    const std::vector<std::filesystem::path> files = replay::List(folder);
+    const wxString last = files.empty() ? wxString() : wxString::FromUTF8(files.back().filename().string());
+    wxFileDialog dialog(this, T("观看录像"), wxString::FromUTF8(folder.string()), last,
+                        T("Vantrok 录像") + " (*.vtreplay)|*.vtreplay|" + T("所有文件") + " (*)|*",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    const int answer = dialog.ShowModal();
+    m_canvas->SetFocus();
+    if (answer != wxID_OK || !m_view) return;
+    const std::string path = dialog.GetPath().utf8_string();
+    replay::Replay recorded;
+    std::string error;
+    replay::Problem problem = replay::Problem::None;
+    if (!replay::Load(path, &recorded, &error, &problem)) {
+      std::fprintf(stderr, "vantrok: cannot play %s: %s\n", path.c_str(), error.c_str());
+      m_canvas->MessageBox(i18n::Tr(ProblemText(problem)));
+      return;
+    }
+    m_view->StartPlayback(recorded);
+  }, WxCommandId(ID_WATCH_REPLAY));
+}

@@ -1,0 +1,37 @@
+// What the game view keeps of replays: the fight being recorded, and the one
+// being played back with its place and speed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "replay/Replay.h"
+
+struct ReplayDesk {
+  // Recording: on in the program, off by default (tests, the simulator).
+  bool recordingOn = false;
+  // Where a finished recording goes; by default a new file in replay::Folder().
+  std::function<void(const replay::Replay&)> sink;
+  std::optional<replay::Replay> recording;
+
+  // Playback.
+  std::optional<replay::Replay> playback;
+  std::size_t nextEvent = 0;
+  std::size_t nextHash = 0;
+  int speed = 1;  // ticks a timer tick: 1 or 4
+  bool paused = false;
+  bool stepOnce = false;
+
+  // The end of a fight as it happened: its tick, how, and the state's hash then.
+  bool over = false;
+  int overTick = 0;
+  replay::EndReason overReason = replay::EndReason::Unfinished;
+  std::uint64_t overHash = 0;
+
+  // How the last playback ended.
+  enum class Outcome { None, Matched, Mismatch, Stopped };
+  Outcome outcome = Outcome::None;
+  int mismatchTick = 0;
+};

@@ -1,0 +1,278 @@
+// Recording every fight, and playing a recorded one back in the window.
+#include <cstdio>
+
+#include "i18n/Tr.h"
+#include "view/ReplayDesk.h"
+#include "view/VantrokView.h"
+
+namespace {
+
+constexpr UINT kHitBoxKey = VK_F1 + 1;  // F2
+
+std::string Text(const char* source) { return i18n::Tr(source); }
+
+}  // namespace
+
+void CVantrokView::SetReplayRecording(bool on) { m_replays->recordingOn = on; }
+
+void CVantrokView::SetReplaySink(std::function<void(const replay::Replay&)> sink) {
+  m_replays->sink = std::move(sink);
+}
+
+bool CVantrokView::IsPlayingBack() const { return m_replays->playback.has_value(); }
+
+void CVantrokView::RecordFightEvent(replay::EventKind kind, int a, int b) {
+  ReplayDesk& d = *m_replays;
+  if (!d.recording || m_gameState != kStateFight) return;
+  d.recording->events.push_back(replay::Event{m_fightTick, kind, a, b});
+}
+
+void CVantrokView::NoteFightTick() {
+  ReplayDesk& d = *m_replays;
+  if (d.recording && m_gameState == kStateFight && m_fightTick % replay::kHashEvery == 0) {
+    d.recording->hashes.push_back(replay::HashMark{m_fightTick, FightHash()});
+  }
+  if (d.playback) {
+    const replay::Replay& r = *d.playback;
+    while (d.nextHash < r.hashes.size() && r.hashes[d.nextHash].tick < m_fightTick) ++d.nextHash;
+    if (d.nextHash < r.hashes.size() && r.hashes[d.nextHash].tick == m_fightTick) {
+      if (r.hashes[d.nextHash].hash != FightHash()) d.mismatchTick = m_fightTick;
+      ++d.nextHash;
+    }
+  }
+}
+
+void CVantrokView::FightOver(replay::EndReason reason) {
+  ReplayDesk& d = *m_replays;
+  d.over = true;
+  d.overTick = m_fightTick;
+  d.overReason = reason;
+  d.overHash = FightHash();
+  if (!d.recording) return;
+  replay::Replay finished = std::move(*d.recording);
+  d.recording.reset();
+  finished.endTick = m_fightTick;
+  finished.endReason = reason;
+  finished.endHash = d.overHash;
+  if (d.sink) {
+    d.sink(finished);
+    return;
+  }
+  std::string error;
+  if (!replay::Store(finished, replay::Folder(), &error)) {
+    std::fprintf(stderr, "vantrok: the fight's replay was not saved: %s\n", error.c_str());
+  }
+}
+
+// Called when a fight is set up: a new recording starts.
+void CVantrokView::BeginRecording() {
+  ReplayDesk& d = *m_replays;
+  d.over = false;
+  d.recording.reset();
+  if (!d.recordingOn || d.playback) return;
+  replay::Replay r;
+  r.seed = m_fightSeed;
+  r.start = SaveFight();
+  // The fight begins once its screen shows; the set-up comes just before.
+  r.start.screen = kStateFight;
+  r.mode = r.start.mode;
+  r.fighter1 = r.start.name1;
+  r.fighter2 = r.start.name2;
+  r.scene = r.start.stage.scene;
+  // Only fights between the game's own fighters can be played back.
+  std::string why;
+  if (r.fighter1 < 0 || r.fighter2 < 0 || !CheckFightState(r.start, &why)) return;
+  d.recording = std::move(r);
+}
+
+void CVantrokView::StartPlayback(const replay::Replay& replay) {
+  ReplayDesk& d = *m_replays;
+  d.recording.reset();
+  d.playback = replay;
+  d.nextEvent = 0;
+  d.nextHash = 0;
+  d.speed = 1;
+  d.paused = false;
+  d.stepOnce = false;
+  d.over = false;
+  d.outcome = ReplayDesk::Outcome::None;
+  d.mismatchTick = -1;
+  std::lock_guard<std::mutex> lock(m_drawLock);
+  RestoreFight(replay.start);
+  m_fightSeed = replay.seed;
+  PaintFight();
+}
+
+void CVantrokView::StopPlayback() {
+  ReplayDesk& d = *m_replays;
+  if (!d.playback) return;
+  d.playback.reset();
+  d.outcome = ReplayDesk::Outcome::Stopped;
+}
+
+void CVantrokView::ApplyRecordedEvent(const replay::Event& e) {
+  switch (e.kind) {
+    case replay::EventKind::ActionDown:
+      HandleActionDown(e.a, static_cast<PlayerAction>(e.b));
+      break;
+    case replay::EventKind::ActionUp:
+      HandleActionUp(e.a, static_cast<PlayerAction>(e.b));
+      break;
+    case replay::EventKind::Escape:
+      if (m_gameState == kStateFight) {
+        m_gameState = kStateGameOver;
+        FightOver(replay::EndReason::Escape);
+      }
+      break;
+    case replay::EventKind::Scene:
+      m_backgrounds[0].SetScene(e.a);
+      break;
+    case replay::EventKind::Restart:
+      if (m_gameState == kStateFight) {
+        m_gameState = kStateModeMenu;
+        FightOver(replay::EndReason::Restart);
+      }
+      break;
+    case replay::EventKind::Paint:
+      AdvanceFightFrame();
+      break;
+  }
+}
+
+bool CVantrokView::PlaybackStep(bool draw) {
+  ReplayDesk& d = *m_replays;
+  const replay::Replay& r = *d.playback;
+  // The inputs between the last tick and this one.
+  while (d.nextEvent < r.events.size() && r.events[d.nextEvent].tick == m_fightTick && !d.over) {
+    ApplyRecordedEvent(r.events[d.nextEvent++]);
+  }
+  if (d.over) {
+    FinishPlayback(d.overTick == r.endTick && d.overReason == r.endReason && d.overHash == r.endHash,
+                   m_fightTick);
+    return false;
+  }
+  if (r.endReason == replay::EndReason::Unfinished && m_fightTick == r.endTick) {
+    FinishPlayback(FightHash() == r.endHash, m_fightTick);
+    return false;
+  }
+  if (m_gameState != kStateFight || m_fightTick >= r.endTick) {
+    // The recording goes on where this fight has ended, or the other way round.
+    FinishPlayback(false, m_fightTick);
+    return false;
+  }
+
+  ++m_fightTick;
+  if (draw) {
+    {
+      std::lock_guard<std::mutex> lock(m_drawLock);
+      AdvanceFightFrame();
+      PaintFight();
+    }
+    UpdateFight();
+  } else {
+    AdvanceFightFrame();
+    UpdateFight();
+  }
+  NoteFightTick();
+  if (d.mismatchTick >= 0) {
+    FinishPlayback(false, d.mismatchTick);
+    return false;
+  }
+  if (d.over) {
+    FinishPlayback(d.overTick == r.endTick && d.overReason == r.endReason && d.overHash == r.endHash,
+                   m_fightTick);
+    return false;
+  }
+  return true;
+}
+
+void CVantrokView::PlaybackTimerTick() {
+  ReplayDesk& d = *m_replays;
+  if (!d.playback) return;
+  const bool quiet = m_quietFightEnd;
+  m_quietFightEnd = true;
+  int steps = d.paused ? (d.stepOnce ? 1 : 0) : d.speed;
+  d.stepOnce = false;
+  if (steps == 0) {
+    std::lock_guard<std::mutex> lock(m_drawLock);
+    PaintFight();
+  }
+  for (int i = 0; i < steps; ++i) {
+    if (!PlaybackStep(/*draw=*/i == steps - 1)) break;
+  }
+  m_quietFightEnd = quiet;
+}
+
+void CVantrokView::FinishPlayback(bool matched, int tick) {
+  ReplayDesk& d = *m_replays;
+  d.playback.reset();
+  d.outcome = matched ? ReplayDesk::Outcome::Matched : ReplayDesk::Outcome::Mismatch;
+  d.mismatchTick = matched ? -1 : tick;
+  if (matched) {
+    std::printf("vantrok: replay played to its end at tick %d; the fight matches the recording\n", tick);
+    std::fflush(stdout);
+    // A fight that was cut off leaves the screen to the menu.
+    if (m_gameState == kStateFight) m_gameState = kStateModeMenu;
+    return;
+  }
+  std::fprintf(stderr, "vantrok: replay stopped: the fight differs from the recording at tick %d\n",
+               tick);
+  m_gameState = kStateModeMenu;
+  char text[256];
+  std::snprintf(text, sizeof text, i18n::Tr("录像回放停止：第 %d 帧的对战与录像不符。"), tick);
+  m_window->MessageBox(text);
+}
+
+bool CVantrokView::PlaybackKey(UINT vk) {
+  ReplayDesk& d = *m_replays;
+  switch (vk) {
+    case VK_SPACE:
+    case 'P':
+      d.paused = !d.paused;
+      break;
+    case '1':
+    case VK_NUMPAD1:
+      d.speed = 1;
+      d.paused = false;
+      break;
+    case '4':
+    case VK_NUMPAD4:
+      d.speed = 4;
+      d.paused = false;
+      break;
+    case VK_RIGHT:
+    case 'N':
+      d.paused = true;
+      d.stepOnce = true;
+      break;
+    case kHitBoxKey:
+      OnToggleHitBoxes();
+      break;
+    case VK_ESCAPE:
+      StopPlayback();
+      m_gameState = kStateModeMenu;
+      return true;
+    default:
+      return true;
+  }
+  std::lock_guard<std::mutex> lock(m_drawLock);
+  PaintFight();
+  return true;
+}
+
+void CVantrokView::DrawPlaybackStatus() {
+  const ReplayDesk& d = *m_replays;
+  if (!d.playback) return;
+  CFont font;
+  font.CreateFont(18, 0, 0, 0, FW_MEDIUM, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
+  CFont* previous = m_memDC.SelectObject(&font);
+  m_memDC.SetBkMode(TRANSPARENT);
+  m_memDC.SetTextColor(RGB(255, 255, 0));
+  std::string status = Text("录像回放");
+  status += d.paused ? std::string("  ") + Text("暂停") : d.speed == 4 ? "  x4" : "  x1";
+  m_memDC.TextOut(10, 10, status);
+  m_memDC.TextOut(10, 30, Text("空格 暂停  1/4 速度  方向键右 单步  Esc 退出"));
+  m_memDC.SelectObject(previous);
+  font.DeleteObject();
+}
