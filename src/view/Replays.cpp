@@ -100,7 +100,9 @@ void CVantrokView::StartPlayback(const replay::Replay& replay) {
   std::lock_guard<std::mutex> lock(m_drawLock);
   RestoreFight(replay.start);
   m_fightSeed = replay.seed;
-  PaintFight();
+  // As after the menus: text over the stage without a box behind it. The
+  // first frame shows at the next tick.
+  m_memDC.SetBkMode(TRANSPARENT);
 }
 
 void CVantrokView::StopPlayback() {
@@ -271,8 +273,8 @@ void CVantrokView::DrawPlaybackStatus() {
   m_memDC.SetTextColor(RGB(255, 255, 0));
   std::string status = Text("录像回放");
   status += d.paused ? std::string("  ") + Text("暂停") : d.speed == 4 ? "  x4" : "  x1";
-  m_memDC.TextOut(10, 10, status);
-  m_memDC.TextOut(10, 30, Text("空格 暂停  1/4 速度  方向键右 单步  Esc 退出"));
+  m_memDC.TextOut(10, 2, status);
+  m_memDC.TextOut(10, 21, Text("空格 暂停  1/4 速度  方向键右 单步  Esc 退出"));
   m_memDC.SelectObject(previous);
   font.DeleteObject();
 }
