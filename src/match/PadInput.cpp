@@ -7,6 +7,8 @@ void CVantrokView::HandlePadOutputs(const std::vector<input::PadOutput>& outputs
   // began: the press that chooses the second fighter is no blow in the fight
   // it starts, as a key's would not be.
   const int state = m_gameState;
+  // A playback takes no players' input.
+  if (IsPlayingBack()) return;
   for (const input::PadOutput& o : outputs) {
     switch (o.kind) {
       case input::PadOutput::ActionDown:

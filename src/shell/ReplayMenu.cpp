@@ -15,12 +15,15 @@ namespace {
 
 wxString T(const char* utf8) { return wxString::FromUTF8(i18n::Tr(utf8)); }
 
-// The menu titled `title`, appended at the end of the bar when there is none.
-wxMenu* MenuTitled(wxMenuBar* bar, const wxString& title) {
+// The menu titled `title`; when there is none, it is made and put before the
+// menu titled `before` if there is one, else at the end of the bar.
+wxMenu* MenuTitled(wxMenuBar* bar, const wxString& title, const wxString& before = wxString()) {
   const int at = bar->FindMenu(title);
   if (at != wxNOT_FOUND) return bar->GetMenu(static_cast<size_t>(at));
   auto* menu = new wxMenu;
-  bar->Append(menu, title);
+  const int next = before.empty() ? wxNOT_FOUND : bar->FindMenu(before);
+  if (next != wxNOT_FOUND) bar->Insert(static_cast<size_t>(next), menu, title);
+  else bar->Append(menu, title);
   return menu;
 }
 
@@ -42,7 +45,7 @@ const char* ProblemText(replay::Problem problem) {
 }  // namespace
 
 void CMainFrame::BuildReplayMenus(wxMenuBar* bar) {
-  wxMenu* view = MenuTitled(bar, T("视图(&V)"));
+  wxMenu* view = MenuTitled(bar, T("视图(&V)"), T("选项(&O)"));
   view->AppendCheckItem(WxCommandId(ID_VIEW_HITBOXES), T("显示判定框 (F2)"));
   wxMenu* options = MenuTitled(bar, T("选项(&O)"));
   options->Append(WxCommandId(ID_WATCH_REPLAY), T("观看录像"));

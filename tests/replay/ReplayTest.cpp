@@ -232,7 +232,7 @@ TEST(Replay, DuringPlaybackKeysOnlyControlTheSpeed) {
   EXPECT_EQ(ticked([&] { play.window.KeyDown('4'); play.window.KeyUp('4'); play.window.Tick(); }), 4);
   EXPECT_EQ(ticked([&] { play.window.KeyDown(VK_SPACE); play.window.Tick(); play.window.Tick(); }), 0);
   EXPECT_EQ(ticked([&] { play.window.KeyDown(VK_RIGHT); play.window.Tick(); play.window.Tick(); }), 1);
-  // The players' keys, Esc's fight ending, a paint and the scene menu change nothing.
+  // The players' keys and pads, a paint and the scene menu change nothing.
   const FightState held = v.SaveFight();
   play.window.KeyDown('J');
   play.window.KeyDown(VK_NUMPAD2);
@@ -240,6 +240,13 @@ TEST(Replay, DuringPlaybackKeysOnlyControlTheSpeed) {
   play.window.Paint();
   v.OnScene3();
   play.window.LoseFocus({'A'});
+  input::PadOutput pad;
+  pad.player = 2;
+  pad.action = PlayerAction::Attack1;
+  v.HandlePadOutputs({pad});
+  pad.kind = input::PadOutput::ActionUp;
+  pad.action = PlayerAction::MoveLeft;
+  v.HandlePadOutputs({pad});
   EXPECT_EQ(v.SaveFight(), held);
   EXPECT_EQ(ticked([&] { play.window.KeyDown('1'); play.window.Tick(); }), 1);
   // Played on to the end, it matches.
