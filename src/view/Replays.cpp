@@ -87,6 +87,8 @@ void CVantrokView::BeginRecording() {
 
 void CVantrokView::StartPlayback(const replay::Replay& replay) {
   ReplayDesk& d = *m_replays;
+  // A fight under way when a playback begins is kept as it stood.
+  if (d.recording && m_gameState == kStateFight) FightOver(replay::EndReason::Unfinished);
   d.recording.reset();
   d.playback = replay;
   d.nextEvent = 0;
