@@ -11,6 +11,7 @@
 #include "match/Bindings.h"
 #include "settings/Settings.h"
 #include "shell/GameCanvas.h"
+#include "view/ReplayDesk.h"
 #include "shell/KeySettingsDlg.h"
 #include "shell/PadPoller.h"
 #include "view/VantrokView.h"
@@ -53,6 +54,7 @@ CMainFrame::CMainFrame()
   Layout();
   m_view->OnInitialUpdate();
   m_view->SetReplayRecording(true);
+  m_view->Replays().reportOutcome = true;
   m_canvas->SetFocus();
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnWindowKey, this);

@@ -30,6 +30,8 @@ struct ReplayDesk {
   replay::EndReason overReason = replay::EndReason::Unfinished;
   std::uint64_t overHash = 0;
 
+  // Whether the end of a playback is told on stdout (the program does).
+  bool reportOutcome = false;
   // How the last playback ended.
   enum class Outcome { None, Matched, Mismatch, Stopped };
   Outcome outcome = Outcome::None;

@@ -213,8 +213,8 @@ void CVantrokView::FinishPlayback(bool matched, int tick) {
   d.outcome = matched ? ReplayDesk::Outcome::Matched : ReplayDesk::Outcome::Mismatch;
   d.mismatchTick = matched ? -1 : tick;
   if (matched) {
-    std::printf("vantrok: replay played to its end at tick %d; the fight matches the recording\n", tick);
-    std::fflush(stdout);
+    if (d.reportOutcome) std::printf("vantrok: replay played to its end at tick %d; the fight matches the recording\n", tick);
+    if (d.reportOutcome) std::fflush(stdout);
     // A fight that was cut off leaves the screen to the menu.
     if (m_gameState == kStateFight) m_gameState = kStateModeMenu;
     return;

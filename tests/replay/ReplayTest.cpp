@@ -28,18 +28,18 @@ struct RecordingGame : probe::Game {
 // One fight of random inputs, stepped the way the window steps them, ended
 // at random by a knock-out, Esc, the start command or neither. Returns the
 // hash after every tick (index: the tick).
-std::vector<std::uint64_t> RandomFight(RecordingGame& g, std::mt19937& rng) {
+std::vector<std::uint64_t> RandomFight(RecordingGame& g, std::mt19937& rng, bool toTheEnd) {
   CVantrokView& v = g.view;
   auto roll = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   static const int kModes[] = {CVantrokView::kModeVsComputer, CVantrokView::kModeTwoPlayers,
                                CVantrokView::kModeDemo};
-  v.m_gameMode = kModes[roll(3)];
+  v.m_gameMode = toTheEnd ? CVantrokView::kModeDemo : kModes[roll(3)];
   v.m_roleName1 = roll(2) ? "Velmora" : "Zantho";
   v.m_roleName2 = roll(2) ? "Velmora" : "Zantho";
   v.SetupFight();
   v.m_gameState = CVantrokView::kStateFight;
   std::vector<std::uint64_t> hashes{v.FightHash()};
-  const int length = 1 + roll(300);
+  const int length = toTheEnd ? 20000 : 1 + roll(300);
   const int ending = roll(4);
   for (int tick = 0; tick < length && v.m_gameState == CVantrokView::kStateFight; ++tick) {
     for (int n = roll(3); n > 0; --n) {
@@ -72,7 +72,8 @@ TEST(Replay, AThousandRandomFightsPlayBackToTheSameHashAtEveryTick) {
   for (int fight = 0; fight < 1000; ++fight) {
     SCOPED_TRACE(testing::Message() << "fight " << fight);
     const std::size_t before = rec.recorded.size();
-    const std::vector<std::uint64_t> hashes = RandomFight(rec, rng);
+    // Most fights are cut short; every 50th is fought to a knock-out.
+    const std::vector<std::uint64_t> hashes = RandomFight(rec, rng, fight % 50 == 0);
     if (rec.recorded.size() == before) continue;
     ASSERT_EQ(rec.recorded.size(), before + 1);
     // Through the file's text, as a file would carry it.
@@ -261,6 +262,31 @@ TEST(Replay, DuringPlaybackKeysOnlyControlTheSpeed) {
   play.window.KeyDown(VK_ESCAPE);
   EXPECT_FALSE(v.IsPlayingBack());
   EXPECT_EQ(v.m_gameState, CVantrokView::kStateModeMenu);
+}
+
+TEST(Replay, AFightCutOffByTheEndOfTheProgramIsKeptAndPlaysBackToWhereItStopped) {
+  std::vector<replay::Replay> recorded;
+  {
+    probe::Game g;
+    g.Start();
+    g.view.SetReplayRecording(true);
+    g.view.SetReplaySink([&](const replay::Replay& r) { recorded.push_back(r); });
+    g.StartFight(CVantrokView::kModeDemo, "Zantho", "Velmora");
+    for (int i = 0; i < 100; ++i) g.window.Tick();
+    g.window.Paint();
+  }
+  ASSERT_EQ(recorded.size(), 1u);
+  const replay::Replay& r = recorded[0];
+  EXPECT_EQ(r.endReason, EndReason::Unfinished);
+  EXPECT_EQ(r.endTick, 100);
+  ASSERT_FALSE(r.events.empty());
+  EXPECT_EQ(r.events.back().kind, EventKind::Paint);
+  probe::Game play;
+  play.Start();
+  play.view.StartPlayback(r);
+  while (play.view.IsPlayingBack()) play.window.Tick();
+  EXPECT_EQ(play.view.Replays().outcome, ReplayDesk::Outcome::Matched);
+  EXPECT_EQ(play.view.m_gameState, CVantrokView::kStateModeMenu);
 }
 
 TEST(Replay, EveryFightIsStoredAndOnlyTheLastFiftyAreKept) {
