@@ -68,9 +68,41 @@ echo "hit-box outline pixels (blue): $blue"
 xdotool key j; sleep 0.6
 xdotool key Escape
 sleep 1
+ls "$replays"
+[ "$(ls "$replays"/*.vtreplay | wc -l)" -eq 1 ] || fail "not one replay file written"
+
+step "Options → 观看录像 plays the newest replay"
+# The Options menu stands after the View menu; its second item.
+xdotool mousemove $((wx + 275)) $((wy + 12)) click 1
+sleep 0.6
+xdotool mousemove $((wx + 293)) $((wy + 62))
+sleep 0.3
+xdotool click 1
+dialog=""
+for _ in $(seq 30); do
+  dialog=$(xwininfo -root -tree | awk '/"观看录像"/ && !found {print $1; found = 1}')
+  [ -n "$dialog" ] && break
+  sleep 0.2
+done
+[ -n "$dialog" ] || fail "the replay file dialog did not open"
+sleep 0.8
+shoot file-dialog
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool key Return
+sleep 1
+shoot menu-playback
+status=$(count "$f" 0 0 400 60 '#FFFF00')
+echo "playback status text pixels: $status"
+[ "$status" -gt 20 ] || fail "the newest replay did not start playing"
+xdotool key 4
+for _ in $(seq 120); do
+  grep -q "replay played" "$work/game.log" && break
+  sleep 0.25
+done
+grep -q "played to its end at tick [0-9]*; the fight matches the recording" "$work/game.log" ||
+  fail "the playback from the menu did not reach the recorded final state"
 kill "$game_pid"; wait "$game_pid" 2>/dev/null || true; game_pid=""
 check_game_log
-ls "$replays"
 [ "$(ls "$replays"/*.vtreplay | wc -l)" -eq 1 ] || fail "not one replay file written"
 file=$(ls "$replays"/*.vtreplay)
 head -n 5 "$file"
