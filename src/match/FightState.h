@@ -5,7 +5,7 @@
 // direction flags, the body size, and which strip they show, as indices, never
 // pictures), the stage's scroll and animation counters, the screen, the match
 // mode, both picks, the fight's tick count and its random source. A value can
-// be copied freely (it is trivially copyable, about 0.4 KB), compared, and
+// be copied freely (it is trivially copyable, 352 bytes), compared, and
 // hashed with a stable 64-bit hash of its logical content.
 //
 // The game view (view/VantrokView.h) works with it through:
@@ -27,6 +27,11 @@
 //       Gives exactly the state the window's drawn tick gives. Does nothing
 //       outside the fight and game-over screens. Opens no box at the end of
 //       a fight.
+//
+// Replays: the view records a fight (when recording is on) from SetupFight
+// to its end; the end of a fight reached in StepFight ends that recording too.
+// Code that restores states or re-runs ticks (rollback) should run with
+// recording off (SetReplayRecording(false)) and keep its own record.
 //
 // The inputs that change a fight between ticks are the player actions
 // (HandleActionDown/Up), Esc (ends the fight), the scene commands and a paint
