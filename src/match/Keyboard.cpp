@@ -65,8 +65,8 @@ void CVantrokView::HandleKeyUp(UINT vk) {
 void CVantrokView::HandleActionDown(int player, PlayerAction action) {
   if (m_gameState != kStateFight) return;
   if (IsPaused()) return;
-  RecordFightEvent(replay::EventKind::ActionDown, player, static_cast<int>(action));
   if (player != 1 && player != 2) return;
+  RecordFightEvent(replay::EventKind::ActionDown, player, static_cast<int>(action));
   if (!PlayerIsHuman(player, m_gameMode)) return;
   CMyRole& role = player == 1 ? m_role1 : m_role2;
   // The flag stays set even when the step is refused: a jump under way
@@ -78,8 +78,8 @@ void CVantrokView::HandleActionDown(int player, PlayerAction action) {
 
 void CVantrokView::HandleActionUp(int player, PlayerAction action) {
   if (m_gameState != kStateFight) return;
-  RecordFightEvent(replay::EventKind::ActionUp, player, static_cast<int>(action));
   if (player != 1 && player != 2) return;
+  RecordFightEvent(replay::EventKind::ActionUp, player, static_cast<int>(action));
   // Releases reach a fighter whoever plays it; only the release of guard
   // leaves the computer's player 2 alone in the one-player game.
   CMyRole& role = player == 1 ? m_role1 : m_role2;

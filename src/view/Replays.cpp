@@ -13,7 +13,10 @@ std::string Text(const char* source) { return i18n::Tr(source); }
 
 }  // namespace
 
-void CVantrokView::SetReplayRecording(bool on) { m_replays->recordingOn = on; }
+void CVantrokView::SetReplayRecording(bool on) {
+  m_replays->recordingOn = on;
+  if (!on) m_replays->recording.reset();
+}
 
 void CVantrokView::SetReplaySink(std::function<void(const replay::Replay&)> sink) {
   m_replays->sink = std::move(sink);
@@ -24,6 +27,13 @@ bool CVantrokView::IsPlayingBack() const { return m_replays->playback.has_value(
 void CVantrokView::RecordFightEvent(replay::EventKind kind, int a, int b) {
   ReplayDesk& d = *m_replays;
   if (!d.recording || m_gameState != kStateFight) return;
+  // An action no file can hold (only a faulty caller makes one) ends the
+  // recording: a replay without it would not be this fight.
+  const bool action = kind == replay::EventKind::ActionDown || kind == replay::EventKind::ActionUp;
+  if (action && (b < 0 || b >= kPlayerActionCount)) {
+    d.recording.reset();
+    return;
+  }
   d.recording->events.push_back(replay::Event{m_fightTick, kind, a, b});
 }
 

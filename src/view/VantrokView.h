@@ -194,6 +194,7 @@ class CVantrokView : public IWindowEvents {
   // in replay::Folder()). A playback runs a recorded fight in place of the
   // players; keys then only pause (Space, P), set the speed (1, 4), step one
   // tick (Right, .), show the hit boxes (F2) or end it (Esc).
+  // Turning it off also drops the fight being recorded.
   void SetReplayRecording(bool on);
   void SetReplaySink(std::function<void(const replay::Replay&)> sink);
   void StartPlayback(const replay::Replay& replay);
