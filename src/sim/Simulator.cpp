@@ -60,7 +60,7 @@ class Arena {
     m_fresh = m_view.SaveFight();
   }
 
-  void Fight(int fighter1, int fighter2, std::uint32_t seed, PairFigures* out) {
+  void Fight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, PairFigures* out) {
     CVantrokView& v = m_view;
     // Every fight starts as the first of a session: nothing (the stage's pan,
     // the fighters' last body size) carries over from the one before.
@@ -74,7 +74,7 @@ class Arena {
     CMyRole* roles[2] = {&v.m_role1, &v.m_role2};
     bool landed[2] = {false, false};
     int hp[2] = {100, 100};
-    for (int tick = 1; tick <= kTimeoutTicks; ++tick) {
+    for (int tick = 1; tick <= timeoutTicks; ++tick) {
       v.StepFight();
       for (int side = 0; side < 2; ++side) {
         const CMyRole& me = *roles[side];
@@ -196,14 +196,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
 }
 
 PairFigures RunPairing(int fighter1, int fighter2, int fights, std::uint32_t seed,
-                       const std::function<void()>& progress) {
+                       const std::function<void()>& progress, int timeoutTicks) {
   PairFigures figures;
   figures.fighter1 = fighter1;
   figures.fighter2 = fighter2;
   FightRandom seeds(seed);
   Arena& arena = SharedArena();
   for (int i = 0; i < fights; ++i) {
-    arena.Fight(fighter1, fighter2, static_cast<std::uint32_t>(seeds.Next()), &figures);
+    arena.Fight(fighter1, fighter2, static_cast<std::uint32_t>(seeds.Next()), timeoutTicks, &figures);
     if (progress) progress();
   }
   std::sort(figures.lengths.begin(), figures.lengths.end());

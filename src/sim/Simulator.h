@@ -50,9 +50,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
 
 // Runs `fights` fights of one pairing; fight i has the seed that the i-th
 // value of a FightRandom seeded with `seed` gives. `progress` (if any) is
-// called after every fight.
+// called after every fight. A fight not over after `timeoutTicks` is a timeout.
 PairFigures RunPairing(int fighter1, int fighter2, int fights, std::uint32_t seed,
-                       const std::function<void()>& progress = {});
+                       const std::function<void()>& progress = {},
+                       int timeoutTicks = kTimeoutTicks);
 
 // The table of one pairing, as printed.
 std::string FormatTable(const PairFigures& figures);

@@ -21,6 +21,17 @@ TEST(Simulator, FiguresOfASmallRunAreFixedByTheSeed) {
   EXPECT_NE(sim::FormatTable(sim::RunPairing(0, 1, 4, 2)), sim::FormatTable(a));
 }
 
+TEST(Simulator, FightsNotOverInTimeAreTimeoutsWithoutALength) {
+  const sim::PairFigures f = sim::RunPairing(1, 1, 3, 9, {}, 300);
+  EXPECT_EQ(f.fights, 3);
+  EXPECT_EQ(f.timeouts, 3);
+  EXPECT_EQ(f.wins1 + f.wins2 + f.draws, 0);
+  EXPECT_TRUE(f.lengths.empty());
+  EXPECT_NE(sim::FormatTable(f).find("timeouts 3"), std::string::npos);
+  EXPECT_NE(sim::FormatTable(f).find("no fight ended"), std::string::npos);
+  EXPECT_EQ(sim::kTimeoutTicks, 17143);  // 20 minutes of 70 ms ticks
+}
+
 TEST(Simulator, OptionsAreCheckedBeforeAnyFight) {
   struct Case {
     std::vector<std::string> args;
