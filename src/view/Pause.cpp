@@ -10,6 +10,11 @@ constexpr int kPauseFontHeight = 60;
 
 void CVantrokView::TogglePause() {
   if (m_gameState != kStateFight) return;
+  // A playback has a pause of its own; the fight's would hold back its inputs.
+  if (IsPlayingBack()) {
+    PlaybackKey(VK_SPACE);
+    return;
+  }
   std::lock_guard<std::mutex> lock(m_drawLock);
   m_paused = !m_paused;
   if (m_paused) {

@@ -110,6 +110,7 @@ void CVantrokView::StartPlayback(const replay::Replay& replay) {
   d.outcome = ReplayDesk::Outcome::None;
   d.mismatchTick = -1;
   std::lock_guard<std::mutex> lock(m_drawLock);
+  m_paused = false;
   RestoreFight(replay.start);
   m_fightSeed = replay.seed;
   // As after the menus: text over the stage without a box behind it. The

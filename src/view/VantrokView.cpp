@@ -55,8 +55,6 @@ void CVantrokView::OnDraw(CDC* /*dc*/) {
     PaintFight();
     return;
   }
-  // A paint during a fight moves its animation on, as any drawn frame does.
-  RecordFightEvent(replay::EventKind::Paint);
   RenderFight();
 }
 
@@ -70,10 +68,14 @@ void CVantrokView::OnTimer(UINT id) {
   if (IsPaused()) return;
   {
     std::lock_guard<std::mutex> lock(m_drawLock);
-    if (m_gameState == kStateFight || m_gameState == kStateGameOver) ++m_fightTick;
     DrawModeMenu(m_mousePoint);
     DrawFighterPick(m_mousePoint);
-    RenderFight();
+    // The tick's own frame (RenderFight is a frame between ticks).
+    if (m_gameState == kStateFight || m_gameState == kStateGameOver) {
+      ++m_fightTick;
+      AdvanceFightFrame();
+      PaintFight();
+    }
   }
   // Outside the lock: the game-over box opens in here, with ticks nested in it.
   UpdateFight();
@@ -138,6 +140,10 @@ void CVantrokView::RenderFight() {
     m_window->ReleaseDC(window);
     return;
   }
+  // A frame between ticks (a paint the window system asks for, the end of a
+  // pause) moves the animation on as any drawn frame does: a recording
+  // keeps it.
+  RecordFightEvent(replay::EventKind::Paint);
   AdvanceFightFrame();
   PaintFight();
 }

@@ -50,6 +50,15 @@ std::vector<std::uint64_t> RandomFight(RecordingGame& g, std::mt19937& rng, bool
     }
     if (roll(200) == 0) (roll(3) == 0 ? v.OnScene1() : roll(2) ? v.OnScene2() : v.OnScene3());
     if (roll(400) == 0) g.window.Paint();  // a paint the window system asks for
+    if (roll(600) == 0) {
+      // A pause: presses wait, releases go through, and the frame shown on
+      // resuming moves the animation on.
+      v.TogglePause();
+      v.HandleActionDown(1 + roll(2), static_cast<PlayerAction>(roll(kPlayerActionCount)));
+      v.HandleActionUp(1 + roll(2), static_cast<PlayerAction>(roll(kPlayerActionCount)));
+      g.window.Paint();
+      v.TogglePause();
+    }
     v.StepFight();
     v.NoteFightTick();
     hashes.push_back(v.FightHash());
@@ -250,6 +259,9 @@ TEST(Replay, DuringPlaybackKeysOnlyControlTheSpeed) {
   v.HandlePadOutputs({pad});
   EXPECT_EQ(v.SaveFight(), held);
   EXPECT_EQ(ticked([&] { play.window.KeyDown('1'); play.window.Tick(); }), 1);
+  // The View menu's pause holds the playback, not the recorded inputs.
+  EXPECT_EQ(ticked([&] { v.OnPause(); play.window.Tick(); }), 0);
+  EXPECT_EQ(ticked([&] { v.OnPause(); play.window.Tick(); }), 1);
   // Played on to the end, it matches.
   while (v.IsPlayingBack()) play.window.Tick();
   EXPECT_EQ(v.Replays().outcome, ReplayDesk::Outcome::Matched);
