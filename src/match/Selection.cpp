@@ -235,3 +235,9 @@ void CVantrokView::HandleMenuInput(input::MenuInput input) {
     m_menuChoice = (from + step + count) % count;
   }
 }
+
+int CVantrokView::HighlightedEntry() const {
+  const int state = m_gameState;
+  if (state != kStateModeMenu && state != kStatePick1 && state != kStatePick2) return -1;
+  return Highlighted(*this, state, m_mousePoint);
+}

@@ -29,6 +29,12 @@ constexpr UINT ID_VIEW_PAUSE = 32804;
 // Hit boxes (View menu) and replays (Options menu).
 constexpr UINT ID_VIEW_HITBOXES = 32860;
 constexpr UINT ID_WATCH_REPLAY = 32861;
+// Options: sound. Volumes in steps of kVolumeStep percent, 0 first.
+constexpr UINT ID_SOUND_MUTE = 32820;
+constexpr UINT ID_MUSIC_VOLUME_FIRST = 32821;
+constexpr UINT ID_EFFECTS_VOLUME_FIRST = 32826;
+constexpr int kVolumeStepCount = 5;
+constexpr int kVolumeStep = 25;
 
 // Dialogs the view and the application open.
 constexpr int IDD_ABOUTBOX = 100;

@@ -90,6 +90,47 @@ void CMainFrame::BuildMenu() {
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this, id);
   }
   Bind(wxEVT_MENU, &CMainFrame::OnKeySettings, this, WxCommandId(ID_KEY_SETTINGS));
+  BuildSoundMenu(options);
+}
+
+void CMainFrame::BuildSoundMenu(wxMenu* options) {
+  options->AppendSeparator();
+  options->AppendCheckItem(WxCommandId(ID_SOUND_MUTE), U(i18n::Tr("静音")));
+  auto* music = new wxMenu;
+  auto* effects = new wxMenu;
+  for (int step = 0; step < kVolumeStepCount; ++step) {
+    const wxString label = wxString::Format("%d%%", step * kVolumeStep);
+    music->AppendCheckItem(WxCommandId(ID_MUSIC_VOLUME_FIRST + step), label);
+    effects->AppendCheckItem(WxCommandId(ID_EFFECTS_VOLUME_FIRST + step), label);
+  }
+  options->AppendSubMenu(music, U(i18n::Tr("音乐音量")));
+  options->AppendSubMenu(effects, U(i18n::Tr("音效音量")));
+  const int first = WxCommandId(ID_SOUND_MUTE);
+  const int last = WxCommandId(ID_EFFECTS_VOLUME_FIRST + kVolumeStepCount - 1);
+  Bind(wxEVT_MENU, &CMainFrame::OnSoundCommand, this, first, last);
+  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateSound, this, first, last);
+}
+
+void CMainFrame::OnSoundCommand(wxCommandEvent& event) {
+  if (!m_view) return;
+  const int id = event.GetId();
+  const int music = id - WxCommandId(ID_MUSIC_VOLUME_FIRST);
+  const int effects = id - WxCommandId(ID_EFFECTS_VOLUME_FIRST);
+  if (id == WxCommandId(ID_SOUND_MUTE)) m_view->OnToggleMute();
+  else if (music >= 0 && music < kVolumeStepCount) m_view->OnMusicVolume(music * kVolumeStep);
+  else if (effects >= 0 && effects < kVolumeStepCount) m_view->OnEffectsVolume(effects * kVolumeStep);
+  m_canvas->SetFocus();
+}
+
+void CMainFrame::OnUpdateSound(wxUpdateUIEvent& event) {
+  if (!m_view) return;
+  MenuItemUI ui(event);
+  const int id = event.GetId();
+  const int music = id - WxCommandId(ID_MUSIC_VOLUME_FIRST);
+  const int effects = id - WxCommandId(ID_EFFECTS_VOLUME_FIRST);
+  if (id == WxCommandId(ID_SOUND_MUTE)) m_view->OnUpdateMute(&ui);
+  else if (music >= 0 && music < kVolumeStepCount) m_view->OnUpdateMusicVolume(&ui, music * kVolumeStep);
+  else if (effects >= 0 && effects < kVolumeStepCount) m_view->OnUpdateEffectsVolume(&ui, effects * kVolumeStep);
 }
 
 void CMainFrame::OnCommand(wxCommandEvent& event) {

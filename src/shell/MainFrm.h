@@ -10,6 +10,7 @@ class GameCanvas;
 class PadPoller;
 class CVantrokView;
 class wxCommandEvent;
+class wxMenu;
 class wxUpdateUIEvent;
 class wxSizeEvent;
 class wxMenuBar;
@@ -38,6 +39,10 @@ class CMainFrame : public wxFrame {
   // The hit-box item of the View menu and the replay item of the Options
   // menu (each menu made if not there yet).
   void BuildReplayMenus(wxMenuBar* bar);
+  // In 选项(&O): mute and the volumes of music and effects.
+  void BuildSoundMenu(wxMenu* options);
+  void OnSoundCommand(wxCommandEvent& event);
+  void OnUpdateSound(wxUpdateUIEvent& event);
 
   // The View menu: window sizes, full screen, pause; and the keys that do
   // the same (Ctrl+1..3, F11, Alt+Enter, Esc out of full screen).

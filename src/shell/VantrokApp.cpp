@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "audio/SdlOutput.h"
 #include "i18n/Catalogue.h"
 #include "platform/CmdUI.h"
 #include "platform/ImageFile.h"
@@ -36,6 +38,9 @@ std::string g_iconPath;
 // The replay to play at start-up (--replay), read and checked before the
 // toolkit starts.
 std::optional<replay::Replay> g_replay;
+// The folder of the sounds, found once at start-up, and the sound device.
+std::string g_soundFolder;
+std::unique_ptr<audio::SdlOutput> g_sound;
 }  // namespace
 
 class CVantrokApp : public wxApp {
@@ -53,9 +58,19 @@ class CVantrokApp : public wxApp {
       if (loaded.LoadFile(g_iconPath, wxBITMAP_TYPE_PNG) && loaded.IsOk()) frame->SetIcon(loaded);
     }
     Bind(wxEVT_MENU, &CVantrokApp::OnAppAbout, this, WxCommandId(ID_APP_ABOUT));
+    // The device opens in the background; the game never waits for it.
+    g_sound = std::make_unique<audio::SdlOutput>();
+    g_sound->Open(g_soundFolder);
+    if (CVantrokView* view = frame->GetView()) view->SetSoundOutput(g_sound.get());
     if (g_replay && frame->GetView()) frame->GetView()->StartPlayback(*g_replay);
     frame->Show();
     return true;
+  }
+
+  // The main window and its view are gone by now.
+  int OnExit() override {
+    g_sound.reset();
+    return wxApp::OnExit();
   }
 
  private:
@@ -81,9 +96,10 @@ void PrintUsage() {
       "  Player 1: W jump, S guard, A/D move, J K L U I O attacks 1-6\n"
       "  Player 2: arrows (up jump, down guard, left/right move), keypad 1-6 attacks\n"
       "  Esc ends a fight; any key leaves the game-over screen.\n"
+      "  M turns the sound off and on.\n"
       "\n"
       "The art is read from ./images when the current directory has one,\n"
-      "otherwise from the installed copy.\n"
+      "otherwise from the installed copy; the sounds likewise from ./sounds.\n"
       "\n"
       "  --lang zh|en  show the game in Chinese or English, and keep that choice;\n"
       "                by default the desktop's language (LANGUAGE, LC_ALL,\n"
@@ -210,6 +226,10 @@ int main(int argc, char** argv) {
   std::error_code ec;
   if (!std::filesystem::is_directory("images", ec)) SetArtFallbackRoot(installed);
   g_iconPath = IconPath(installed);
+  // Likewise the sounds: ./sounds whole, else the installed copy.
+  g_soundFolder = std::filesystem::is_directory("sounds", ec) || installed.empty()
+                      ? std::string("sounds")
+                      : installed + "/sounds";
   int restCount = static_cast<int>(rest.size());
   rest.push_back(nullptr);
   return wxEntry(restCount, rest.data());

@@ -30,6 +30,7 @@ CVantrokView::~CVantrokView() {
 void CVantrokView::OnInitialUpdate() {
   PlaceMainWindow();
   LoadAssets();
+  m_sound.LoadSettings();
 }
 
 void CVantrokView::PlaceMainWindow() {
@@ -80,6 +81,7 @@ void CVantrokView::OnTimer(UINT id) {
   // Outside the lock: the game-over box opens in here, with ticks nested in it.
   UpdateFight();
   NoteFightTick();
+  ObserveSounds();
 }
 
 void CVantrokView::OnMouseMove(UINT /*flags*/, CPoint point) {
@@ -93,9 +95,12 @@ void CVantrokView::OnLButtonDown(UINT /*flags*/, CPoint point) {
   std::lock_guard<std::mutex> lock(m_drawLock);
   ModeMenuClick(point);
   FighterPickClick(point);
+  ObserveSounds();
 }
 
 void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT flags) {
+  // M mutes and unmutes, unless a player's action is bound to it.
+  if (vk == 'M' && (flags & KF_REPEAT) == 0 && !m_keyBindings.Lookup(vk)) OnToggleMute();
   // A key held on from the fight (a walk of the other player, the blow that
   // ended it) keeps repeating; the game-over screen waits for a fresh press
   // or a release.

@@ -13,6 +13,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "audio/SoundBoard.h"
 #include "fighters/MyBone.h"
 #include "fighters/MyRole.h"
 #include "graphics/MyBackground.h"
@@ -27,6 +28,7 @@
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
 #include "platform/Window.h"
+#include "view/SoundCues.h"
 
 namespace replay {
 struct Replay;
@@ -144,6 +146,20 @@ class CVantrokView : public IWindowEvents {
   bool FightOnScreen() const {
     return m_gameState == kStateFight || m_gameState == kStateGameOver;
   }
+  // Sound: effects and music follow what happens (SoundCues.cpp); the
+  // player mutes them (M, or the menu) and sets both volumes.
+  void SetSoundOutput(audio::ISoundOutput* output);
+  audio::SoundBoard& GetSound() { return m_sound; }
+  void ObserveSounds();
+  void OnToggleMute();
+  void OnUpdateMute(CCmdUI* ui);
+  void OnMusicVolume(int percent);
+  void OnUpdateMusicVolume(CCmdUI* ui, int percent);
+  void OnEffectsVolume(int percent);
+  void OnUpdateEffectsVolume(CCmdUI* ui, int percent);
+  // The mode-menu entry or fighter preview highlighted (by the mouse, keys
+  // or a pad) on the screen showing (0, 1, ...), or -1.
+  int HighlightedEntry() const;
 
   IGameWindow* GetWindow() const { return m_window; }
 
@@ -168,6 +184,8 @@ class CVantrokView : public IWindowEvents {
   int m_menuChoice = -1;
   bool m_menuKeysOwnHighlight = false;
   bool m_gameOverBoxOpen = false;
+  audio::SoundBoard m_sound;
+  SoundWatch m_soundWatch;
 
   // The fight as one value, and fight ticks without drawing; see
   // match/FightState.h for what each one promises.
