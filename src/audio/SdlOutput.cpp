@@ -82,6 +82,9 @@ void SdlOutput::OpenNow(const std::string& folder) {
   bool working = false;
   {
     QuietStderr quiet;
+    // The program's own signals stay its own: SDL would otherwise turn
+    // SIGTERM and SIGINT into events nobody reads, and the game would not end.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       problem = std::string("no sound device (") + SDL_GetError() + ")";
     } else if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferSamples) != 0) {
