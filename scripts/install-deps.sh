@@ -13,6 +13,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
   # the game and its window
   libwxgtk3.2-dev libcairo2-dev libgdk-pixbuf-2.0-dev libfreetype-dev libfontconfig-dev
+  # sound: playback, and the generator's Ogg Vorbis encoder
+  libsdl2-mixer-dev libvorbis-dev
   # fonts the game draws with: Arial metrics, and a face for the Chinese texts
   fonts-liberation2 fonts-wqy-microhei
   # tests that need a display
