@@ -69,8 +69,8 @@ unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
 "$probe" "$audio" 50 >"$work/loudness.txt"
 seconds=$(awk 'END {print $1}' "$work/loudness.txt")
 echo "captured ${seconds}s of audio"
-fight_at=$(echo "$t_fight - $t0" | bc)
-blow_at=$(echo "$t_blow - $t0" | bc)
+fight_at=$(awk -v a="$t_fight" -v b="$t0" 'BEGIN {printf "%.3f", a - b}')
+blow_at=$(awk -v a="$t_blow" -v b="$t0" 'BEGIN {printf "%.3f", a - b}')
 # Music throughout: every half second has sound in it (the first is skipped:
 # the music fades in).
 awk -v end="$seconds" '
