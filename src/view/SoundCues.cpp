@@ -49,7 +49,6 @@ FighterWatch Watch(const CMyRole& role) {
   w.action = role.GetAction().str();
   w.frame = role.GetFrameIndex();
   w.hp = role.GetHp();
-  w.y = role.GetY();
   return w;
 }
 

@@ -9,7 +9,6 @@ struct FighterWatch {
   std::string action;
   int frame = 0;
   int hp = 0;
-  int y = 0;
 };
 
 struct SoundWatch {

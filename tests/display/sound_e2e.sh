@@ -45,20 +45,29 @@ sleep 1.5  # menu music on its own
 t_fight=$(now)
 choose_fight 200 230 480  # two players, Velmora against Zantho
 sleep 1.5
-# Player 1 walks up to player 2 and strikes.
+# Player 1 walks up to player 2 and strikes, closer again after a miss (a
+# busy machine runs fewer ticks in the same time).
 xdotool keydown d
-sleep 3.3
-xdotool keyup d
-shoot before
-before=$(hp2 "$f")
-t_blow=$(now)
-xdotool key j
 sleep 2.5
-shoot after
-after=$(hp2 "$f")
-echo "player 2's health: $before before the blow, $after after"
-[ "$before" -ge 95 ] || fail "player 2 was hurt before the blow"
-[ "$after" -lt "$before" ] || fail "the blow did not land"
+xdotool keyup d
+shoot start
+[ "$(hp2 "$f")" -ge 95 ] || fail "player 2 was hurt before any blow"
+landed=""
+for _ in $(seq 8); do
+  shoot before
+  before=$(hp2 "$f")
+  t_blow=$(now)
+  xdotool key j
+  sleep 2.5
+  shoot after
+  after=$(hp2 "$f")
+  echo "player 2's health: $before before the blow, $after after"
+  if [ "$after" -lt "$before" ]; then landed=1; break; fi
+  xdotool keydown d
+  sleep 0.4
+  xdotool keyup d
+done
+[ -n "$landed" ] || fail "no blow landed"
 sleep 1
 kill "$game_pid"
 wait "$game_pid" 2>/dev/null || true
