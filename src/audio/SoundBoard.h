@@ -10,7 +10,7 @@ namespace audio {
 
 class SoundBoard {
  public:
-  static constexpr int kDefaultMusicVolume = 60;
+  static constexpr int kDefaultMusicVolume = 50;
   static constexpr int kDefaultEffectsVolume = 100;
 
   SoundBoard() : m_out(&m_silent) {}

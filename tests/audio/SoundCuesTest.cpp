@@ -21,7 +21,7 @@ class SoundCues : public ::testing::Test {
   void SetUp() override {
     settings::Settings& s = settings::AppSettings();
     s.SetBool("audio.mute", false);
-    s.SetInt("audio.music_volume", 60);
+    s.SetInt("audio.music_volume", 50);
     s.SetInt("audio.effects_volume", 100);
     game.view.SetSoundOutput(&out);
   }
@@ -234,7 +234,7 @@ TEST_F(SoundCues, MuteSilencesEverythingAndIsRemembered) {
   EXPECT_TRUE(game.view.GetSound().Muted());
   game.view.OnToggleMute();  // the menu item
   EXPECT_FALSE(game.view.GetSound().Muted());
-  EXPECT_EQ(out.MusicVolume(), 60);
+  EXPECT_EQ(out.MusicVolume(), 50);
   ASSERT_TRUE(saved.Load());
   EXPECT_FALSE(saved.GetBool("audio.mute", true));
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real program's sound, captured with SDL's disk audio driver: music from
-# the start to the end, and a louder burst when a blow lands. Then the same
+# the start on, a louder burst when a blow lands, silence once muted from the
+# menu. Then the same
 # program where no sound device can be opened: it starts, says so in one line
 # and plays. Run from the build directory.
 # Usage: sound_e2e.sh path/to/vantrok path/to/vantrok_audio_probe
@@ -69,6 +70,15 @@ for _ in $(seq 8); do
 done
 [ -n "$landed" ] || fail "no blow landed"
 sleep 1
+# 选项 > 静音 silences everything, and the choice is kept.
+xdotool mousemove $((wx + 214)) $((wy + 12)) click 1
+sleep 0.5
+xdotool mousemove $((wx + 232)) $((wy + 38))
+sleep 0.3
+t_mute=$(now)
+xdotool click 1
+sleep 1.5
+grep -q '^audio.mute *= *1' "$XDG_CONFIG_HOME/vantrok/settings.ini" || fail "mute was not kept"
 kill "$game_pid"
 wait "$game_pid" 2>/dev/null || true
 game_pid=""
@@ -80,9 +90,10 @@ seconds=$(awk 'END {print $1}' "$work/loudness.txt")
 echo "captured ${seconds}s of audio"
 fight_at=$(awk -v a="$t_fight" -v b="$t0" 'BEGIN {printf "%.3f", a - b}')
 blow_at=$(awk -v a="$t_blow" -v b="$t0" 'BEGIN {printf "%.3f", a - b}')
+mute_at=$(awk -v a="$t_mute" -v b="$t0" 'BEGIN {printf "%.3f", a - b}')
 # Music throughout: every half second has sound in it (the first is skipped:
 # the music fades in).
-awk -v end="$seconds" '
+awk -v end="$mute_at" '
   $1 >= 0.5 && $1 < end - 0.5 { slot = int($1 * 2); sum[slot] += 10 ^ ($2 / 10); n[slot]++ }
   END {
     for (s in sum) { db = 10 * log(sum[s] / n[s]) / log(10); if (db < -45) { printf "silent at %.1fs (%.1f dB)\n", s / 2, db; bad = 1 } }
@@ -96,6 +107,10 @@ burst=$(awk -v from="$blow_at" '$1 >= from - 0.5 && $1 < from + 2.5 {print $2}' 
 echo "music ${music} dB, loudest around the blow ${burst} dB"
 awk -v m="$music" -v b="$burst" 'BEGIN {exit !(m > -40 && b > m + 6)}' ||
   fail "no burst above the music when the blow landed"
+loudest=$(awk -v from="$mute_at" '$1 >= from + 0.5 {print $2}' "$work/loudness.txt" | sort -n | tail -n1)
+echo "loudest after muting: ${loudest:-none} dB"
+[ -n "$loudest" ] || fail "nothing captured after muting"
+awk -v l="$loudest" 'BEGIN {exit !(l < -80)}' || fail "sound after muting"
 
 step "with no sound device"
 SDL_AUDIODRIVER=no-such-driver start_game "$program"
