@@ -11,14 +11,16 @@ prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install failed"
 for f in bin/vantrok share/applications/vantrok.desktop share/icons/hicolor/64x64/apps/vantrok.png \
          share/vantrok/images/Velmora/站立L.bmp share/vantrok/images/背景/bg.bmp \
-         share/locale/en/LC_MESSAGES/vantrok.mo; do
+         share/locale/en/LC_MESSAGES/vantrok.mo \
+         share/vantrok/sounds/music_menu.ogg share/vantrok/sounds/hit_zantho_6.ogg; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 [ "$("$prefix/bin/vantrok" --version)" = "Vantrok V1.0" ] || fail "--version"
 
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
-start_game "$prefix/bin/vantrok"
+# A sound device that always opens: the installed sounds must be found.
+SDL_AUDIODRIVER=dummy start_game "$prefix/bin/vantrok"
 has_icon() { xprop -id "$win" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (64 x 64)'; }
 for _ in $(seq 30); do has_icon && break; sleep 0.1; done
 has_icon || fail "no window icon"
@@ -50,4 +52,5 @@ echo "installed copy from an empty folder: $stage colours on the stage, $portrai
 [ "$portrait" -gt 30 ] || fail "no portrait drawn"
 kill -0 "$game_pid" || fail "the game is gone"
 check_game_log
+if grep -E 'missing or damaged|cannot play' "$work/game.log"; then fail "the installed sounds were not found"; fi
 echo "PASS"
