@@ -66,7 +66,7 @@ Buffer Play(const Patch& p, double note, double seconds, Rng& rng) {
     double f = hz;
     if (p.vibrato > 0 && t > p.vibratoDelay) {
       const double depth = p.vibrato * std::min(1.0, (t - p.vibratoDelay) / 0.2);
-      f *= 1.0 + depth * 0.057762265 * std::sin(2 * kPi * p.vibratoRate * t);
+      f *= 1.0 + depth * 0.057762265 * SinCycles(p.vibratoRate * t);
     }
     double v = 0.0;
     for (std::size_t k = 0; k < oscs.size(); ++k) v += oscs[k].Next(f * ratios[k]);

@@ -4,6 +4,29 @@
 
 namespace soundgen {
 
+namespace {
+
+constexpr int kSineTable = 4096;
+
+const std::vector<float>& SineTable() {
+  static const std::vector<float> table = [] {
+    std::vector<float> t(kSineTable + 1);
+    for (int i = 0; i <= kSineTable; ++i) t[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2.0 * kPi * i / kSineTable));
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+float SinCycles(double x) {
+  const std::vector<float>& table = SineTable();
+  double pos = (x - std::floor(x)) * kSineTable;
+  const int i = std::min(static_cast<int>(pos), kSineTable - 1);
+  const float frac = static_cast<float>(pos - i);
+  return table[static_cast<std::size_t>(i)] + frac * (table[static_cast<std::size_t>(i) + 1] - table[static_cast<std::size_t>(i)]);
+}
+
 void Biquad::Set(Type type, double freq, double q, double gainDb) {
   freq = std::clamp(freq, 10.0, kRate * 0.49);
   const double w = 2.0 * kPi * freq / kRate;
@@ -75,7 +98,7 @@ float Osc::Next(double hz) {
   const double t = m_phase;
   double v = 0.0;
   switch (m_wave) {
-    case Wave::Sine: v = std::sin(2.0 * kPi * t); break;
+    case Wave::Sine: v = SinCycles(t); break;
     case Wave::Saw: v = 2.0 * t - 1.0 - Blep(t, dt); break;
     case Wave::Square:
     case Wave::Triangle: {

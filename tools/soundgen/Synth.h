@@ -20,6 +20,10 @@ struct Stereo {
   std::size_t size() const { return left.size(); }
 };
 
+// sin(2 pi x) from a table with linear interpolation (x in cycles, any
+// value): the generator's many sines at a fraction of the cost.
+float SinCycles(double x);
+
 inline int Samples(double seconds) { return static_cast<int>(seconds * kRate + 0.5); }
 inline double MidiHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 

@@ -30,7 +30,7 @@ Buffer Thump(double seconds, double f0, double f1, double drop, double decay) {
     const double f = f1 + (f0 - f1) * std::exp(-t / drop);
     phase += f / kRate;
     const double env = std::min(1.0, t / 0.0015) * std::exp(-t / decay);
-    out[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2 * kPi * phase) * env);
+    out[static_cast<std::size_t>(i)] = static_cast<float>(SinCycles(phase) * env);
   }
   FadeTail(out, std::min(0.02, seconds / 4));
   return out;
@@ -65,7 +65,7 @@ Buffer Steel(double seconds, double hz, double decay, double brightness) {
     for (int i = 0; i < n; ++i) {
       const double t = static_cast<double>(i) / kRate;
       out[static_cast<std::size_t>(i)] +=
-          static_cast<float>(g * std::sin(2 * kPi * f * t) * std::exp(-t / d) *
+          static_cast<float>(g * SinCycles(f * t) * std::exp(-t / d) *
                              std::min(1.0, t / 0.0008));
     }
   }
@@ -84,7 +84,7 @@ Buffer Fire(Rng& rng, double seconds, double lp0, double lp1, double attack, dou
     const double t = static_cast<double>(i) / kRate;
     if ((i & 15) == 0) low.Set(Biquad::Type::LowPass, lp0 * std::pow(lp1 / lp0, x), 1.2);
     // Roar with a slow flutter.
-    const double flutter = 0.75 + 0.25 * std::sin(2 * kPi * 11.0 * t + 3.0 * std::sin(2 * kPi * 3.1 * t));
+    const double flutter = 0.75 + 0.25 * SinCycles(11.0 * t + 3.0 / (2 * kPi) * SinCycles(3.1 * t));
     double v = low.Process(rng.Bipolar()) * flutter;
     // Crackles: random sharp pops, brighter than the roar.
     if (rng.Uniform() < crackles / kRate) crackle = (rng.Uniform() * 0.8 + 0.4) * (rng.Uniform() < 0.5 ? -1 : 1);
@@ -101,12 +101,12 @@ Buffer Bell(double seconds, double hz, double ratio, double index, double decay)
   Buffer out(static_cast<std::size_t>(n));
   const double fall = std::exp(-1.0 / (decay * kRate));
   const double modFall = std::exp(-1.0 / (decay * 0.4 * kRate));
-  const double w = 2 * kPi * hz / kRate;
-  double env = 1.0, modEnv = index;
+  const double step = hz / kRate;  // cycles a sample
+  double env = 1.0, modEnv = index / (2 * kPi);
   for (int i = 0; i < n; ++i) {
-    const double mod = modEnv * std::sin(w * ratio * i);
+    const double mod = modEnv * SinCycles(step * ratio * i);
     const double attack = std::min(1.0, i / (0.002 * kRate));
-    out[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(w * i + mod) * env * attack);
+    out[static_cast<std::size_t>(i)] = static_cast<float>(SinCycles(step * i + mod) * env * attack);
     env *= fall;
     modEnv *= modFall;
   }
