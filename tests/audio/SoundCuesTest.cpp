@@ -167,6 +167,11 @@ TEST_F(SoundCues, MenusSoundOnHoverClickAndPick) {
   EXPECT_EQ(Tick(), std::vector<std::string>{audio::kMenuHover});
   game.window.MouseMove(CPoint(360, 125));  // still on it
   EXPECT_TRUE(Tick().empty());
+  game.window.KeyDown(VK_DOWN);  // the highlight moved by a key
+  game.window.KeyUp(VK_DOWN);
+  EXPECT_EQ(Tick(), std::vector<std::string>{audio::kMenuHover});
+  game.window.MouseMove(CPoint(350, 120));  // the mouse takes it back
+  EXPECT_EQ(Tick(), std::vector<std::string>{audio::kMenuHover});
   out.Clear();
   game.window.Click(CPoint(350, 200));  // 双人对战: heard at once
   EXPECT_EQ(out.Effects(), std::vector<std::string>{audio::kMenuClick});
