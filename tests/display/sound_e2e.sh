@@ -71,12 +71,14 @@ done
 [ -n "$landed" ] || fail "no blow landed"
 sleep 1
 # 选项 > 静音 silences everything, and the choice is kept.
+# The pop-up is the fourth on the bar; 静音 is its first check item, after
+# 按键设置... and a separator.
 xdotool mousemove $((wx + 214)) $((wy + 12)) click 1
 sleep 0.5
-xdotool mousemove $((wx + 232)) $((wy + 38))
+xdotool key Down Down
 sleep 0.3
 t_mute=$(now)
-xdotool click 1
+xdotool key Return
 sleep 1.5
 grep -q '^audio.mute *= *1' "$XDG_CONFIG_HOME/vantrok/settings.ini" || fail "mute was not kept"
 kill "$game_pid"
