@@ -21,7 +21,9 @@ mkdir "$work/elsewhere"
 cd "$work/elsewhere"
 # A sound device that always opens: the installed sounds must be found.
 SDL_AUDIODRIVER=dummy start_game "$prefix/bin/vantrok"
-has_icon() { xprop -id "$win" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (64 x 64)'; }
+# grep reads all of xprop's long output: with pipefail, an early exit (-q)
+# would fail the pipe on SIGPIPE even after a match.
+has_icon() { xprop -id "$win" _NET_WM_ICON 2>/dev/null | grep 'Icon (64 x 64)' >/dev/null; }
 for _ in $(seq 30); do has_icon && break; sleep 0.1; done
 has_icon || fail "no window icon"
 locate
