@@ -1,10 +1,11 @@
-// Sound follows the game: once a tick (and after a click) the view compares
-// what it sees now with what it saw last time, and each change it finds is
-// a sound. Menus: the mouse moving onto an entry, choosing a mode, picking a
-// fighter. Fights: an attack, jump or knock-down starting, a jump ending, a
-// blow taking health (guarded or not), the fight ending. Music: the menus'
-// loop on the splash, the mode menu and the pick screens, the scene's loop in
-// a fight, following the Scene menu. Nothing here changes the game.
+// Sound follows the game: once a tick (and after a click or a key) the view
+// compares what it sees now with what it saw last time, and each change it
+// finds is a sound. Menus: the highlight moving onto an entry, choosing a
+// mode, picking a fighter. Fights: an attack, jump or knock-down starting, a
+// jump ending, a blow taking health (guarded or not), the fight ending, a
+// pause and its end. Music: the menus' loop on the splash, the mode menu and
+// the pick screens, the scene's loop in a fight, following the Scene menu.
+// Nothing here changes the game.
 #include <cstring>
 
 #include "audio/SoundCatalogue.h"
@@ -62,6 +63,7 @@ void CVantrokView::ObserveSounds() {
   now.state = m_gameState;
   now.scene = m_backgrounds[0].GetScene();
   now.hover = HighlightedEntry();
+  now.paused = IsPaused();
   now.fighters[0] = Watch(m_role1);
   now.fighters[1] = Watch(m_role2);
   const SoundWatch was = m_soundWatch;
@@ -83,6 +85,8 @@ void CVantrokView::ObserveSounds() {
     if (was.state == kStateModeMenu && now.state == kStatePick1) m_sound.Effect(audio::kMenuClick);
     if (was.state == kStatePick1 && now.state == kStatePick2) m_sound.Effect(audio::kPick);
     if (fightBegins) m_sound.Effect(audio::kFightStart);
+    if (now.paused && !was.paused) m_sound.Effect(audio::kPause);
+    if (!now.paused && was.paused && now.state == kStateFight) m_sound.Effect(audio::kResume);
 
     if (fight && InFight(was.state) && !fightBegins) {
       for (int i = 0; i < 2; ++i) {

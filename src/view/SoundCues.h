@@ -15,7 +15,8 @@ struct SoundWatch {
   bool valid = false;  // false until the first look
   int state = 0;
   int scene = 0;
-  int hover = -1;  // the menu entry or preview under the mouse, or -1
+  int hover = -1;  // the menu entry or preview highlighted, or -1
+  bool paused = false;
   FighterWatch fighters[2];
   bool gameOverSounded = false;  // the current fight's end has sounded
 };

@@ -66,7 +66,10 @@ void CVantrokView::OnTimer(UINT id) {
     return;
   }
   // A paused fight stands still: its frame is already on screen.
-  if (IsPaused()) return;
+  if (IsPaused()) {
+    ObserveSounds();
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(m_drawLock);
     DrawModeMenu(m_mousePoint);
@@ -120,6 +123,7 @@ void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT flags) {
   if (state == kStateModeMenu || state == kStatePick1 || state == kStatePick2) {
     HandleMenuKey(vk, flags);
   }
+  ObserveSounds();
 }
 
 void CVantrokView::OnKeyUp(UINT vk, UINT /*repeatCount*/, UINT /*flags*/) {

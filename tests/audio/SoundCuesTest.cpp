@@ -135,8 +135,9 @@ TEST_F(SoundCues, KnockDownAndGameOverSoundOnceEach) {
   // Ended with Esc: the game over sounds once too.
   game.NewFight(CVantrokView::kModeTwoPlayers);
   Tick();
+  out.Clear();
   game.window.KeyDown(VK_ESCAPE);
-  std::vector<std::string> afterEsc;
+  std::vector<std::string> afterEsc = out.Effects();  // heard at once
   for (int t = 0; t < 5; ++t) {
     for (const auto& e : Tick()) afterEsc.push_back(e);
   }
@@ -167,9 +168,11 @@ TEST_F(SoundCues, MenusSoundOnHoverClickAndPick) {
   EXPECT_EQ(Tick(), std::vector<std::string>{audio::kMenuHover});
   game.window.MouseMove(CPoint(360, 125));  // still on it
   EXPECT_TRUE(Tick().empty());
-  game.window.KeyDown(VK_DOWN);  // the highlight moved by a key
+  out.Clear();
+  game.window.KeyDown(VK_DOWN);  // the highlight moved by a key: heard at once
   game.window.KeyUp(VK_DOWN);
-  EXPECT_EQ(Tick(), std::vector<std::string>{audio::kMenuHover});
+  EXPECT_EQ(out.Effects(), std::vector<std::string>{audio::kMenuHover});
+  EXPECT_TRUE(Tick().empty());
   game.window.MouseMove(CPoint(350, 120));  // the mouse takes it back
   EXPECT_EQ(Tick(), std::vector<std::string>{audio::kMenuHover});
   out.Clear();
@@ -212,6 +215,17 @@ TEST_F(SoundCues, MusicFollowsTheScreenAndTheScene) {
   int starts = 0;
   for (const auto& e : out.Events()) starts += e.kind == audio::RecordingOutput::Event::Kind::Music;
   EXPECT_EQ(starts, 5);
+}
+
+TEST_F(SoundCues, PauseAndResumeSoundOnceEach) {
+  Fight("Velmora", "Zantho");
+  game.window.KeyDown('P');  // heard at once
+  EXPECT_EQ(out.Effects(), std::vector<std::string>{audio::kPause});
+  game.window.KeyUp('P');
+  EXPECT_TRUE(Tick().empty());  // still paused: nothing more
+  game.view.OnPause();  // the View menu resumes
+  EXPECT_EQ(Tick(), std::vector<std::string>{audio::kResume});
+  EXPECT_TRUE(Tick().empty());
 }
 
 // Muted (by M or the menu), a blow is silent and the music at volume 0; the

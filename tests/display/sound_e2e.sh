@@ -71,9 +71,9 @@ done
 [ -n "$landed" ] || fail "no blow landed"
 sleep 1
 # 选项 > 静音 silences everything, and the choice is kept.
-# The pop-up is the fourth on the bar; 静音 is its first check item, after
+# The pop-up is the fifth on the bar; 静音 is its first check item, after
 # 按键设置... and a separator.
-xdotool mousemove $((wx + 214)) $((wy + 12)) click 1
+xdotool mousemove $((wx + 275)) $((wy + 12)) click 1
 sleep 0.5
 xdotool key Down Down
 sleep 0.3
