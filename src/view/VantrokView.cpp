@@ -63,6 +63,7 @@ void CVantrokView::OnTimer(UINT id) {
   if (id != kTimerId) return;
   if (IsPlayingBack()) {
     PlaybackTimerTick();
+    ObserveSounds();
     return;
   }
   // A paused fight stands still: its frame is already on screen.

@@ -71,11 +71,11 @@ done
 [ -n "$landed" ] || fail "no blow landed"
 sleep 1
 # 选项 > 静音 silences everything, and the choice is kept.
-# The pop-up is the fifth on the bar; 静音 is its first check item, after
-# 按键设置... and a separator.
+# The pop-up is the fifth on the bar; its last three items are 静音 and the
+# two volumes.
 xdotool mousemove $((wx + 275)) $((wy + 12)) click 1
 sleep 0.5
-xdotool key Down Down
+xdotool key Up Up Up
 sleep 0.3
 t_mute=$(now)
 xdotool key Return
