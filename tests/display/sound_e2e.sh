@@ -79,7 +79,7 @@ xdotool key Up Up Up
 sleep 0.3
 t_mute=$(now)
 xdotool key Return
-sleep 1.5
+sleep 2.5  # the menu closes and the device drains what it had queued
 grep -q '^audio.mute *= *1' "$XDG_CONFIG_HOME/vantrok/settings.ini" || fail "mute was not kept"
 kill "$game_pid"
 wait "$game_pid" 2>/dev/null || true
@@ -109,7 +109,9 @@ burst=$(awk -v from="$blow_at" '$1 >= from - 0.5 && $1 < from + 2.5 {print $2}' 
 echo "music ${music} dB, loudest around the blow ${burst} dB"
 awk -v m="$music" -v b="$burst" 'BEGIN {exit !(m > -40 && b > m + 6)}' ||
   fail "no burst above the music when the blow landed"
-loudest=$(awk -v from="$mute_at" '$1 >= from + 0.5 {print $2}' "$work/loudness.txt" | sort -n | tail -n1)
+# The capture runs up to a little over half a second behind the clock (the
+# device's start, the menu closing): silence is checked from 1.2 s on.
+loudest=$(awk -v from="$mute_at" '$1 >= from + 1.2 {print $2}' "$work/loudness.txt" | sort -n | tail -n1)
 echo "loudest after muting: ${loudest:-none} dB"
 [ -n "$loudest" ] || fail "nothing captured after muting"
 awk -v l="$loudest" 'BEGIN {exit !(l < -80)}' || fail "sound after muting"
