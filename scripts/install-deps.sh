@@ -19,6 +19,8 @@ packages=(
   fonts-liberation2 fonts-wqy-microhei
   # tests that need a display
   xvfb xauth xdotool imagemagick x11-utils openbox
+  # network fights (UDP), and the compiler of their fuzz targets
+  libenet-dev clang
 )
 
 missing=()

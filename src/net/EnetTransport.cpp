@@ -1,0 +1,185 @@
+#include "net/EnetTransport.h"
+
+#include <enet/enet.h>
+
+#include <charconv>
+#include <deque>
+#include <mutex>
+
+namespace net {
+
+namespace {
+
+constexpr int kChannels = 2;
+constexpr int kMaxServicePerPoll = 256;
+
+// ENet is set up once per process and left up: cheap, and safe for several
+// transports at once.
+bool InitEnet() {
+  static const bool ok = [] {
+    if (enet_initialize() != 0) return false;
+    std::atexit(enet_deinitialize);
+    return true;
+  }();
+  return ok;
+}
+
+// The game decides when a silent peer is gone (after 10 s); ENet would
+// otherwise drop it on its own after as little as 5 s.
+void KeepQuietPeer(ENetPeer* peer) { enet_peer_timeout(peer, 0, 15000, 15000); }
+
+class EnetTransport : public ITransport {
+ public:
+  // Listening (`host` true) or connecting to `address`:`port`.
+  EnetTransport(bool host, const std::string& address, std::uint16_t port) {
+    if (!InitEnet()) {
+      m_error = "network could not be started";
+      return;
+    }
+    if (host) {
+      ENetAddress bind{};
+      bind.host = ENET_HOST_ANY;
+      bind.port = port;
+      m_host = enet_host_create(&bind, 1, kChannels, 0, 0);
+      if (!m_host) m_error = "port " + std::to_string(port) + " cannot be opened (in use?)";
+      return;
+    }
+    m_host = enet_host_create(nullptr, 1, kChannels, 0, 0);
+    if (!m_host) {
+      m_error = "network could not be started";
+      return;
+    }
+    ENetAddress to{};
+    if (enet_address_set_host(&to, address.c_str()) != 0) {
+      m_error = "unknown address " + address;
+      return;
+    }
+    to.port = port;
+    m_peer = enet_host_connect(m_host, &to, kChannels, 0);
+    if (!m_peer) m_error = "cannot connect to " + address;
+    else KeepQuietPeer(m_peer);
+  }
+
+  ~EnetTransport() override {
+    Close();
+    if (m_host) enet_host_destroy(m_host);
+  }
+
+  void Send(Channel channel, std::span<const std::uint8_t> data) override {
+    if (!m_host || !m_peer || !m_connected) return;
+    const bool reliable = channel == Channel::Reliable;
+    ENetPacket* packet = enet_packet_create(data.data(), data.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (!packet) return;
+    if (enet_peer_send(m_peer, reliable ? 0 : 1, packet) != 0) enet_packet_destroy(packet);
+  }
+
+  bool Poll(TransportEvent* event) override {
+    if (!m_host) return false;
+    ENetEvent e;
+    for (int i = 0; i < kMaxServicePerPoll && m_ready.empty(); ++i) {
+      if (enet_host_service(m_host, &e, 0) <= 0) break;
+      Take(e);
+    }
+    if (m_ready.empty()) return false;
+    *event = std::move(m_ready.front());
+    m_ready.pop_front();
+    return true;
+  }
+
+  void Flush() override {
+    if (m_host) enet_host_flush(m_host);
+  }
+
+  void Close() override {
+    if (!m_host || !m_peer) return;
+    if (m_connected) {
+      enet_host_flush(m_host);
+      // The notice goes out now; nobody waits for its answer.
+      enet_peer_disconnect_now(m_peer, 0);
+    } else {
+      enet_peer_reset(m_peer);
+    }
+    m_peer = nullptr;
+    m_connected = false;
+  }
+
+  std::string Error() const override { return m_error; }
+  std::uint16_t BoundPort() const { return m_host ? m_host->address.port : 0; }
+
+ private:
+  void Take(const ENetEvent& e) {
+    switch (e.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        if (m_peer && m_peer != e.peer && m_connected) {
+          enet_peer_disconnect_now(e.peer, 0);  // one opponent at a time
+          return;
+        }
+        m_peer = e.peer;
+        m_connected = true;
+        KeepQuietPeer(m_peer);
+        m_ready.push_back({TransportEvent::Kind::Connected, Channel::Reliable, {}});
+        return;
+      case ENET_EVENT_TYPE_DISCONNECT:
+        if (e.peer != m_peer) return;
+        m_connected = false;
+        m_peer = nullptr;
+        m_ready.push_back({TransportEvent::Kind::Disconnected, Channel::Reliable, {}});
+        return;
+      case ENET_EVENT_TYPE_RECEIVE: {
+        if (e.peer == m_peer && m_connected) {
+          TransportEvent ev;
+          ev.kind = TransportEvent::Kind::Received;
+          ev.channel = e.channelID == 0 ? Channel::Reliable : Channel::Unreliable;
+          ev.data.assign(e.packet->data, e.packet->data + e.packet->dataLength);
+          m_ready.push_back(std::move(ev));
+        }
+        enet_packet_destroy(e.packet);
+        return;
+      }
+      case ENET_EVENT_TYPE_NONE: return;
+    }
+  }
+
+  ENetHost* m_host = nullptr;
+  ENetPeer* m_peer = nullptr;
+  bool m_connected = false;
+  std::deque<TransportEvent> m_ready;
+  std::string m_error;
+};
+
+}  // namespace
+
+std::unique_ptr<ITransport> HostTransport(std::uint16_t port, std::uint16_t* boundPort) {
+  auto transport = std::make_unique<EnetTransport>(true, std::string(), port);
+  if (boundPort) *boundPort = transport->BoundPort();
+  return transport;
+}
+
+std::unique_ptr<ITransport> JoinTransport(const std::string& address, std::uint16_t port) {
+  return std::make_unique<EnetTransport>(false, address, port);
+}
+
+bool ParsePort(const std::string& text, std::uint16_t* port) {
+  unsigned value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || value < 1 || value > 65535) return false;
+  *port = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+bool ParseHostPort(const std::string& text, std::string* host, std::uint16_t* port) {
+  const std::size_t colon = text.rfind(':');
+  std::string name = text;
+  std::uint16_t p = kDefaultPort;
+  if (colon != std::string::npos) {
+    name = text.substr(0, colon);
+    if (!ParsePort(text.substr(colon + 1), &p)) return false;
+  }
+  if (name.empty() || name.find(':') != std::string::npos) return false;
+  *host = name;
+  *port = p;
+  return true;
+}
+
+}  // namespace net

@@ -1,0 +1,384 @@
+#include "net/NetMatch.h"
+
+#include <algorithm>
+
+namespace net {
+
+namespace {
+
+// Events taken from the transport per Update: enough for any honest burst,
+// and a flood cannot keep the UI thread in here.
+constexpr int kMaxEventsPerUpdate = 512;
+// How far the other side's tick numbers may run past our own inputs: its
+// prediction window, its input delay, and a little slack.
+constexpr std::uint32_t kRemoteLeadLimit =
+    RollbackSession::kMaxPrediction + RollbackSession::kMaxInputDelay + 2;
+
+}  // namespace
+
+const char* EndReasonName(EndReason reason) {
+  switch (reason) {
+    case EndReason::None: return "none";
+    case EndReason::Quit: return "quit";
+    case EndReason::OtherLeft: return "other side left";
+    case EndReason::Timeout: return "timeout";
+    case EndReason::VersionMismatch: return "version mismatch";
+    case EndReason::Desync: return "desync";
+    case EndReason::ConnectFailed: return "connect failed";
+  }
+  return "?";
+}
+
+NetMatch::NetMatch(MatchConfig config, ITransport* transport, IRollbackGame* game,
+                   std::function<void(const FightStart&)> onStart,
+                   std::unique_ptr<ITransport> owned)
+    : m_config(std::move(config)),
+      m_transport(transport),
+      m_ownedTransport(std::move(owned)),
+      m_game(game),
+      m_onStart(std::move(onStart)) {
+  m_config.inputDelay = std::clamp(m_config.inputDelay, 0, RollbackSession::kMaxInputDelay);
+  m_seed = m_config.seed;
+  m_scene = std::clamp(m_config.scene, 0, kSceneCount - 1);
+  if (!m_transport) {
+    m_transportError = "no transport";
+    End(EndReason::ConnectFailed, false);
+  } else if (!m_transport->Error().empty()) {
+    m_transportError = m_transport->Error();
+    End(EndReason::ConnectFailed, false);
+  }
+}
+
+NetMatch::~NetMatch() {
+  if (m_transport) m_transport->Close();
+}
+
+void NetMatch::Send(Message message) {
+  const bool reliable = IsReliable(message);
+  Packet packet{m_seq[reliable ? 1 : 0]++, std::move(message)};
+  const std::vector<std::uint8_t> bytes = Encode(packet);
+  m_transport->Send(reliable ? Channel::Reliable : Channel::Unreliable, bytes);
+}
+
+void NetMatch::Update(std::int64_t nowMs) {
+  m_now = nowMs;
+  if (m_phase == MatchPhase::Ended) return;
+  if (m_lastHeard < 0) m_lastHeard = nowMs;
+
+  TransportEvent event;
+  for (int i = 0; i < kMaxEventsPerUpdate && m_phase != MatchPhase::Ended; ++i) {
+    if (!m_transport->Poll(&event)) break;
+    switch (event.kind) {
+      case TransportEvent::Kind::Connected:
+        if (m_connected) break;
+        m_connected = true;
+        m_lastHeard = nowMs;
+        if (!m_config.host && !m_helloSent) {
+          m_helloSent = true;
+          Send(Hello{kProtocolVersion, m_config.gameVersion});
+        }
+        break;
+      case TransportEvent::Kind::Disconnected:
+        if (m_config.host && m_phase == MatchPhase::Connecting) {
+          // Someone came and went before saying hello: keep waiting.
+          m_connected = false;
+          break;
+        }
+        End(m_phase == MatchPhase::Connecting ? EndReason::ConnectFailed : EndReason::OtherLeft,
+            false);
+        break;
+      case TransportEvent::Kind::Received: {
+        ParseResult parsed = Parse(event.data);
+        if (!parsed.packet) {
+          m_drops.Add(parsed.reason);
+          break;
+        }
+        const bool reliable = IsReliable(parsed.packet->message);
+        if (reliable != (event.channel == Channel::Reliable)) {
+          m_drops.Add(DropReason::Unexpected);
+          break;
+        }
+        if (!m_filter.Accept(reliable, parsed.packet->seq)) {
+          m_drops.Add(DropReason::Replayed);
+          break;
+        }
+        Handle(*parsed.packet, nowMs);
+        break;
+      }
+    }
+  }
+  if (m_phase == MatchPhase::Ended) return;
+
+  const std::int64_t silence = nowMs - m_lastHeard;
+  if (m_phase == MatchPhase::Connecting) {
+    // The host waits for a joiner as long as its player likes; a joiner
+    // gives up on a host that does not answer.
+    if (!m_config.host && silence >= m_config.giveUpAfterMs) End(EndReason::ConnectFailed, false);
+    return;
+  }
+  m_waiting = silence >= m_config.waitingAfterMs;
+  if (silence >= m_config.giveUpAfterMs) {
+    End(EndReason::Timeout, true, ByeReason::Timeout);
+    return;
+  }
+  if (m_phase == MatchPhase::Picking && (m_lastPing < 0 || nowMs - m_lastPing >= m_config.pingEveryMs)) {
+    m_lastPing = nowMs;
+    Send(Ping{});
+    m_transport->Flush();
+  }
+}
+
+void NetMatch::Handle(const Packet& packet, std::int64_t nowMs) {
+  const Message& message = packet.message;
+  if (const auto* inputs = std::get_if<Inputs>(&message)) {
+    if (m_phase != MatchPhase::Running) {
+      m_drops.Add(DropReason::Unexpected);
+      return;
+    }
+    const std::uint32_t limit = m_session->LocalCount() + kRemoteLeadLimit;
+    if (inputs->received > m_session->LocalCount() || inputs->tick > limit ||
+        inputs->first + inputs->bits.size() > limit) {
+      m_drops.Add(DropReason::OutOfRange);
+      return;
+    }
+    m_lastHeard = nowMs;
+    HandleInputs(*inputs);
+    return;
+  }
+  if (const auto* hashes = std::get_if<Hashes>(&message)) {
+    if (m_phase != MatchPhase::Running) {
+      m_drops.Add(DropReason::Unexpected);
+      return;
+    }
+    if (hashes->first + hashes->hashes.size() > m_session->LocalCount() + kRemoteLeadLimit) {
+      m_drops.Add(DropReason::OutOfRange);
+      return;
+    }
+    m_lastHeard = nowMs;
+    HandleHashes(*hashes);
+    return;
+  }
+  if (std::holds_alternative<Ping>(message)) {
+    if (m_phase == MatchPhase::Connecting) {
+      m_drops.Add(DropReason::Unexpected);
+      return;
+    }
+    m_lastHeard = nowMs;
+    return;
+  }
+  HandleControl(message, nowMs);
+}
+
+void NetMatch::HandleControl(const Message& message, std::int64_t nowMs) {
+  const auto unexpected = [this] { m_drops.Add(DropReason::Unexpected); };
+  if (const auto* hello = std::get_if<Hello>(&message)) {
+    if (!m_config.host || m_phase != MatchPhase::Connecting) return unexpected();
+    m_lastHeard = nowMs;
+    m_otherProtocol = hello->protocol;
+    m_otherVersion = hello->gameVersion;
+    if (hello->protocol != kProtocolVersion || hello->gameVersion != m_config.gameVersion) {
+      Send(Refuse{RefuseReason::VersionMismatch, kProtocolVersion, m_config.gameVersion});
+      m_transport->Flush();
+      End(EndReason::VersionMismatch, false);
+      return;
+    }
+    Send(Welcome{kProtocolVersion, m_config.gameVersion, m_seed, static_cast<std::uint8_t>(m_scene)});
+    m_transport->Flush();
+    m_phase = MatchPhase::Picking;
+    if (m_localPick) Send(Pick{static_cast<std::uint8_t>(*m_localPick)});
+    return;
+  }
+  if (const auto* welcome = std::get_if<Welcome>(&message)) {
+    if (m_config.host || m_phase != MatchPhase::Connecting) return unexpected();
+    m_lastHeard = nowMs;
+    m_otherProtocol = welcome->protocol;
+    m_otherVersion = welcome->gameVersion;
+    if (welcome->protocol != kProtocolVersion || welcome->gameVersion != m_config.gameVersion) {
+      End(EndReason::VersionMismatch, true);
+      return;
+    }
+    m_seed = welcome->seed;
+    m_scene = welcome->scene;
+    m_phase = MatchPhase::Picking;
+    if (m_localPick) Send(Pick{static_cast<std::uint8_t>(*m_localPick)});
+    return;
+  }
+  if (const auto* refuse = std::get_if<Refuse>(&message)) {
+    if (m_config.host || m_phase != MatchPhase::Connecting) return unexpected();
+    m_otherProtocol = refuse->protocol;
+    m_otherVersion = refuse->gameVersion;
+    End(refuse->reason == RefuseReason::VersionMismatch ? EndReason::VersionMismatch
+                                                        : EndReason::ConnectFailed,
+        false);
+    return;
+  }
+  if (const auto* pick = std::get_if<Pick>(&message)) {
+    if (m_phase != MatchPhase::Picking || m_remotePick) return unexpected();
+    m_lastHeard = nowMs;
+    m_remotePick = pick->fighter;
+    MaybeStart();
+    return;
+  }
+  if (const auto* start = std::get_if<Start>(&message)) {
+    if (m_config.host || m_phase != MatchPhase::Picking || !m_localPick || !m_remotePick ||
+        start->fighter1 != *m_remotePick || start->fighter2 != *m_localPick) {
+      return unexpected();
+    }
+    m_lastHeard = nowMs;
+    BeginFight(FightStart{m_seed, m_scene, {start->fighter1, start->fighter2}});
+    return;
+  }
+  if (const auto* bye = std::get_if<Bye>(&message)) {
+    if (bye->reason == ByeReason::Desync) {
+      m_desyncTick = bye->tick;
+      End(EndReason::Desync, false);
+    } else {
+      End(EndReason::OtherLeft, false);
+    }
+    return;
+  }
+  unexpected();
+}
+
+void NetMatch::SetLocalPick(int fighter) {
+  if (m_localPick || fighter < 0 || fighter >= kFighterCount) return;
+  if (m_phase != MatchPhase::Picking && m_phase != MatchPhase::Connecting) return;
+  m_localPick = fighter;
+  if (m_phase == MatchPhase::Picking) {
+    Send(Pick{static_cast<std::uint8_t>(fighter)});
+    m_transport->Flush();
+  }
+  MaybeStart();
+}
+
+void NetMatch::MaybeStart() {
+  if (!m_config.host || m_phase != MatchPhase::Picking || !m_localPick || !m_remotePick) return;
+  Send(Start{static_cast<std::uint8_t>(*m_localPick), static_cast<std::uint8_t>(*m_remotePick)});
+  m_transport->Flush();
+  BeginFight(FightStart{m_seed, m_scene, {*m_localPick, *m_remotePick}});
+}
+
+void NetMatch::BeginFight(const FightStart& fight) {
+  m_fight = fight;
+  if (m_onStart) m_onStart(fight);
+  m_session = std::make_unique<RollbackSession>(m_game, LocalPlayer(), m_config.inputDelay);
+  m_phase = MatchPhase::Running;
+  m_lastHeard = m_now;
+  m_waiting = false;
+}
+
+void NetMatch::HandleInputs(const Inputs& inputs) {
+  m_remoteHas = std::max(m_remoteHas, inputs.received);
+  m_remoteTick = inputs.tick;
+  m_timeSync.Sample(static_cast<int>(m_session->CurrentTick()) - static_cast<int>(inputs.tick),
+                    inputs.advantage);
+  for (std::size_t i = 0; i < inputs.bits.size(); ++i) {
+    const std::uint32_t tick = inputs.first + static_cast<std::uint32_t>(i);
+    if (!m_session->AddRemoteInput(tick, inputs.bits[i])) break;  // a gap: wait for a resend
+  }
+}
+
+void NetMatch::HandleHashes(const Hashes& hashes) {
+  for (std::size_t i = 0; i < hashes.hashes.size() && m_phase == MatchPhase::Running; ++i) {
+    CheckHash(hashes.first + static_cast<std::uint32_t>(i), hashes.hashes[i]);
+  }
+}
+
+void NetMatch::CheckHash(std::uint32_t tick, std::uint64_t theirs) {
+  if (tick < m_ownHashCount) {
+    // Too old to check any more: it was checked or cannot be.
+    if (tick + kHashHistory <= m_ownHashCount) return;
+    if (m_ownHashes[tick % kHashHistory] != theirs) {
+      m_desyncTick = tick;
+      End(EndReason::Desync, true, ByeReason::Desync, tick);
+      return;
+    }
+    m_hashesCompared = std::max(m_hashesCompared, tick + 1);
+    return;
+  }
+  if (m_theirHashes.size() >= kMaxPendingHashes) {
+    m_drops.Add(DropReason::OutOfRange);
+    return;
+  }
+  m_theirHashes[tick] = theirs;
+}
+
+TickResult NetMatch::Tick(std::int64_t nowMs, InputBits local) {
+  m_now = nowMs;
+  if (m_phase != MatchPhase::Running) return TickResult::NotRunning;
+  TickResult result = TickResult::Ran;
+  if (!m_session->CanAdvance()) {
+    m_session->Hold(false);
+    result = TickResult::Waited;
+  } else if (m_timeSync.ShouldSlow(m_session->CurrentTick())) {
+    m_session->Hold(true);
+    result = TickResult::Slowed;
+  } else {
+    m_session->Advance(local);
+  }
+  SendInputs();
+  SendHashes();
+  m_transport->Flush();
+  return result;
+}
+
+void NetMatch::SendInputs() {
+  const std::uint32_t count = m_session->LocalCount();
+  std::uint32_t first = std::min(m_remoteHas, count);
+  // Never older than what the session still holds.
+  if (count - first > static_cast<std::uint32_t>(RollbackSession::kHistory)) {
+    first = count - RollbackSession::kHistory;
+  }
+  const std::uint32_t n = std::min<std::uint32_t>(count - first, kMaxInputsPerPacket);
+  Inputs inputs;
+  inputs.tick = m_session->CurrentTick();
+  const int advantage = static_cast<int>(m_session->CurrentTick()) - static_cast<int>(m_remoteTick);
+  inputs.advantage = static_cast<std::int8_t>(std::clamp(advantage, -127, 127));
+  inputs.received = m_session->RemoteCount();
+  inputs.first = first;
+  inputs.bits.reserve(n);
+  for (std::uint32_t t = first; t < first + n; ++t) inputs.bits.push_back(m_session->LocalInput(t));
+  Send(std::move(inputs));
+}
+
+void NetMatch::SendHashes() {
+  const std::uint32_t confirmed = m_session->ConfirmedCount();
+  while (m_ownHashCount < confirmed && m_phase == MatchPhase::Running) {
+    const std::uint32_t tick = m_ownHashCount++;
+    const std::uint64_t hash = m_session->HashAfter(tick);
+    m_ownHashes[tick % kHashHistory] = hash;
+    auto it = m_theirHashes.find(tick);
+    if (it != m_theirHashes.end()) {
+      const std::uint64_t theirs = it->second;
+      m_theirHashes.erase(it);
+      CheckHash(tick, theirs);
+    }
+  }
+  while (m_hashesSent < m_ownHashCount && m_phase == MatchPhase::Running) {
+    Hashes hashes;
+    hashes.first = m_hashesSent;
+    const std::uint32_t n = std::min<std::uint32_t>(m_ownHashCount - m_hashesSent, kMaxHashesPerPacket);
+    for (std::uint32_t t = 0; t < n; ++t) hashes.hashes.push_back(m_ownHashes[(m_hashesSent + t) % kHashHistory]);
+    m_hashesSent += n;
+    Send(std::move(hashes));
+  }
+}
+
+void NetMatch::Quit() {
+  if (m_phase == MatchPhase::Ended) return;
+  End(EndReason::Quit, true);
+  m_transport->Close();
+}
+
+void NetMatch::End(EndReason reason, bool tellOther, ByeReason bye, std::uint32_t tick) {
+  if (m_phase == MatchPhase::Ended) return;
+  m_phase = MatchPhase::Ended;
+  m_reason = reason;
+  m_waiting = false;
+  if (tellOther && m_transport && m_connected) {
+    Send(Bye{bye, tick});
+    m_transport->Flush();
+  }
+}
+
+}  // namespace net
