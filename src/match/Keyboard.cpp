@@ -4,6 +4,7 @@
 #include <string>
 
 #include "view/ReplayDesk.h"
+#include "view/NetPlay.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -37,6 +38,8 @@ CString StandFor(const CMyRole& role) { return role.IsLeft() ? "站立L" : "站�
 }  // namespace
 
 void CVantrokView::HandleKeyDown(UINT vk) {
+  // In a network match every key set drives this side's fighter.
+  if (m_netPlay && m_netPlay->KeyDown(vk)) return;
   // Any key leaves the game-over screen, and does nothing more.
   if (m_gameState == kStateGameOver) m_gameState = kStateModeMenu;
   if (m_gameState != kStateFight) return;
@@ -57,12 +60,19 @@ void CVantrokView::HandleKeyDown(UINT vk) {
 }
 
 void CVantrokView::HandleKeyUp(UINT vk) {
+  if (m_netPlay && m_netPlay->KeyUp(vk)) return;
   if (m_gameState == kStateGameOver) m_gameState = kStateModeMenu;
   if (m_gameState != kStateFight) return;
   if (const auto input = m_keyBindings.Lookup(vk)) HandleActionUp(input->player, input->action);
 }
 
 void CVantrokView::HandleActionDown(int player, PlayerAction action) {
+  // In a network match a device's action is this side's input for the next
+  // tick; the fighters take actions only from the ticks' inputs.
+  if (m_netPlay && !m_netPlay->Stepping()) {
+    m_netPlay->ActionDown(action);
+    return;
+  }
   if (m_gameState != kStateFight) return;
   if (IsPaused()) return;
   if (player != 1 && player != 2) return;
@@ -77,6 +87,10 @@ void CVantrokView::HandleActionDown(int player, PlayerAction action) {
 }
 
 void CVantrokView::HandleActionUp(int player, PlayerAction action) {
+  if (m_netPlay && !m_netPlay->Stepping()) {
+    m_netPlay->ActionUp(action);
+    return;
+  }
   if (m_gameState != kStateFight) return;
   if (player != 1 && player != 2) return;
   RecordFightEvent(replay::EventKind::ActionUp, player, static_cast<int>(action));

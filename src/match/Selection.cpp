@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "i18n/Tr.h"
+#include "view/NetPlay.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -195,6 +196,17 @@ bool CVantrokView::HandleMenuKey(UINT vk, UINT flags) {
 void CVantrokView::HandleMenuInput(input::MenuInput input) {
   using input::MenuInput;
   const int state = m_gameState;
+  // In a network match the screens are the match's: a choice on the pick
+  // screen picks this side's fighter, and nothing else leaves a screen.
+  if (m_netPlay) {
+    const bool pick = state == kStatePick1 || state == kStatePick2;
+    if (input == MenuInput::Choose) {
+      if (pick) m_netPlay->Pick(Highlighted(*this, state, m_mousePoint));
+      else if (state == kStateGameOver && !m_gameOverBoxOpen) m_netPlay->KeyDown(VK_SPACE);
+      return;
+    }
+    if (!pick) return;
+  }
   // A pad's choice leaves the game-over screen as any key does, once the
   // box over it is closed.
   if (state == kStateGameOver && input == MenuInput::Choose && !m_gameOverBoxOpen) {
@@ -240,4 +252,11 @@ int CVantrokView::HighlightedEntry() const {
   const int state = m_gameState;
   if (state != kStateModeMenu && state != kStatePick1 && state != kStatePick2) return -1;
   return Highlighted(*this, state, m_mousePoint);
+}
+
+int CVantrokView::FighterAt(CPoint point) {
+  for (int i = 0; i < static_cast<int>(kPickEntries.size()); ++i) {
+    if (kPickEntries[i].rect.PtInRect(point)) return i;
+  }
+  return -1;
 }

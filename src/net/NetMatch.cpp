@@ -33,7 +33,7 @@ NetMatch::NetMatch(MatchConfig config, ITransport* transport, IRollbackGame* gam
                    std::function<void(const FightStart&)> onStart,
                    std::unique_ptr<ITransport> owned)
     : m_config(std::move(config)),
-      m_transport(transport),
+      m_transport(transport ? transport : owned.get()),
       m_ownedTransport(std::move(owned)),
       m_game(game),
       m_onStart(std::move(onStart)) {

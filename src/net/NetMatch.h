@@ -53,7 +53,7 @@ enum class TickResult { NotRunning, Ran, Waited, Slowed };
 
 class NetMatch {
  public:
-  // `transport` stays the caller's unless `owned` is given. `game` is what
+  // `transport` stays the caller's; or null, and `owned` is the transport. `game` is what
   // the rollback drives once the fight starts; `onStart` sets it up for the
   // fight (on both sides, before tick 0 runs).
   NetMatch(MatchConfig config, ITransport* transport, IRollbackGame* game,

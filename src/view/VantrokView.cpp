@@ -1,5 +1,7 @@
 #include "view/VantrokView.h"
 
+#include "view/NetPlay.h"
+
 #include <cstdlib>
 #include <ctime>
 
@@ -21,6 +23,9 @@ CVantrokView::~CVantrokView() {
     m_splashThread.request_stop();
     m_splashThread.join();
   }
+  // A network match says goodbye to the other side at once.
+  m_netPlay.reset();
+  m_window->KillTimer(kNetTimerId);
   m_window->KillTimer(kTimerId);
   m_window->SetEventHandler(nullptr);
   // A fight cut off by the end of the program is kept as it stood.
@@ -50,6 +55,11 @@ void CVantrokView::OnDraw(CDC* /*dc*/) {
     m_splashThread = m_window->StartThread(
         [this](std::stop_token stop) { SplashThreadProc(this, std::move(stop)); });
   }
+  if (m_netPlay) {
+    // Nothing of a network fight moves but by its ticks.
+    m_netPlay->Repaint();
+    return;
+  }
   std::lock_guard<std::mutex> lock(m_drawLock);
   // A playback shows its fight as it stands; only its own ticks advance it.
   if (IsPlayingBack()) {
@@ -60,6 +70,10 @@ void CVantrokView::OnDraw(CDC* /*dc*/) {
 }
 
 void CVantrokView::OnTimer(UINT id) {
+  if (m_netPlay) {
+    NetTimer(id);
+    return;
+  }
   if (id != kTimerId) return;
   if (IsPlayingBack()) {
     PlaybackTimerTick();
@@ -96,6 +110,7 @@ void CVantrokView::OnMouseMove(UINT /*flags*/, CPoint point) {
 void CVantrokView::OnLButtonDown(UINT /*flags*/, CPoint point) {
   m_mousePoint = point;
   m_menuKeysOwnHighlight = false;
+  if (m_netPlay && m_netPlay->Click(point)) return;
   std::lock_guard<std::mutex> lock(m_drawLock);
   ModeMenuClick(point);
   FighterPickClick(point);

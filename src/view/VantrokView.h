@@ -37,6 +37,11 @@ enum class EventKind;
 enum class EndReason;
 }  // namespace replay
 struct ReplayDesk;
+class NetPlay;
+struct NetPlayRequest;
+namespace net {
+class ITransport;
+}
 
 class CVantrokView : public IWindowEvents {
  public:
@@ -240,7 +245,23 @@ class CVantrokView : public IWindowEvents {
   void DrawHitBoxes();
   void DrawPlaybackStatus();
 
+  // A network match (view/NetPlay.h): while one is on, it takes the ticks,
+  // keys, pad actions and clicks. Over ENet, or over the transport given.
+  static constexpr UINT kNetTimerId = 2;  // takes what arrived between ticks
+  static constexpr UINT kNetPollMs = 10;
+  void StartNetMatch(const NetPlayRequest& request);
+  void StartNetMatch(const NetPlayRequest& request, std::unique_ptr<net::ITransport> transport);
+  void EndNetMatch();
+  bool InNetMatch() const { return m_netPlay != nullptr; }
+  NetPlay* GetNetPlay() const { return m_netPlay.get(); }
+  // The fighter (0..1) whose picture on the pick screen is at `point`, or -1.
+  static int FighterAt(CPoint point);
+
  private:
+  friend class NetPlay;
+  void NetTimer(UINT id);
+  std::unique_ptr<NetPlay> m_netPlay;
+
   void ApplyRecordedEvent(const replay::Event& event);
   void FinishPlayback(bool matched, int tick);
   bool PlaybackKey(UINT vk);

@@ -1,0 +1,48 @@
+// Starting and ending a network match in the view, and its timers.
+#include <chrono>
+
+#include "net/EnetTransport.h"
+#include "view/NetPlay.h"
+#include "view/VantrokView.h"
+
+namespace {
+
+// Both sides must run the same game: its version is the first thing they
+// compare.
+constexpr const char* kGameVersion = "Vantrok V1.0";
+
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void CVantrokView::StartNetMatch(const NetPlayRequest& request) {
+  StartNetMatch(request, request.host ? net::HostTransport(request.port)
+                                      : net::JoinTransport(request.address, request.port));
+}
+
+void CVantrokView::StartNetMatch(const NetPlayRequest& request, std::unique_ptr<net::ITransport> transport) {
+  EndNetMatch();
+  {
+    // Also during the splash: it sees the new screen and stops.
+    std::lock_guard<std::mutex> lock(m_drawLock);
+    m_gameState = kStateModeMenu;
+  }
+  m_netPlay = std::make_unique<NetPlay>(this, request, kGameVersion, std::move(transport));
+  m_window->SetTimer(kNetTimerId, kNetPollMs);
+}
+
+void CVantrokView::EndNetMatch() {
+  if (!m_netPlay) return;
+  m_window->KillTimer(kNetTimerId);
+  m_netPlay.reset();
+}
+
+void CVantrokView::NetTimer(UINT id) {
+  if (id == kTimerId) m_netPlay->OnTick(NowMs());
+  else if (id == kNetTimerId) m_netPlay->Poll(NowMs());
+  // Not while one of its boxes is open: this tick runs inside it.
+  if (m_netPlay && m_netPlay->Finished()) EndNetMatch();
+}

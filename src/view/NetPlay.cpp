@@ -1,0 +1,353 @@
+#include "view/NetPlay.h"
+
+#include <cstdio>
+
+#include "graphics/AssetCatalogue.h"
+#include "i18n/Tr.h"
+#include "view/VantrokView.h"
+
+namespace {
+
+std::string Format(const char* format, auto... args) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, format, args...);
+  return buffer;
+}
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+  // FNV-1a over the value's bytes, low first: the same on every machine.
+  for (int i = 0; i < 8; ++i) {
+    h ^= (v >> (8 * i)) & 0xff;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+// --- The fight under rollback -------------------------------------------------
+
+void NetFightGame::SaveState(int slot) {
+  Slot& s = m_slots[static_cast<std::size_t>(slot)];
+  s.fight = m_view->SaveFight();
+  s.held = m_held;
+}
+
+void NetFightGame::LoadState(int slot) {
+  const Slot& s = m_slots[static_cast<std::size_t>(slot)];
+  m_view->RestoreFight(s.fight);
+  m_held = s.held;
+}
+
+void NetFightGame::Step(net::InputBits player1, net::InputBits player2) {
+  m_stepping = true;
+  const std::array<net::InputBits, 2> now = {player1, player2};
+  for (int p = 0; p < 2; ++p) {
+    for (int a = 0; a < kPlayerActionCount; ++a) {
+      const auto action = static_cast<PlayerAction>(a);
+      const bool down = net::Has(now[p], action);
+      const bool was = net::Has(m_held.bits[p], action);
+      std::uint8_t& heldFor = m_held.heldFor[p][a];
+      if (down && !was) {
+        heldFor = 0;
+        m_view->HandleActionDown(p + 1, action);
+      } else if (down) {
+        if (heldFor < kRepeatAfterTicks) ++heldFor;
+        if (heldFor >= kRepeatAfterTicks) m_view->HandleActionDown(p + 1, action);
+      } else if (was) {
+        heldFor = 0;
+        m_view->HandleActionUp(p + 1, action);
+      }
+    }
+  }
+  m_held.bits = now;
+  m_view->StepFight();
+  m_screenAfter[m_held.ticks % kScreenHistory] = m_view->m_gameState;
+  ++m_held.ticks;
+  m_stepping = false;
+}
+
+std::uint64_t NetFightGame::Hash() {
+  std::uint64_t h = m_view->FightHash();
+  h = Mix(h, m_held.ticks);
+  for (int p = 0; p < 2; ++p) {
+    h = Mix(h, m_held.bits[p]);
+    for (std::uint8_t t : m_held.heldFor[p]) h = Mix(h, t);
+  }
+  return h;
+}
+
+void NetFightGame::Reset() {
+  m_held = Held{};
+  m_screenAfter.fill(CVantrokView::kStateFight);
+}
+
+// --- The match in the window ---------------------------------------------------
+
+NetPlay::NetPlay(CVantrokView* view, const NetPlayRequest& request, std::string gameVersion,
+                 std::unique_ptr<net::ITransport> transport)
+    : m_view(view),
+      m_request(request),
+      m_gameVersion(std::move(gameVersion)),
+      m_game(view),
+      m_match(
+          [&] {
+            net::MatchConfig c;
+            c.host = request.host;
+            c.gameVersion = m_gameVersion;
+            c.inputDelay = request.inputDelay;
+            // The host chooses the fight's seed and scene for both sides.
+            c.seed = static_cast<std::uint32_t>(view->m_random.Next());
+            c.scene = view->m_random.Next() % 3;
+            return c;
+          }(),
+          nullptr, &m_game, [this](const net::FightStart& f) { OnFightStart(f); },
+          std::move(transport)) {
+  if (m_match.Phase() == net::MatchPhase::Ended) {
+    // The port or the address was refused before anything was sent; the
+    // view shows the message at the first tick.
+    m_stage = Stage::Connecting;
+  }
+}
+
+NetPlay::~NetPlay() { m_match.Quit(); }
+
+net::InputBits NetPlay::HeldInput() const {
+  net::InputBits bits = m_padHeld;
+  for (UINT vk : m_keysHeld) {
+    if (const auto input = m_view->m_keyBindings.Lookup(vk)) bits |= net::BitOf(input->action);
+  }
+  return bits;
+}
+
+void NetPlay::OnFightStart(const net::FightStart& fight) {
+  m_view->m_roleName1 = assets::kFighterNames[fight.fighters[0]];
+  m_view->m_roleName2 = assets::kFighterNames[fight.fighters[1]];
+  m_view->m_gameMode = CVantrokView::kModeTwoPlayers;
+  m_view->BeginFight(static_cast<std::uint32_t>(fight.seed));
+  m_view->m_backgrounds[0].SetScene(fight.scene);
+  m_view->m_gameState = CVantrokView::kStateFight;
+  m_game.Reset();
+  m_keysHeld.clear();
+  m_padHeld = 0;
+  m_pressedSinceTick = 0;
+  m_stage = Stage::Fighting;
+}
+
+void NetPlay::Poll(std::int64_t nowMs) {
+  if (m_finished) return;
+  ++m_depth;
+  m_now = nowMs;
+  m_match.Update(nowMs);
+  AfterNetwork(nowMs);
+  --m_depth;
+}
+
+void NetPlay::OnTick(std::int64_t nowMs) {
+  if (m_finished) return;
+  ++m_depth;
+  m_now = nowMs;
+  m_match.Update(nowMs);
+  AfterNetwork(nowMs);
+  if (!m_finished && (m_stage == Stage::Fighting || m_stage == Stage::GameOver)) FightTick(nowMs);
+  if (!m_finished) Draw();
+  --m_depth;
+}
+
+void NetPlay::AfterNetwork(std::int64_t /*nowMs*/) {
+  if (m_finished) return;
+  switch (m_match.Phase()) {
+    case net::MatchPhase::Connecting: break;
+    case net::MatchPhase::Picking:
+      if (m_stage == Stage::Connecting) {
+        m_stage = Stage::Picking;
+        m_view->m_gameMode = CVantrokView::kModeTwoPlayers;
+        m_view->m_gameState = m_match.IsHost() ? CVantrokView::kStatePick1 : CVantrokView::kStatePick2;
+      }
+      break;
+    case net::MatchPhase::Running: break;  // the start set the fight up
+    case net::MatchPhase::Ended: {
+      const net::EndReason reason = m_match.Reason();
+      if (reason == net::EndReason::Quit) {
+        Finish("", true);
+      } else if (reason == net::EndReason::OtherLeft && m_view->m_gameState == CVantrokView::kStateGameOver) {
+        // The fight had ended: the game-over screen stays, as after any fight.
+        const bool boxShown = m_stage == Stage::GameOver;
+        m_finished = true;
+        m_stage = Stage::Done;
+        if (!boxShown) m_view->GetWindow()->MessageBox("Game Over!!!");
+      } else {
+        Finish(EndMessage(), true);
+      }
+      break;
+    }
+  }
+}
+
+void NetPlay::FightTick(std::int64_t nowMs) {
+  const net::InputBits bits = HeldInput() | m_pressedSinceTick;
+  m_pressedSinceTick = 0;
+  m_match.Tick(nowMs, bits);
+  if (m_match.Phase() == net::MatchPhase::Ended) {
+    AfterNetwork(nowMs);
+    return;
+  }
+  const net::RollbackSession* session = m_match.Session();
+  if (m_stage != Stage::Fighting || !session) return;
+  const std::uint32_t confirmed = session->ConfirmedCount();
+  if (confirmed == 0 || m_game.ScreenAfter(confirmed - 1) != CVantrokView::kStateGameOver) return;
+  // The end of the fight is certain now, on both sides: the box of any fight.
+  m_overTick = confirmed - 1;
+  m_stage = Stage::GameOver;
+  Draw();
+  m_view->GetWindow()->MessageBox("Game Over!!!");
+}
+
+void NetPlay::Repaint() {
+  if (m_finished) return;
+  Draw();
+}
+
+void NetPlay::Draw() {
+  std::lock_guard<std::mutex> lock(m_view->m_drawLock);
+  switch (m_stage) {
+    case Stage::Connecting:
+      if (m_match.IsHost()) {
+        DrawLines(Format(i18n::Tr("等待对方加入（端口 %u）…"), unsigned{m_request.port}),
+                  i18n::Tr("按 Esc 取消"), false);
+      } else {
+        DrawLines(Format(i18n::Tr("正在连接 %s:%u…"), m_request.address.c_str(), unsigned{m_request.port}),
+                  i18n::Tr("按 Esc 取消"), false);
+      }
+      break;
+    case Stage::Picking:
+      m_view->DrawFighterPick(m_view->m_mousePoint);
+      if (m_match.LocalPick()) DrawLines(i18n::Tr("等待对方选择角色…"), "", true);
+      break;
+    case Stage::Fighting:
+    case Stage::GameOver:
+      m_view->PaintFight();
+      if (m_match.Waiting()) DrawLines(i18n::Tr("等待对方…"), "", true);
+      break;
+    case Stage::Leaving:
+    case Stage::Done: break;
+  }
+}
+
+// Centre-ish lines of text: on black for a screen of their own, or in a dark
+// band over the picture.
+void NetPlay::DrawLines(const std::string& first, const std::string& second, bool overFight) {
+  CDC& dc = m_view->m_memDC;
+  if (!dc.GetSurface()) return;
+  CBrush black;
+  black.CreateSolidBrush(RGB(0, 0, 0));
+  CBrush* previousBrush = dc.SelectObject(&black);
+  if (overFight) dc.Rectangle(0, 380, CVantrokView::kPlayWidth, 430);
+  else dc.Rectangle(0, 0, CVantrokView::kPlayWidth, CVantrokView::kPlayHeight);
+  dc.SelectObject(previousBrush);
+  black.DeleteObject();
+
+  CFont font;
+  font.CreateFont(28, 0, 0, 0, FW_MEDIUM, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
+  CFont* previousFont = dc.SelectObject(&font);
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(RGB(255, 255, 0));
+  dc.TextOut(overFight ? 250 : 150, overFight ? 390 : 180, first);
+  if (!second.empty()) {
+    dc.SetTextColor(RGB(200, 200, 200));
+    dc.TextOut(150, 240, second);
+  }
+  dc.SelectObject(previousFont);
+  font.DeleteObject();
+
+  CDC* window = m_view->GetWindow()->GetDC();
+  window->BitBlt(0, 0, CVantrokView::kPlayWidth, CVantrokView::kPlayHeight, &dc, 0, 0, SRCCOPY);
+  m_view->GetWindow()->ReleaseDC(window);
+}
+
+bool NetPlay::KeyDown(UINT vk) {
+  if (m_finished) return false;
+  if (m_stage == Stage::GameOver) {
+    // Any key leaves the game-over screen, as after any fight.
+    m_match.Quit();
+    m_finished = true;
+    m_stage = Stage::Done;
+    m_view->m_gameState = CVantrokView::kStateModeMenu;
+    return true;
+  }
+  if (vk == VK_ESCAPE) {
+    Quit();
+    return true;
+  }
+  if (m_stage == Stage::Fighting && m_view->m_keyBindings.Lookup(vk)) {
+    if (m_keysHeld.insert(vk).second) m_pressedSinceTick |= net::BitOf(m_view->m_keyBindings.Lookup(vk)->action);
+  }
+  return true;
+}
+
+bool NetPlay::KeyUp(UINT vk) {
+  if (m_finished) return false;
+  m_keysHeld.erase(vk);
+  return true;
+}
+
+void NetPlay::ActionDown(PlayerAction action) {
+  if (m_stage != Stage::Fighting) return;
+  m_padHeld |= net::BitOf(action);
+  m_pressedSinceTick |= net::BitOf(action);
+}
+
+void NetPlay::ActionUp(PlayerAction action) { m_padHeld &= static_cast<net::InputBits>(~net::BitOf(action)); }
+
+bool NetPlay::Click(CPoint point) {
+  if (m_finished) return false;
+  Pick(CVantrokView::FighterAt(point));
+  return true;
+}
+
+bool NetPlay::Pick(int fighter) {
+  if (m_finished || m_stage != Stage::Picking || m_match.LocalPick()) return false;
+  if (fighter < 0 || fighter >= net::kFighterCount) return false;
+  m_match.SetLocalPick(fighter);
+  return true;
+}
+
+void NetPlay::Quit() {
+  if (m_finished) return;
+  m_match.Quit();
+  Finish("", true);
+}
+
+void NetPlay::Finish(const std::string& message, bool toModeMenu) {
+  m_finished = true;
+  m_stage = Stage::Done;
+  if (!message.empty()) m_view->GetWindow()->MessageBox(message);
+  if (toModeMenu) m_view->m_gameState = CVantrokView::kStateModeMenu;
+}
+
+std::string NetPlay::EndMessage() const {
+  using net::EndReason;
+  switch (m_match.Reason()) {
+    case EndReason::None:
+    case EndReason::Quit: return {};
+    case EndReason::OtherLeft: return i18n::Tr("对方已离开，比赛结束。");
+    case EndReason::Timeout: return i18n::Tr("10 秒没有收到对方的消息，比赛结束。");
+    case EndReason::VersionMismatch:
+      return Format(i18n::Tr("对方的游戏版本与本机不同，无法对战。\n对方：%s（协议 %u）\n本机：%s（协议 %u）"),
+                    m_match.OtherVersion().c_str(), unsigned{m_match.OtherProtocol()}, m_gameVersion.c_str(),
+                    unsigned{net::kProtocolVersion});
+    case EndReason::Desync:
+      return Format(i18n::Tr("双方的比赛状态在第 %u 帧不一致，比赛已停止。\n双方都保留了这场比赛的录像。"),
+                    unsigned{m_match.DesyncTick()});
+    case EndReason::ConnectFailed:
+      if (m_match.IsHost()) {
+        return Format(i18n::Tr("无法在端口 %u 上等待对方：%s"), unsigned{m_request.port},
+                      m_match.TransportError().c_str());
+      }
+      return Format(i18n::Tr("无法连接到 %s:%u。%s"), m_request.address.c_str(), unsigned{m_request.port},
+                    m_match.TransportError().empty() ? i18n::Tr("对方没有回应。")
+                                                     : m_match.TransportError().c_str());
+  }
+  return {};
+}

@@ -1,0 +1,131 @@
+// A network match in the game window: the waiting screen, each side's pick,
+// the fight driven by rollback over the network, and what the player sees
+// when something goes wrong. The view hands its timer ticks, keys, pad
+// actions and clicks here while a match is on; both key sets and any pad
+// drive the one fighter this side plays.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "match/FightState.h"
+#include "match/PlayerActions.h"
+#include "net/NetMatch.h"
+#include "platform/Geometry.h"
+#include "platform/WinTypes.h"
+
+class CVantrokView;
+
+struct NetPlayRequest {
+  bool host = true;
+  std::string address = "127.0.0.1";  // where to join
+  std::uint16_t port = 7770;
+  int inputDelay = net::RollbackSession::kDefaultInputDelay;
+};
+
+// The real fight as the rollback drives it: a tick turns each player's input
+// bits into the presses and releases the fighters take from keys. A held
+// action asks again every tick after 7 ticks (about the half second after
+// which a held key repeats), as a held key does.
+class NetFightGame : public net::IRollbackGame {
+ public:
+  static constexpr int kRepeatAfterTicks = 7;
+  static constexpr int kScreenHistory = 128;
+
+  explicit NetFightGame(CVantrokView* view) : m_view(view) {}
+
+  void SaveState(int slot) override;
+  void LoadState(int slot) override;
+  void Step(net::InputBits player1, net::InputBits player2) override;
+  std::uint64_t Hash() override;
+
+  // Forgets held inputs: a new fight.
+  void Reset();
+  // True while a tick runs: the presses then come from the fight's inputs.
+  bool Stepping() const { return m_stepping; }
+  // The screen after tick `tick` (within the last kScreenHistory ticks run).
+  int ScreenAfter(std::uint32_t tick) const { return m_screenAfter[tick % kScreenHistory]; }
+
+ private:
+  struct Held {
+    std::uint32_t ticks = 0;  // ticks run
+    std::array<net::InputBits, 2> bits{};
+    std::array<std::array<std::uint8_t, kPlayerActionCount>, 2> heldFor{};
+  };
+  struct Slot {
+    FightState fight{};
+    Held held;
+  };
+
+  CVantrokView* m_view;
+  Held m_held;
+  std::array<Slot, kSlots> m_slots{};
+  std::array<int, kScreenHistory> m_screenAfter{};
+  bool m_stepping = false;
+};
+
+class NetPlay {
+ public:
+  // `transport` is the connection to use (ENet, or an emulated one in tests).
+  NetPlay(CVantrokView* view, const NetPlayRequest& request, std::string gameVersion,
+          std::unique_ptr<net::ITransport> transport);
+  ~NetPlay();
+  NetPlay(const NetPlay&) = delete;
+  NetPlay& operator=(const NetPlay&) = delete;
+
+  // The view's game tick: the network, one fight tick, the picture.
+  void OnTick(std::int64_t nowMs);
+  // Takes what arrived between ticks.
+  void Poll(std::int64_t nowMs);
+  // A repaint the window asks for: the picture again, nothing moves.
+  void Repaint();
+
+  // Keys of either key set, pads, clicks. True when taken.
+  bool KeyDown(UINT vk);
+  bool KeyUp(UINT vk);
+  void ActionDown(PlayerAction action);
+  void ActionUp(PlayerAction action);
+  bool Click(CPoint point);
+  // This side's fighter (0..1), on the pick screen; true when taken.
+  bool Pick(int fighter);
+  bool Stepping() const { return m_game.Stepping(); }
+
+  // The player leaves (Esc, a menu command, closing the window).
+  void Quit();
+  // The match is over and the view may drop this (never while a box of
+  // ours is open).
+  bool Finished() const { return m_finished && m_depth == 0; }
+
+  const net::NetMatch& Match() const { return m_match; }
+  // The input this side reads for its next tick (for tests).
+  net::InputBits HeldInput() const;
+
+ private:
+  enum class Stage { Connecting, Picking, Fighting, GameOver, Leaving, Done };
+
+  void OnFightStart(const net::FightStart& fight);
+  void AfterNetwork(std::int64_t nowMs);
+  void FightTick(std::int64_t nowMs);
+  void Draw();
+  void DrawLines(const std::string& first, const std::string& second, bool overFight);
+  void Finish(const std::string& message, bool toModeMenu);
+  std::string EndMessage() const;
+
+  CVantrokView* m_view;
+  NetPlayRequest m_request;
+  std::string m_gameVersion;
+  NetFightGame m_game;
+  net::NetMatch m_match;
+  Stage m_stage = Stage::Connecting;
+  std::set<UINT> m_keysHeld;
+  net::InputBits m_padHeld = 0;
+  net::InputBits m_pressedSinceTick = 0;
+  std::uint32_t m_overTick = 0;  // the confirmed tick that ended the fight
+  std::int64_t m_leavingSince = 0;
+  std::int64_t m_now = 0;
+  int m_depth = 0;  // ticks under way (a box opens inside one)
+  bool m_finished = false;
+};

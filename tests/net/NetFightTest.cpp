@@ -1,0 +1,243 @@
+// Two whole games, each in its own headless window, in a network match over
+// the emulated network: connect, pick on each side, fight the real fight to
+// its end with keys, and what each player sees when the other leaves or the
+// network goes silent.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "match/ScreenProbe.h"
+#include "net/NetEmulator.h"
+#include "view/NetPlay.h"
+
+using namespace net;
+
+namespace {
+
+constexpr CPoint kVelmoraPick(239, 200);
+constexpr CPoint kZanthoPick(480, 200);
+constexpr int kTickMs = 70;
+
+// One end of the emulator, lent to a view that wants to own its transport.
+class Lent : public ITransport {
+ public:
+  explicit Lent(ITransport* to) : m_to(to) {}
+  void Send(Channel c, std::span<const std::uint8_t> d) override { m_to->Send(c, d); }
+  bool Poll(TransportEvent* e) override { return m_to->Poll(e); }
+  void Flush() override { m_to->Flush(); }
+  void Close() override { m_to->Close(); }
+
+ private:
+  ITransport* m_to;
+};
+
+struct Keys {
+  UINT left, right, attacks[6];
+};
+constexpr Keys kSet1{'A', 'D', {'J', 'K', 'L', 'U', 'I', 'O'}};
+constexpr Keys kSet2{VK_LEFT, VK_RIGHT, {VK_NUMPAD1, VK_NUMPAD2, VK_NUMPAD3, VK_NUMPAD4, VK_NUMPAD5, VK_NUMPAD6}};
+
+// One program: its window and game, the fighter it plays, the keys its
+// player uses, and the hash of every tick its match confirmed.
+struct Side {
+  Side(int player, Keys keys, unsigned seed) : player(player), keys(keys), seed(seed) {}
+
+  CVantrokView& View() { return game.view; }
+  NetPlay* Net() { return game.view.GetNetPlay(); }
+  const CMyRole& Me() { return player == 1 ? View().m_role1 : View().m_role2; }
+  const CMyRole& Other() { return player == 1 ? View().m_role2 : View().m_role1; }
+
+  // Walks up to the other fighter, then presses attacks at random.
+  void PlayKeys() {
+    if (View().m_gameState != CVantrokView::kStateFight) return;
+    const int span = Me().IsLeft() ? Other().GetX() - Me().GetX() : Me().GetX() - Other().GetX();
+    const UINT towards = Me().IsLeft() ? keys.right : keys.left;
+    if (span > 160) {
+      if (walking != towards) {
+        if (walking) game.window.KeyUp(walking);
+        game.window.KeyDown(towards);
+        walking = towards;
+      }
+      return;
+    }
+    if (walking) {
+      game.window.KeyUp(walking);
+      walking = 0;
+    }
+    const UINT attack = keys.attacks[rand_r(&seed) % 6];
+    game.window.KeyDown(attack);
+    game.window.KeyUp(attack);
+  }
+
+  void Record() {
+    if (!Net() || !Net()->Match().Session()) return;
+    const RollbackSession* s = Net()->Match().Session();
+    for (auto t = static_cast<std::uint32_t>(hashes.size()); t < s->ConfirmedCount(); ++t) {
+      hashes.push_back(s->HashAfter(t));
+    }
+  }
+
+  probe::Game game;
+  int player;
+  Keys keys;
+  unsigned seed;
+  UINT walking = 0;
+  std::vector<std::uint64_t> hashes;
+  int offsetMs = 0;
+  bool play = true;
+};
+
+class NetFight {
+ public:
+  explicit NetFight(LinkConditions link) : net(77, link), host(1, kSet2, 5), join(2, kSet1, 6) {
+    host.game.Start();
+    join.game.Start();
+    join.offsetMs = 31;
+    host.View().m_random.Seed(1234);
+    NetPlayRequest request;
+    request.host = true;
+    host.View().StartNetMatch(request, std::make_unique<Lent>(net.End(0)));
+    request.host = false;
+    join.View().StartNetMatch(request, std::make_unique<Lent>(net.End(1)));
+  }
+
+  // One virtual millisecond: the network, each program's poll every 10 ms
+  // and tick every 70 ms, and picks and keys as a player would.
+  void Step() {
+    ++now;
+    net.AdvanceTo(now);
+    for (Side* side : {&host, &join}) {
+      NetPlay* play = side->Net();
+      if (!play) continue;
+      if (now % 10 == 0) play->Poll(now);
+      if ((now - side->offsetMs) % kTickMs == 0) {
+        const int state = side->View().m_gameState;
+        if (state == CVantrokView::kStatePick1 || state == CVantrokView::kStatePick2) {
+          side->game.window.Click(side->player == 1 ? kVelmoraPick : kZanthoPick);
+        }
+        if (side->play) side->PlayKeys();
+        play->OnTick(now);
+        side->Record();
+      }
+      if (side->Net() && side->Net()->Finished()) side->View().EndNetMatch();
+    }
+  }
+  template <class F>
+  bool RunUntil(F done, std::int64_t limitMs) {
+    const std::int64_t end = now + limitMs;
+    while (!done()) {
+      if (now >= end) return false;
+      Step();
+    }
+    return true;
+  }
+  bool Fighting() {
+    return host.Net() && join.Net() && host.Net()->Match().Phase() == MatchPhase::Running &&
+           join.Net()->Match().Phase() == MatchPhase::Running;
+  }
+
+  NetEmulator net;
+  Side host;
+  Side join;
+  std::int64_t now = 0;
+};
+
+int Winner(const CVantrokView& view) {
+  if (view.m_role1.GetHp() == 0) return 2;
+  if (view.m_role2.GetHp() == 0) return 1;
+  return 0;
+}
+
+}  // namespace
+
+TEST(NetFight, BothProgramsFightTheSameFightToTheSameEnd) {
+  LinkConditions link;
+  link.delayMs = 50;
+  link.jitterMs = 10;
+  link.loss = 0.05;
+  link.reorder = 0.01;
+  NetFight fight(link);
+  int winnerAtBox[2] = {0, 0};
+  fight.host.game.window.SetWhileMessageBoxOpen([&] { winnerAtBox[0] = Winner(fight.host.View()); });
+  fight.join.game.window.SetWhileMessageBoxOpen([&] { winnerAtBox[1] = Winner(fight.join.View()); });
+
+  // Each side picks on its own pick screen: the host player 1's, the joiner
+  // player 2's.
+  ASSERT_TRUE(fight.RunUntil([&] { return fight.Fighting(); }, 5000));
+  EXPECT_EQ(fight.host.View().m_role1.GetName(), "Velmora");
+  EXPECT_EQ(fight.join.View().m_role1.GetName(), "Velmora");
+  EXPECT_EQ(fight.host.View().m_role2.GetName(), "Zantho");
+  EXPECT_EQ(fight.join.View().m_role2.GetName(), "Zantho");
+  EXPECT_EQ(fight.host.View().m_backgrounds[0].GetScene(), fight.join.View().m_backgrounds[0].GetScene());
+
+  // Keys of player 2's set move the host's fighter (player 1), and player
+  // 1's set the joiner's (player 2): each side's keys drive its own fighter.
+  const int hostStart = fight.host.View().m_role1.GetX();
+  const int joinStart = fight.join.View().m_role2.GetX();
+  ASSERT_TRUE(fight.RunUntil([&] { return fight.host.hashes.size() > 20 && fight.join.hashes.size() > 20; }, 5000));
+  EXPECT_GT(fight.host.View().m_role1.GetX(), hostStart);
+  EXPECT_LT(fight.join.View().m_role2.GetX(), joinStart);
+  EXPECT_GT(fight.join.View().m_role1.GetX(), hostStart);  // and the other screen shows it
+
+  auto boxes = [](Side& s) { return s.game.window.MessageBoxes().size(); };
+  ASSERT_TRUE(fight.RunUntil([&] { return boxes(fight.host) > 0 && boxes(fight.join) > 0; }, 20000LL * kTickMs))
+      << "no end";
+  EXPECT_EQ(fight.host.game.window.MessageBoxes()[0], "Game Over!!!");
+  EXPECT_EQ(fight.join.game.window.MessageBoxes()[0], "Game Over!!!");
+  EXPECT_NE(winnerAtBox[0], 0);
+  EXPECT_EQ(winnerAtBox[0], winnerAtBox[1]);
+  const std::size_t n = std::min(fight.host.hashes.size(), fight.join.hashes.size());
+  ASSERT_GT(n, 50u);
+  for (std::size_t t = 0; t < n; ++t) ASSERT_EQ(fight.host.hashes[t], fight.join.hashes[t]) << "tick " << t;
+  const RollbackStats& stats = fight.host.Net()->Match().Session()->Stats();
+  EXPECT_GT(stats.rollbacks, 0u);
+  std::printf("real fight over the emulator: %zu confirmed ticks, rollbacks %llu, deepest %d, waited %llu\n", n,
+              static_cast<unsigned long long>(stats.rollbacks), stats.deepestRollback,
+              static_cast<unsigned long long>(stats.waited));
+
+  // A key leaves the host's game-over screen and the match; the joiner stays
+  // on its game-over screen with no further box.
+  fight.host.game.window.KeyDown(' ');
+  EXPECT_EQ(fight.host.View().m_gameState, CVantrokView::kStateModeMenu);
+  ASSERT_TRUE(fight.RunUntil([&] { return !fight.host.Net() && !fight.join.Net(); }, 2000));
+  EXPECT_EQ(fight.join.View().m_gameState, CVantrokView::kStateGameOver);
+  EXPECT_EQ(boxes(fight.host), 1u);
+  EXPECT_EQ(boxes(fight.join), 1u);
+}
+
+TEST(NetFight, APaintMovesNothingAndEscLeavesTheMatchOnBothSides) {
+  NetFight fight(LinkConditions{30, 5});
+  ASSERT_TRUE(fight.RunUntil([&] { return fight.Fighting() && fight.host.hashes.size() > 30; }, 10000));
+  const std::uint64_t before = fight.host.View().FightHash();
+  fight.host.game.window.Paint();
+  EXPECT_EQ(fight.host.View().FightHash(), before);
+
+  fight.join.game.window.KeyDown(VK_ESCAPE);
+  EXPECT_EQ(fight.join.View().m_gameState, CVantrokView::kStateModeMenu);
+  ASSERT_TRUE(fight.RunUntil([&] { return !fight.host.Net(); }, 500));
+  EXPECT_EQ(fight.host.View().m_gameState, CVantrokView::kStateModeMenu);
+  ASSERT_EQ(fight.host.game.window.MessageBoxes().size(), 1u);
+  EXPECT_EQ(fight.host.game.window.MessageBoxes()[0], "对方已离开，比赛结束。");
+  EXPECT_TRUE(fight.join.game.window.MessageBoxes().empty());
+}
+
+TEST(NetFight, SilenceShowsWaitingThenEndsTheMatchWithAMessage) {
+  NetFight fight(LinkConditions{30, 5});
+  ASSERT_TRUE(fight.RunUntil([&] { return fight.Fighting() && fight.host.hashes.size() > 30; }, 10000));
+  fight.host.play = fight.join.play = false;
+  const CRect band(0, 380, CVantrokView::kPlayWidth, 430);
+  EXPECT_EQ(probe::CountColour(fight.host.game.window, band, probe::kYellow), 0);
+  fight.net.Cut();
+  ASSERT_TRUE(fight.RunUntil([&] { return false; }, 3200) == false);
+  // "等待对方…" in yellow on a dark band over the fight.
+  EXPECT_GT(probe::CountColour(fight.host.game.window, band, probe::kYellow), 20);
+  EXPECT_TRUE(fight.host.game.window.MessageBoxes().empty());
+  ASSERT_TRUE(fight.RunUntil([&] { return !fight.host.Net() && !fight.join.Net(); }, 7000));
+  for (Side* side : {&fight.host, &fight.join}) {
+    ASSERT_EQ(side->game.window.MessageBoxes().size(), 1u);
+    EXPECT_EQ(side->game.window.MessageBoxes()[0], "10 秒没有收到对方的消息，比赛结束。");
+    EXPECT_EQ(side->View().m_gameState, CVantrokView::kStateModeMenu);
+  }
+}
