@@ -35,6 +35,8 @@ constexpr UINT ID_MUSIC_VOLUME_FIRST = 32821;
 constexpr UINT ID_EFFECTS_VOLUME_FIRST = 32826;
 constexpr int kVolumeStepCount = 5;
 constexpr int kVolumeStep = 25;
+// Options: a match against another program over the network.
+constexpr UINT ID_NET_MATCH = 32880;
 
 // Dialogs the view and the application open.
 constexpr int IDD_ABOUTBOX = 100;

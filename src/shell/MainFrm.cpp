@@ -14,6 +14,7 @@
 #include "view/ReplayDesk.h"
 #include "shell/KeySettingsDlg.h"
 #include "shell/PadPoller.h"
+#include "shell/NetMatchDlg.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -82,7 +83,10 @@ void CMainFrame::BuildMenu() {
   options->Append(WxCommandId(ID_KEY_SETTINGS), U(i18n::Tr("按键设置...")));
   bar->Append(options, U(i18n::Tr("选项(&O)")));
   BuildReplayMenus(bar);
+  // The network match, last in the Options menu.
+  options->Append(WxCommandId(ID_NET_MATCH), U(i18n::Tr("网络对战")));
   SetMenuBar(bar);
+  Bind(wxEVT_MENU, &CMainFrame::OnNetMatch, this, WxCommandId(ID_NET_MATCH));
 
   for (unsigned command : {ID_START_GAME, ID_SCENE1, ID_SCENE2, ID_SCENE3, ID_GAME_HELP}) {
     const int id = WxCommandId(command);
@@ -135,6 +139,13 @@ void CMainFrame::OnUpdateSound(wxUpdateUIEvent& event) {
 
 void CMainFrame::OnCommand(wxCommandEvent& event) {
   if (!m_view) return;
+  if (m_view->InNetMatch()) {
+    // A network fight changes only by both sides' inputs: its scene stays;
+    // starting again leaves the match.
+    const int id = event.GetId();
+    if (id == WxCommandId(ID_SCENE1) || id == WxCommandId(ID_SCENE2) || id == WxCommandId(ID_SCENE3)) return;
+    if (id == WxCommandId(ID_START_GAME)) m_view->EndNetMatch();
+  }
   switch (event.GetId()) {
     case WxCommandId(ID_START_GAME): m_view->OnStartGame(); break;
     case WxCommandId(ID_SCENE1): m_view->OnScene1(); break;
@@ -156,6 +167,13 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     case WxCommandId(ID_SCENE3): m_view->OnUpdateScene3(&ui); break;
     default: break;  // the help commands are never disabled
   }
+}
+
+void CMainFrame::OnNetMatch(wxCommandEvent&) {
+  if (!m_view) return;
+  CNetMatchDlg dialog(this);
+  if (dialog.ShowModal() == wxID_OK && dialog.Request()) m_view->StartNetMatch(*dialog.Request());
+  m_canvas->SetFocus();
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {

@@ -43,6 +43,7 @@ class CMainFrame : public wxFrame {
   void BuildSoundMenu(wxMenu* options);
   void OnSoundCommand(wxCommandEvent& event);
   void OnUpdateSound(wxUpdateUIEvent& event);
+  void OnNetMatch(wxCommandEvent& event);
 
   // The View menu: window sizes, full screen, pause; and the keys that do
   // the same (Ctrl+1..3, F11, Alt+Enter, Esc out of full screen).

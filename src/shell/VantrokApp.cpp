@@ -23,6 +23,8 @@
 #include "settings/Settings.h"
 #include "replay/Replay.h"
 #include "sim/Simulator.h"
+#include "net/EnetTransport.h"
+#include "view/NetPlay.h"
 #include "view/VantrokView.h"
 
 #ifndef VANTROK_DATA_DIR
@@ -41,6 +43,8 @@ std::optional<replay::Replay> g_replay;
 // The folder of the sounds, found once at start-up, and the sound device.
 std::string g_soundFolder;
 std::unique_ptr<audio::SdlOutput> g_sound;
+// A network match asked for on the command line.
+std::optional<NetPlayRequest> g_netRequest;
 }  // namespace
 
 class CVantrokApp : public wxApp {
@@ -64,6 +68,7 @@ class CVantrokApp : public wxApp {
     if (CVantrokView* view = frame->GetView()) view->SetSoundOutput(g_sound.get());
     if (g_replay && frame->GetView()) frame->GetView()->StartPlayback(*g_replay);
     frame->Show();
+    if (g_netRequest) frame->GetView()->StartNetMatch(*g_netRequest);
     return true;
   }
 
@@ -90,6 +95,7 @@ void PrintUsage() {
       "Usage: vantrok [--help] [--version] [--lang zh|en]\n"
       "       vantrok --replay FILE\n"
       "       vantrok --simulate [--fights N] [--seed S] [--pair A:B] [--csv FILE]\n"
+      "       vantrok --host [PORT] | --join HOST[:PORT] [--input-delay N]\n"
       "\n"
       "Vantrok, a two-fighter fighting game. Choose a mode and both fighters\n"
       "with the mouse, then fight:\n"
@@ -111,7 +117,13 @@ void PrintUsage() {
       "\n"
       "--simulate runs computer-against-computer fights without a window and\n"
       "prints the figures of each pairing (default: 100 fights of every\n"
-      "pairing, seed 1; A and B are Velmora or Zantho).\n");
+      "pairing, seed 1; A and B are Velmora or Zantho).\n"
+      "\n"
+      "A match against another program over the network (each side plays its\n"
+      "own fighter with either key set):\n"
+      "  --host [PORT]        wait for the other player on PORT (default 7770)\n"
+      "  --join HOST[:PORT]   join the match of HOST (default port 7770)\n"
+      "  --input-delay N      ticks before a key takes effect, 0-4 (default 1)\n");
 }
 
 // The installed art: beside the program (../share/vantrok), or where the
@@ -181,6 +193,7 @@ int main(int argc, char** argv) {
   const char* lang = nullptr;
   // Our own options are taken out; the rest go to the toolkit.
   std::vector<char*> rest{argv[0]};
+  int inputDelay = -1;  // from --input-delay
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--lang") == 0 || std::strncmp(argv[i], "--lang=", 7) == 0) {
       const char* value = argv[i][6] == '=' ? argv[i] + 7 : (i + 1 < argc ? argv[++i] : "");
@@ -216,10 +229,56 @@ int main(int argc, char** argv) {
       g_replay = std::move(recorded);
       continue;
     }
+    if (std::strcmp(argv[i], "--host") == 0) {
+      NetPlayRequest request;
+      request.host = true;
+      request.port = net::kDefaultPort;
+      // The port is optional: the next argument when it is not an option.
+      if (i + 1 < argc && argv[i + 1][0] != '-') {
+        if (!net::ParsePort(argv[i + 1], &request.port)) {
+          std::fprintf(stderr, "vantrok: --host: '%s' is no port (1-65535)\n", argv[i + 1]);
+          return 2;
+        }
+        ++i;
+      }
+      g_netRequest = request;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--join") == 0) {
+      NetPlayRequest request;
+      request.host = false;
+      if (i + 1 >= argc || !net::ParseHostPort(argv[i + 1], &request.address, &request.port)) {
+        std::fprintf(stderr, "vantrok: --join needs HOST[:PORT], e.g. --join 127.0.0.1:7770\n");
+        return 2;
+      }
+      ++i;
+      g_netRequest = request;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--input-delay") == 0) {
+      const char* value = i + 1 < argc ? argv[i + 1] : "";
+      if (std::strlen(value) != 1 || value[0] < '0' || value[0] > '4') {
+        std::fprintf(stderr, "vantrok: --input-delay needs a number of ticks from 0 to 4\n");
+        return 2;
+      }
+      ++i;
+      inputDelay = value[0] - '0';
+      continue;
+    }
     std::fprintf(stderr, "vantrok: unknown option '%s' (try --help)\n", argv[i]);
     return 2;
   }
   SetUpLanguage(lang);
+  if (inputDelay >= 0 && !g_netRequest) {
+    std::fprintf(stderr, "vantrok: --input-delay goes with --host or --join\n");
+    return 2;
+  }
+  if (g_netRequest) {
+    g_netRequest->inputDelay =
+        inputDelay >= 0 ? inputDelay
+                        : settings::AppSettings().GetInt("net.inputDelay", net::RollbackSession::kDefaultInputDelay,
+                                                         0, net::RollbackSession::kMaxInputDelay);
+  }
   // An images folder in the current directory wins whole: a picture missing
   // from it is missing, not taken from the installed copy.
   const std::string installed = InstalledArtRoot();

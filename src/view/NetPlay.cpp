@@ -1,6 +1,7 @@
 #include "view/NetPlay.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "graphics/AssetCatalogue.h"
 #include "i18n/Tr.h"
@@ -62,7 +63,8 @@ void NetFightGame::Step(net::InputBits player1, net::InputBits player2) {
   }
   m_held.bits = now;
   m_view->StepFight();
-  m_screenAfter[m_held.ticks % kScreenHistory] = m_view->m_gameState;
+  m_after[m_held.ticks % kScreenHistory] = {m_view->m_gameState, m_view->m_role1.GetX(), m_view->m_role2.GetX(),
+                                             m_view->m_role1.GetHp(), m_view->m_role2.GetHp()};
   ++m_held.ticks;
   m_stepping = false;
 }
@@ -79,7 +81,7 @@ std::uint64_t NetFightGame::Hash() {
 
 void NetFightGame::Reset() {
   m_held = Held{};
-  m_screenAfter.fill(CVantrokView::kStateFight);
+  m_after.fill(After{CVantrokView::kStateFight});
 }
 
 // --- The match in the window ---------------------------------------------------
@@ -102,7 +104,8 @@ NetPlay::NetPlay(CVantrokView* view, const NetPlayRequest& request, std::string 
             return c;
           }(),
           nullptr, &m_game, [this](const net::FightStart& f) { OnFightStart(f); },
-          std::move(transport)) {
+          std::move(transport)),
+      m_trace(std::getenv("VANTROK_NET_TRACE") != nullptr) {
   if (m_match.Phase() == net::MatchPhase::Ended) {
     // The port or the address was refused before anything was sent; the
     // view shows the message at the first tick.
@@ -132,6 +135,10 @@ void NetPlay::OnFightStart(const net::FightStart& fight) {
   m_padHeld = 0;
   m_pressedSinceTick = 0;
   m_stage = Stage::Fighting;
+  m_traced = 0;
+  std::fprintf(stderr, "vantrok: network match: you play player %d; %s against %s, scene %d\n",
+               m_match.LocalPlayer(), m_view->m_roleName1.str().c_str(), m_view->m_roleName2.str().c_str(),
+               fight.scene + 1);
 }
 
 void NetPlay::Poll(std::int64_t nowMs) {
@@ -173,6 +180,7 @@ void NetPlay::AfterNetwork(std::int64_t /*nowMs*/) {
       } else if (reason == net::EndReason::OtherLeft && m_view->m_gameState == CVantrokView::kStateGameOver) {
         // The fight had ended: the game-over screen stays, as after any fight.
         const bool boxShown = m_stage == Stage::GameOver;
+        std::fprintf(stderr, "vantrok: network match ended: %s\n", net::EndReasonName(reason));
         m_finished = true;
         m_stage = Stage::Done;
         if (!boxShown) m_view->GetWindow()->MessageBox("Game Over!!!");
@@ -195,10 +203,20 @@ void NetPlay::FightTick(std::int64_t nowMs) {
   const net::RollbackSession* session = m_match.Session();
   if (m_stage != Stage::Fighting || !session) return;
   const std::uint32_t confirmed = session->ConfirmedCount();
-  if (confirmed == 0 || m_game.ScreenAfter(confirmed - 1) != CVantrokView::kStateGameOver) return;
+  for (; m_trace && m_traced < confirmed; ++m_traced) {
+    if (m_traced % 14 != 0) continue;
+    const NetFightGame::After& a = m_game.AfterTick(m_traced);
+    std::fprintf(stderr, "net: tick %u x1=%d x2=%d hp1=%d hp2=%d hash=%016llx\n", m_traced, a.x1, a.x2, a.hp1,
+                 a.hp2, static_cast<unsigned long long>(session->HashAfter(m_traced)));
+  }
+  if (confirmed == 0 || m_game.AfterTick(confirmed - 1).screen != CVantrokView::kStateGameOver) return;
   // The end of the fight is certain now, on both sides: the box of any fight.
   m_overTick = confirmed - 1;
   m_stage = Stage::GameOver;
+  const NetFightGame::After& end = m_game.AfterTick(m_overTick);
+  std::fprintf(stderr, "vantrok: network match: game over at tick %u, health %d : %d, hash %016llx\n", m_overTick,
+               end.hp1, end.hp2, static_cast<unsigned long long>(session->HashAfter(m_overTick)));
+  std::fflush(stderr);
   Draw();
   m_view->GetWindow()->MessageBox("Game Over!!!");
 }
@@ -271,6 +289,7 @@ bool NetPlay::KeyDown(UINT vk) {
   if (m_stage == Stage::GameOver) {
     // Any key leaves the game-over screen, as after any fight.
     m_match.Quit();
+    std::fprintf(stderr, "vantrok: network match ended: %s\n", net::EndReasonName(m_match.Reason()));
     m_finished = true;
     m_stage = Stage::Done;
     m_view->m_gameState = CVantrokView::kStateModeMenu;
@@ -320,6 +339,8 @@ void NetPlay::Quit() {
 }
 
 void NetPlay::Finish(const std::string& message, bool toModeMenu) {
+  std::fprintf(stderr, "vantrok: network match ended: %s\n", net::EndReasonName(m_match.Reason()));
+  std::fflush(stderr);
   m_finished = true;
   m_stage = Stage::Done;
   if (!message.empty()) m_view->GetWindow()->MessageBox(message);

@@ -46,8 +46,13 @@ class NetFightGame : public net::IRollbackGame {
   void Reset();
   // True while a tick runs: the presses then come from the fight's inputs.
   bool Stepping() const { return m_stepping; }
-  // The screen after tick `tick` (within the last kScreenHistory ticks run).
-  int ScreenAfter(std::uint32_t tick) const { return m_screenAfter[tick % kScreenHistory]; }
+  // What a tick left: the screen, and where and how well the fighters are.
+  struct After {
+    int screen = 0;
+    int x1 = 0, x2 = 0, hp1 = 0, hp2 = 0;
+  };
+  // After tick `tick` (within the last kScreenHistory ticks run).
+  const After& AfterTick(std::uint32_t tick) const { return m_after[tick % kScreenHistory]; }
 
  private:
   struct Held {
@@ -63,7 +68,7 @@ class NetFightGame : public net::IRollbackGame {
   CVantrokView* m_view;
   Held m_held;
   std::array<Slot, kSlots> m_slots{};
-  std::array<int, kScreenHistory> m_screenAfter{};
+  std::array<After, kScreenHistory> m_after{};
   bool m_stepping = false;
 };
 
@@ -128,4 +133,7 @@ class NetPlay {
   std::int64_t m_now = 0;
   int m_depth = 0;  // ticks under way (a box opens inside one)
   bool m_finished = false;
+  // One line per second of confirmed fight on stderr (VANTROK_NET_TRACE set).
+  bool m_trace = false;
+  std::uint32_t m_traced = 0;
 };

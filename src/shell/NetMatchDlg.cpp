@@ -1,0 +1,88 @@
+#include "shell/NetMatchDlg.h"
+
+#include <wx/button.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "i18n/Tr.h"
+#include "net/EnetTransport.h"
+#include "settings/Settings.h"
+
+namespace {
+
+wxString T(const char* chinese) { return wxString::FromUTF8(i18n::Tr(chinese)); }
+
+}  // namespace
+
+CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, T("网络对战"), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
+  settings::Settings& s = settings::AppSettings();
+  const bool host = s.GetBool("net.host", true);
+  const int port = s.GetInt("net.port", net::kDefaultPort, 1, 65535);
+  const std::string address = s.GetString("net.address", "127.0.0.1:7770");
+  const int delay = s.GetInt("net.inputDelay", net::RollbackSession::kDefaultInputDelay, 0,
+                             net::RollbackSession::kMaxInputDelay);
+
+  m_host = new wxRadioButton(this, wxID_ANY, T("主持对战，在端口上等待对方加入"), wxDefaultPosition,
+                             wxDefaultSize, wxRB_GROUP);
+  m_port = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                          wxSP_ARROW_KEYS, 1, 65535, port);
+  m_join = new wxRadioButton(this, wxID_ANY, T("加入对战，地址:端口"));
+  m_address = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(address));
+  m_delay = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                           wxSP_ARROW_KEYS, 0, net::RollbackSession::kMaxInputDelay, delay);
+  m_error = new wxStaticText(this, wxID_ANY, wxEmptyString);
+  m_error->SetForegroundColour(*wxRED);
+  (host ? m_host : m_join)->SetValue(true);
+
+  auto* grid = new wxFlexGridSizer(2, 8, 8);
+  grid->Add(m_host, 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(m_port);
+  grid->Add(m_join, 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(m_address, 0, wxEXPAND);
+  grid->Add(new wxStaticText(this, wxID_ANY, T("输入延迟（帧，0–4）")), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(m_delay);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(grid, 0, wxALL, 12);
+  sizer->Add(m_error, 0, wxLEFT | wxRIGHT, 12);
+  sizer->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 12);
+  SetSizerAndFit(sizer);
+  CentreOnParent();
+
+  m_host->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateEnabled(); });
+  m_join->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateEnabled(); });
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
+  UpdateEnabled();
+}
+
+void CNetMatchDlg::UpdateEnabled() {
+  m_port->Enable(m_host->GetValue());
+  m_address->Enable(m_join->GetValue());
+}
+
+void CNetMatchDlg::OnOk() {
+  NetPlayRequest request;
+  request.host = m_host->GetValue();
+  request.inputDelay = m_delay->GetValue();
+  const std::string address = m_address->GetValue().utf8_string();
+  if (request.host) {
+    request.port = static_cast<std::uint16_t>(m_port->GetValue());
+  } else if (!net::ParseHostPort(address, &request.address, &request.port)) {
+    m_error->SetLabel(T("地址应写成 主机:端口，例如 127.0.0.1:7770"));
+    Fit();
+    return;
+  }
+  settings::Settings& s = settings::AppSettings();
+  s.SetBool("net.host", request.host);
+  s.SetInt("net.port", m_port->GetValue());
+  s.Set("net.address", address);
+  s.SetInt("net.inputDelay", request.inputDelay);
+  std::string message;
+  if (!s.Save(&message)) std::fprintf(stderr, "vantrok: %s\n", message.c_str());
+  m_request = request;
+  EndModal(wxID_OK);
+}

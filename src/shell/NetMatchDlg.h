@@ -1,0 +1,33 @@
+// The "网络对战" dialog: host a match on a port, or join one at an
+// address:port, with the input delay. Remembers the last choices.
+#pragma once
+
+#include <wx/dialog.h>
+
+#include <optional>
+
+#include "view/NetPlay.h"
+
+class wxRadioButton;
+class wxSpinCtrl;
+class wxTextCtrl;
+class wxStaticText;
+
+class CNetMatchDlg : public wxDialog {
+ public:
+  explicit CNetMatchDlg(wxWindow* parent);
+  // The match asked for, once the dialog closed with OK.
+  std::optional<NetPlayRequest> Request() const { return m_request; }
+
+ private:
+  void OnOk();
+  void UpdateEnabled();
+
+  wxRadioButton* m_host;
+  wxRadioButton* m_join;
+  wxSpinCtrl* m_port;
+  wxTextCtrl* m_address;
+  wxSpinCtrl* m_delay;
+  wxStaticText* m_error;
+  std::optional<NetPlayRequest> m_request;
+};
