@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# Two copies of the real program in a network match on the loopback address
+# (127.0.0.1 only), on their own X server: one hosts, the other joins, each
+# picks its own fighter on its own pick screen, keys sent to each window move
+# that window's fighter on both screens, and the fight runs to its end with
+# the same end on both. Then a second match, in which closing one program
+# ends the match on the other at once. Run from the build directory.
+# Usage: net_match.sh path/to/vantrok. Screenshots stay in ./net-shots.
+set -euo pipefail
+
+program=$(readlink -f "$1")
+shots=$(pwd)/net-shots
+rm -rf "$shots"
+mkdir -p "$shots"
+. "$(dirname "$0")/display-lib.sh"
+step() { echo "-- $*"; }
+host_pid=""
+join_pid=""
+trap 'for p in $host_pid $join_pid; do kill "$p" 2>/dev/null || true; done; cleanup' EXIT
+
+[ -d images ] || fail "no images/ here: run from the build directory"
+start_window_manager
+# A port of this run's own, so that runs side by side do not meet.
+port=$((20000 + $$ % 20000))
+export VANTROK_NET_TRACE=1
+
+# window_of PID: the main window of that program.
+window_of() {
+  local w=""
+  for _ in $(seq 100); do
+    w=$(xdotool search --all --pid "$1" --name '^Vantrok V1\.0$' 2>/dev/null | head -n1 || true)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  fail "no window of pid $1"
+}
+# start NAME ARGS...: starts a copy with its own log; sets pid and window.
+start() {
+  local name=$1
+  shift
+  "$program" "$@" >"$work/$name.log" 2>&1 &
+  eval "${name}_pid=$!"
+  eval "${name}_win=\$(window_of \$${name}_pid)"
+}
+# at NAME: brings that window to the front, and sets px, py to its play area.
+at() {
+  win=$(eval echo "\$${1}_win")
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+  sleep 0.3
+  locate
+  import -window root "$work/probe.png" 2>/dev/null
+  find_play_area "$work/probe.png"
+}
+shot_n=0
+shoot() {  # shoot NAME: the whole screen
+  shot_n=$((shot_n + 1))
+  f="$shots/$(printf '%02d' $shot_n)-$1.png"
+  import -window root "$f" 2>/dev/null
+}
+# count FILE X Y W H COLOUR: pixels of COLOUR in a play-area rectangle
+count() {
+  convert "$1" -crop "$4x$5+$((px + $2))+$((py + $3))" +repage -format %c histogram:info:- |
+    awk -v c="$6" 'index($0, c) {n += $1 + 0} END {print n + 0}'
+}
+# log_wait SECONDS NAME PATTERN: waits for a line in that copy's log.
+log_wait() {
+  local end=$((SECONDS + $1))
+  while [ $SECONDS -lt "$end" ]; do
+    grep -q -- "$3" "$work/$2.log" && return 0
+    sleep 0.2
+  done
+  echo "--- $2.log"; tail -n 20 "$work/$2.log"
+  fail "$2: no '$3' within $1 s"
+}
+# last_tick NAME: the last confirmed-tick line both logs have, as "tick x1 x2".
+common_tick() {
+  local t
+  t=$(grep -h '^net: tick' "$work/host.log" | grep -Fx -f - "$work/join.log" | tail -n1)
+  [ -n "$t" ] || fail "the two programs share no confirmed tick"
+  echo "$t" | sed -E 's/net: tick ([0-9]+) x1=(-?[0-9]+) x2=(-?[0-9]+).*/\1 \2 \3/'
+}
+
+step "one program hosts on 127.0.0.1:$port, the other joins"
+start host --host "$port"
+xdotool windowmove "$host_win" 0 0
+sleep 1
+start join --join "127.0.0.1:$port"
+xdotool windowmove "$join_win" 500 280
+sleep 1.5
+
+step "each side picks on its own pick screen: the host player 1's, the joiner player 2's"
+at host
+shoot host-pick
+[ "$(count "$f" 220 40 300 70 '#0000FF')" -gt 200 ] || fail "the host does not show player 1's pick screen"
+xdotool mousemove $((px + 239)) $((py + 200)) click 1
+at join
+shoot join-pick
+[ "$(count "$f" 220 40 300 70 '#FFFF00')" -gt 200 ] || fail "the joiner does not show player 2's pick screen"
+xdotool mousemove $((px + 480)) $((py + 200)) click 1
+log_wait 5 host "you play player 1; Velmora against Zantho"
+log_wait 5 join "you play player 2; Velmora against Zantho"
+
+step "player 2's keys in the host's window walk the host's fighter (player 1) on both screens"
+at host
+xdotool keydown Right
+sleep 1.5
+xdotool keyup Right
+sleep 1.2
+read -r tick x1 x2 < <(common_tick)
+echo "   tick $tick: player 1 at $x1, player 2 at $x2"
+[ "$x1" -gt 150 ] && [ "$x2" -eq 600 ] || fail "the host's keys did not move its own fighter alone"
+shoot host-walked
+
+step "player 1's keys in the joiner's window walk the joiner's fighter (player 2) on both screens"
+at join
+xdotool keydown a
+sleep 1.5
+xdotool keyup a
+sleep 1.2
+read -r tick2 y1 y2 < <(common_tick)
+echo "   tick $tick2: player 1 at $y1, player 2 at $y2"
+[ "$y1" -eq "$x1" ] && [ "$y2" -lt 600 ] || fail "the joiner's keys did not move its own fighter alone"
+shoot join-walked
+
+step "the host holds an attack: the fight runs to its end, the same end on both"
+at host
+xdotool keydown j
+end_by=$((SECONDS + 90))
+while [ $SECONDS -lt $end_by ]; do
+  grep -q 'game over' "$work/host.log" && grep -q 'game over' "$work/join.log" && break
+  sleep 0.5
+done
+xdotool keyup j
+host_end=$(grep -o 'game over at .*' "$work/host.log" || true)
+join_end=$(grep -o 'game over at .*' "$work/join.log" || true)
+echo "   host:   $host_end"
+echo "   joiner: $join_end"
+[ -n "$host_end" ] || fail "the fight did not end"
+[ "$host_end" = "$join_end" ] || fail "the two programs saw different ends"
+sleep 0.5
+shoot both-game-over
+kill -0 "$host_pid" && kill -0 "$join_pid" || fail "a program died"
+
+step "a key leaves the host's game-over screen; the joiner stays on its own"
+at host
+xdotool key Return
+sleep 0.3
+xdotool key space
+log_wait 3 host "network match ended: quit"
+log_wait 3 join "network match ended: other side left"
+shoot after-fight
+kill -0 "$join_pid" || fail "the joiner died"
+kill "$host_pid" "$join_pid"
+wait "$host_pid" "$join_pid" 2>/dev/null || true
+check_game_log_of() { if grep -E 'CRITICAL|Assert|assert' "$work/$1.log"; then fail "$1 complained"; fi; }
+check_game_log_of host
+check_game_log_of join
+mv "$work/host.log" "$work/host-1.log"
+mv "$work/join.log" "$work/join-1.log"
+
+step "a second match: closing the joiner's window ends it on the host at once"
+port=$((port + 1))
+start host --host "$port"
+xdotool windowmove "$host_win" 0 0
+sleep 1
+start join --join "127.0.0.1:$port"
+xdotool windowmove "$join_win" 500 280
+sleep 1.5
+at host
+xdotool mousemove $((px + 480)) $((py + 200)) click 1
+at join
+xdotool mousemove $((px + 239)) $((py + 200)) click 1
+log_wait 5 host "Zantho against Velmora"
+log_wait 5 join "Zantho against Velmora"
+sleep 1
+at join
+closed_at=$SECONDS
+xdotool key alt+F4
+log_wait 3 host "network match ended: other side left"
+[ $((SECONDS - closed_at)) -le 2 ] || fail "the host took too long to notice"
+sleep 0.5
+shoot host-told
+kill -0 "$host_pid" || fail "the host died"
+check_game_log_of host
+echo "PASS"
