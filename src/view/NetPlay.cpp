@@ -40,31 +40,42 @@ void NetFightGame::LoadState(int slot) {
   m_held = s.held;
 }
 
-void NetFightGame::Step(net::InputBits player1, net::InputBits player2) {
-  m_stepping = true;
-  const std::array<net::InputBits, 2> now = {player1, player2};
+void NetFightGame::Actions(const std::array<net::InputBits, 2>& before,
+                           const std::array<net::InputBits, 2>& now,
+                           std::array<std::array<std::uint8_t, kPlayerActionCount>, 2>* heldFor,
+                           const std::function<void(int player, PlayerAction action, bool down)>& apply) {
   for (int p = 0; p < 2; ++p) {
     for (int a = 0; a < kPlayerActionCount; ++a) {
       const auto action = static_cast<PlayerAction>(a);
       const bool down = net::Has(now[p], action);
-      const bool was = net::Has(m_held.bits[p], action);
-      std::uint8_t& heldFor = m_held.heldFor[p][a];
+      const bool was = net::Has(before[p], action);
+      std::uint8_t& held = (*heldFor)[p][a];
       if (down && !was) {
-        heldFor = 0;
-        m_view->HandleActionDown(p + 1, action);
+        held = 0;
+        apply(p + 1, action, true);
       } else if (down) {
-        if (heldFor < kRepeatAfterTicks) ++heldFor;
-        if (heldFor >= kRepeatAfterTicks) m_view->HandleActionDown(p + 1, action);
+        if (held < kRepeatAfterTicks) ++held;
+        if (held >= kRepeatAfterTicks) apply(p + 1, action, true);
       } else if (was) {
-        heldFor = 0;
-        m_view->HandleActionUp(p + 1, action);
+        held = 0;
+        apply(p + 1, action, false);
       }
     }
   }
+}
+
+void NetFightGame::Step(net::InputBits player1, net::InputBits player2) {
+  m_stepping = true;
+  const std::array<net::InputBits, 2> now = {player1, player2};
+  Actions(m_held.bits, now, &m_held.heldFor, [this](int player, PlayerAction action, bool down) {
+    if (down) m_view->HandleActionDown(player, action);
+    else m_view->HandleActionUp(player, action);
+  });
   m_held.bits = now;
   m_view->StepFight();
-  m_after[m_held.ticks % kScreenHistory] = {m_view->m_gameState, m_view->m_role1.GetX(), m_view->m_role2.GetX(),
-                                             m_view->m_role1.GetHp(), m_view->m_role2.GetHp()};
+  m_after[m_held.ticks % kScreenHistory] = {m_view->m_gameState,     m_view->m_role1.GetX(),
+                                             m_view->m_role2.GetX(),   m_view->m_role1.GetHp(),
+                                             m_view->m_role2.GetHp(),  m_view->FightHash()};
   ++m_held.ticks;
   m_stepping = false;
 }
@@ -136,6 +147,9 @@ void NetPlay::OnFightStart(const net::FightStart& fight) {
   m_pressedSinceTick = 0;
   m_stage = Stage::Fighting;
   m_traced = 0;
+  m_record = Record{};
+  m_record.start = m_view->SaveFight();
+  m_record.fight = fight;
   std::fprintf(stderr, "vantrok: network match: you play player %d; %s against %s, scene %d\n",
                m_match.LocalPlayer(), m_view->m_roleName1.str().c_str(), m_view->m_roleName2.str().c_str(),
                fight.scene + 1);
@@ -202,6 +216,7 @@ void NetPlay::FightTick(std::int64_t nowMs) {
   }
   const net::RollbackSession* session = m_match.Session();
   if (m_stage != Stage::Fighting || !session) return;
+  RecordConfirmed();
   const std::uint32_t confirmed = session->ConfirmedCount();
   for (; m_trace && m_traced < confirmed; ++m_traced) {
     if (m_traced % 14 != 0) continue;
@@ -219,6 +234,15 @@ void NetPlay::FightTick(std::int64_t nowMs) {
   std::fflush(stderr);
   Draw();
   m_view->GetWindow()->MessageBox("Game Over!!!");
+}
+
+void NetPlay::RecordConfirmed() {
+  const net::RollbackSession* session = m_match.Session();
+  if (!session) return;
+  for (auto t = static_cast<std::uint32_t>(m_record.inputs.size()); t < session->ConfirmedCount(); ++t) {
+    m_record.inputs.push_back({session->PlayerInput(1, t), session->PlayerInput(2, t)});
+    m_record.hashes.push_back(m_game.AfterTick(t).fightHash);
+  }
 }
 
 void NetPlay::Repaint() {

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 #include <set>
 #include <string>
 
@@ -44,12 +46,19 @@ class NetFightGame : public net::IRollbackGame {
 
   // Forgets held inputs: a new fight.
   void Reset();
+  // The presses and releases a tick with inputs `now` after `before` gives
+  // (`heldFor` counts each held action's ticks), in the order they reach
+  // the fighters: player 1's actions in order, then player 2's.
+  static void Actions(const std::array<net::InputBits, 2>& before, const std::array<net::InputBits, 2>& now,
+                      std::array<std::array<std::uint8_t, kPlayerActionCount>, 2>* heldFor,
+                      const std::function<void(int player, PlayerAction action, bool down)>& apply);
   // True while a tick runs: the presses then come from the fight's inputs.
   bool Stepping() const { return m_stepping; }
   // What a tick left: the screen, and where and how well the fighters are.
   struct After {
     int screen = 0;
     int x1 = 0, x2 = 0, hp1 = 0, hp2 = 0;
+    std::uint64_t fightHash = 0;  // the view's FightHash()
   };
   // After tick `tick` (within the last kScreenHistory ticks run).
   const After& AfterTick(std::uint32_t tick) const { return m_after[tick % kScreenHistory]; }
@@ -136,4 +145,19 @@ class NetPlay {
   // One line per second of confirmed fight on stderr (VANTROK_NET_TRACE set).
   bool m_trace = false;
   std::uint32_t m_traced = 0;
+
+ public:
+  // The match as a recording: how it began, and both players' inputs of
+  // every confirmed tick with the fight's hash after it.
+  struct Record {
+    FightState start{};
+    net::FightStart fight;
+    std::vector<std::array<net::InputBits, 2>> inputs;
+    std::vector<std::uint64_t> hashes;
+  };
+  const Record& Recorded() const { return m_record; }
+
+ private:
+  void RecordConfirmed();
+  Record m_record;
 };

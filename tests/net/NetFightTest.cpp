@@ -197,6 +197,23 @@ TEST(NetFight, BothProgramsFightTheSameFightToTheSameEnd) {
               static_cast<unsigned long long>(stats.rollbacks), stats.deepestRollback,
               static_cast<unsigned long long>(stats.waited));
 
+  // Each side's recording of the match, its confirmed inputs run again from
+  // its start, gives the same fight, tick by tick, to the same end.
+  for (Side* side : {&fight.host, &fight.join}) {
+    const NetPlay::Record& record = side->Net()->Recorded();
+    ASSERT_GE(record.inputs.size(), n);
+    probe::Game again;
+    again.Start();
+    again.view.RestoreFight(record.start);
+    NetFightGame game(&again.view);
+    game.Reset();
+    for (std::size_t t = 0; t < record.inputs.size(); ++t) {
+      game.Step(record.inputs[t][0], record.inputs[t][1]);
+      ASSERT_EQ(again.view.FightHash(), record.hashes[t]) << "tick " << t;
+    }
+    EXPECT_EQ(Winner(again.view), winnerAtBox[0]);
+  }
+
   // A key leaves the host's game-over screen and the match; the joiner stays
   // on its game-over screen with no further box.
   fight.host.game.window.KeyDown(' ');
