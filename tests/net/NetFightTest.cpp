@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "match/ScreenProbe.h"
@@ -257,4 +258,26 @@ TEST(NetFight, SilenceShowsWaitingThenEndsTheMatchWithAMessage) {
     EXPECT_EQ(side->game.window.MessageBoxes()[0], "10 秒没有收到对方的消息，比赛结束。");
     EXPECT_EQ(side->View().m_gameState, CVantrokView::kStateModeMenu);
   }
+}
+
+TEST(NetFight, StatesThatDifferStopBothSidesWithTheTickNamed) {
+  NetFight fight(LinkConditions{30, 5});
+  ASSERT_TRUE(fight.RunUntil([&] { return fight.Fighting() && fight.join.hashes.size() > 30; }, 10000));
+  // Something only the joiner's fight has: its fighter loses health the
+  // other side never sees.
+  ASSERT_TRUE(fight.RunUntil(
+      [&] {
+        if (fight.join.Net()) fight.join.View().m_role2.SetHp(fight.join.View().m_role2.GetHp() - 1);
+        return !fight.host.Net() && !fight.join.Net();
+      },
+      5000));
+  std::string messages[2];
+  int i = 0;
+  for (Side* side : {&fight.host, &fight.join}) {
+    ASSERT_EQ(side->game.window.MessageBoxes().size(), 1u);
+    messages[i++] = side->game.window.MessageBoxes()[0];
+    EXPECT_EQ(side->View().m_gameState, CVantrokView::kStateModeMenu);
+  }
+  EXPECT_EQ(messages[0], messages[1]);
+  EXPECT_EQ(messages[0].rfind("双方的比赛状态在第 ", 0), 0u) << messages[0];
 }
