@@ -109,9 +109,11 @@ NetPlay::NetPlay(CVantrokView* view, const NetPlayRequest& request, std::string 
             c.host = request.host;
             c.gameVersion = m_gameVersion;
             c.inputDelay = request.inputDelay;
-            // The host chooses the fight's seed and scene for both sides.
-            c.seed = static_cast<std::uint32_t>(view->m_random.Next());
-            c.scene = view->m_random.Next() % 3;
+            // The host chooses the fight's seed for both sides, and with it the
+            // scene, as the set-up of any fight draws it from its seed.
+            const auto seed = static_cast<std::uint32_t>(view->m_random.Next());
+            c.seed = seed;
+            c.scene = FightRandom(seed).Next() % 3;
             return c;
           }(),
           nullptr, &m_game, [this](const net::FightStart& f) { OnFightStart(f); },
