@@ -25,6 +25,7 @@ void CVantrokView::StartNetMatch(const NetPlayRequest& request) {
 
 void CVantrokView::StartNetMatch(const NetPlayRequest& request, std::unique_ptr<net::ITransport> transport) {
   EndNetMatch();
+  if (IsPlayingBack()) StopPlayback();
   {
     // Also during the splash: it sees the new screen and stops.
     std::lock_guard<std::mutex> lock(m_drawLock);

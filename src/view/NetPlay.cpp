@@ -5,6 +5,7 @@
 
 #include "graphics/AssetCatalogue.h"
 #include "i18n/Tr.h"
+#include "view/ReplayDesk.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -72,10 +73,14 @@ void NetFightGame::Step(net::InputBits player1, net::InputBits player2) {
     else m_view->HandleActionUp(player, action);
   });
   m_held.bits = now;
+  ReplayDesk& desk = m_view->Replays();
+  desk.over = false;
   m_view->StepFight();
-  m_after[m_held.ticks % kScreenHistory] = {m_view->m_gameState,     m_view->m_role1.GetX(),
-                                             m_view->m_role2.GetX(),   m_view->m_role1.GetHp(),
-                                             m_view->m_role2.GetHp(),  m_view->FightHash()};
+  m_after[m_held.ticks % kScreenHistory] = {m_view->m_gameState,    m_view->m_role1.GetX(),
+                                             m_view->m_role2.GetX(),  m_view->m_role1.GetHp(),
+                                             m_view->m_role2.GetHp(), m_view->FightHash(),
+                                             desk.over,               desk.overTick,
+                                             desk.overHash};
   ++m_held.ticks;
   m_stepping = false;
 }
@@ -142,6 +147,9 @@ void NetPlay::OnFightStart(const net::FightStart& fight) {
   m_view->m_gameMode = CVantrokView::kModeTwoPlayers;
   m_view->BeginFight(static_cast<std::uint32_t>(fight.seed));
   m_view->m_backgrounds[0].SetScene(fight.scene);
+  // Ticks here run on guesses and run again: the replay is written from the
+  // confirmed ticks instead.
+  m_view->Replays().recording.reset();
   m_view->m_gameState = CVantrokView::kStateFight;
   m_game.Reset();
   m_keysHeld.clear();
@@ -151,7 +159,10 @@ void NetPlay::OnFightStart(const net::FightStart& fight) {
   m_traced = 0;
   m_record = Record{};
   m_record.start = m_view->SaveFight();
+  m_record.start.screen = CVantrokView::kStateFight;
   m_record.fight = fight;
+  m_recordAfter.clear();
+  m_replayKept = false;
   std::fprintf(stderr, "vantrok: network match: you play player %d; %s against %s, scene %d\n",
                m_match.LocalPlayer(), m_view->m_roleName1.str().c_str(), m_view->m_roleName2.str().c_str(),
                fight.scene + 1);
@@ -197,6 +208,7 @@ void NetPlay::AfterNetwork(std::int64_t /*nowMs*/) {
         // The fight had ended: the game-over screen stays, as after any fight.
         const bool boxShown = m_stage == Stage::GameOver;
         std::fprintf(stderr, "vantrok: network match ended: %s\n", net::EndReasonName(reason));
+        KeepReplay();
         m_finished = true;
         m_stage = Stage::Done;
         if (!boxShown) m_view->GetWindow()->MessageBox("Game Over!!!");
@@ -230,6 +242,7 @@ void NetPlay::FightTick(std::int64_t nowMs) {
   // The end of the fight is certain now, on both sides: the box of any fight.
   m_overTick = confirmed - 1;
   m_stage = Stage::GameOver;
+  KeepReplay();
   const NetFightGame::After& end = m_game.AfterTick(m_overTick);
   std::fprintf(stderr, "vantrok: network match: game over at tick %u, health %d : %d, hash %016llx\n", m_overTick,
                end.hp1, end.hp2, static_cast<unsigned long long>(session->HashAfter(m_overTick)));
@@ -244,6 +257,69 @@ void NetPlay::RecordConfirmed() {
   for (auto t = static_cast<std::uint32_t>(m_record.inputs.size()); t < session->ConfirmedCount(); ++t) {
     m_record.inputs.push_back({session->PlayerInput(1, t), session->PlayerInput(2, t)});
     m_record.hashes.push_back(m_game.AfterTick(t).fightHash);
+    m_recordAfter.push_back(m_game.AfterTick(t));
+  }
+}
+
+std::optional<replay::Replay> NetPlay::AsReplay() const {
+  if (m_record.inputs.empty()) return std::nullopt;
+  replay::Replay r;
+  r.seed = static_cast<std::uint32_t>(m_record.fight.seed);
+  r.start = m_record.start;
+  r.mode = r.start.mode;
+  r.fighter1 = r.start.name1;
+  r.fighter2 = r.start.name2;
+  r.scene = r.start.stage.scene;
+  // The events and hash marks the window's own recording would have made of
+  // these ticks: actions only while the fight is on, each with the ticks run
+  // before it; a hash after every 60th tick of the fight.
+  std::array<net::InputBits, 2> before{};
+  std::array<std::array<std::uint8_t, kPlayerActionCount>, 2> heldFor{};
+  int screen = r.start.screen;
+  const int first = r.start.tick;
+  for (std::size_t t = 0; t < m_record.inputs.size(); ++t) {
+    const int tick = first + static_cast<int>(t);
+    NetFightGame::Actions(before, m_record.inputs[t], &heldFor, [&](int player, PlayerAction action, bool down) {
+      if (screen != CVantrokView::kStateFight) return;
+      r.events.push_back({tick, down ? replay::EventKind::ActionDown : replay::EventKind::ActionUp, player,
+                          static_cast<int>(action)});
+    });
+    before = m_record.inputs[t];
+    const NetFightGame::After& after = m_recordAfter[t];
+    if (after.over) {
+      r.endTick = after.overTick;
+      r.endReason = replay::EndReason::Knockout;
+      r.endHash = after.overHash;
+      return r;
+    }
+    screen = after.screen;
+    if (screen == CVantrokView::kStateFight && (tick + 1) % replay::kHashEvery == 0) {
+      r.hashes.push_back({tick + 1, after.fightHash});
+    }
+  }
+  r.endTick = first + static_cast<int>(m_record.inputs.size());
+  r.endReason = replay::EndReason::Unfinished;
+  r.endHash = m_recordAfter.back().fightHash;
+  return r;
+}
+
+void NetPlay::KeepReplay() {
+  if (m_replayKept) return;
+  ReplayDesk& desk = m_view->Replays();
+  if (!desk.recordingOn) return;
+  RecordConfirmed();
+  const std::optional<replay::Replay> r = AsReplay();
+  if (!r) return;
+  m_replayKept = true;
+  if (desk.sink) {
+    desk.sink(*r);
+    return;
+  }
+  std::string error;
+  if (const auto file = replay::Store(*r, replay::Folder(), &error)) {
+    std::fprintf(stderr, "vantrok: network match recorded in %s\n", file->string().c_str());
+  } else {
+    std::fprintf(stderr, "vantrok: the network match's replay was not saved: %s\n", error.c_str());
   }
 }
 
@@ -316,6 +392,7 @@ bool NetPlay::KeyDown(UINT vk) {
     // Any key leaves the game-over screen, as after any fight.
     m_match.Quit();
     std::fprintf(stderr, "vantrok: network match ended: %s\n", net::EndReasonName(m_match.Reason()));
+    KeepReplay();
     m_finished = true;
     m_stage = Stage::Done;
     m_view->m_gameState = CVantrokView::kStateModeMenu;
@@ -365,6 +442,7 @@ void NetPlay::Quit() {
 }
 
 void NetPlay::Finish(const std::string& message, bool toModeMenu) {
+  KeepReplay();
   std::fprintf(stderr, "vantrok: network match ended: %s\n", net::EndReasonName(m_match.Reason()));
   std::fflush(stderr);
   m_finished = true;

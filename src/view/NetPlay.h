@@ -9,15 +9,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "match/FightState.h"
 #include "match/PlayerActions.h"
 #include "net/NetMatch.h"
 #include "platform/Geometry.h"
 #include "platform/WinTypes.h"
+#include "replay/Replay.h"
 
 class CVantrokView;
 
@@ -59,6 +61,10 @@ class NetFightGame : public net::IRollbackGame {
     int screen = 0;
     int x1 = 0, x2 = 0, hp1 = 0, hp2 = 0;
     std::uint64_t fightHash = 0;  // the view's FightHash()
+    // Whether the fight ended in this tick, and the view's record of it.
+    bool over = false;
+    int overTick = 0;
+    std::uint64_t overHash = 0;
   };
   // After tick `tick` (within the last kScreenHistory ticks run).
   const After& AfterTick(std::uint32_t tick) const { return m_after[tick % kScreenHistory]; }
@@ -157,7 +163,16 @@ class NetPlay {
   };
   const Record& Recorded() const { return m_record; }
 
+  // The recording as a replay of the game's own format, ending at the
+  // knock-out if there was one among the confirmed ticks, else unfinished
+  // after them.
+  std::optional<replay::Replay> AsReplay() const;
+
  private:
   void RecordConfirmed();
+  // Hands the replay to the view's replay sink or its folder, once.
+  void KeepReplay();
   Record m_record;
+  std::vector<NetFightGame::After> m_recordAfter;  // per recorded tick
+  bool m_replayKept = false;
 };

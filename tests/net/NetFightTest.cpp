@@ -11,7 +11,9 @@
 
 #include "match/ScreenProbe.h"
 #include "net/NetEmulator.h"
+#include "replay/Replay.h"
 #include "view/NetPlay.h"
+#include "view/ReplayDesk.h"
 
 using namespace net;
 
@@ -88,13 +90,36 @@ struct Side {
   std::vector<std::uint64_t> hashes;
   int offsetMs = 0;
   bool play = true;
+  std::vector<replay::Replay> replays;  // what the program kept
 };
+
+// Plays a replay in a game of its own, as `vantrok --replay` does, to its
+// end: whether it reached the recorded end with the recorded hash.
+bool PlaysBackToItsEnd(const replay::Replay& recorded) {
+  // Through the file format, as a player's file would be.
+  replay::Replay r;
+  std::string error;
+  if (!replay::Parse(replay::Format(recorded), &r, &error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  probe::Game game;
+  game.Start();
+  game.view.StartPlayback(r);
+  for (int i = 0; i < 100000 && game.view.PlaybackStep(false); ++i) {
+  }
+  return game.view.Replays().outcome == ReplayDesk::Outcome::Matched;
+}
 
 class NetFight {
  public:
   explicit NetFight(LinkConditions link) : net(77, link), host(1, kSet2, 5), join(2, kSet1, 6) {
     host.game.Start();
     join.game.Start();
+    for (Side* side : {&host, &join}) {
+      side->View().SetReplayRecording(true);
+      side->View().SetReplaySink([side](const replay::Replay& r) { side->replays.push_back(r); });
+    }
     join.offsetMs = 31;
     host.View().m_random.Seed(1234);
     NetPlayRequest request;
@@ -215,6 +240,15 @@ TEST(NetFight, BothProgramsFightTheSameFightToTheSameEnd) {
     EXPECT_EQ(Winner(again.view), winnerAtBox[0]);
   }
 
+  // Both programs kept the match as a replay that ends at the knock-out and
+  // plays back to it.
+  for (Side* side : {&fight.host, &fight.join}) {
+    ASSERT_EQ(side->replays.size(), 1u);
+    EXPECT_EQ(side->replays[0].endReason, replay::EndReason::Knockout);
+    EXPECT_TRUE(PlaysBackToItsEnd(side->replays[0]));
+  }
+  EXPECT_EQ(fight.host.replays[0], fight.join.replays[0]);
+
   // A key leaves the host's game-over screen and the match; the joiner stays
   // on its game-over screen with no further box.
   fight.host.game.window.KeyDown(' ');
@@ -280,4 +314,13 @@ TEST(NetFight, StatesThatDifferStopBothSidesWithTheTickNamed) {
   }
   EXPECT_EQ(messages[0], messages[1]);
   EXPECT_EQ(messages[0].rfind("双方的比赛状态在第 ", 0), 0u) << messages[0];
+  // Each side kept its own fight, unfinished, for a look. The host's plays
+  // back to its end; the joiner's, whose fight changed by no input, stops
+  // where it parts from its recording.
+  for (Side* side : {&fight.host, &fight.join}) {
+    ASSERT_EQ(side->replays.size(), 1u);
+    EXPECT_EQ(side->replays[0].endReason, replay::EndReason::Unfinished);
+  }
+  EXPECT_TRUE(PlaysBackToItsEnd(fight.host.replays[0]));
+  EXPECT_FALSE(PlaysBackToItsEnd(fight.join.replays[0]));
 }
