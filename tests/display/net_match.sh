@@ -158,6 +158,14 @@ check_game_log_of join
 mv "$work/host.log" "$work/host-1.log"
 mv "$work/join.log" "$work/join-1.log"
 
+step "each program kept the match as a replay, the same fight on both"
+host_file=$(sed -n 's/^vantrok: network match recorded in //p' "$work/host-1.log")
+join_file=$(sed -n 's/^vantrok: network match recorded in //p' "$work/join-1.log")
+[ -s "$host_file" ] && [ -s "$join_file" ] || fail "a program kept no replay of the match"
+[ "$host_file" != "$join_file" ] || fail "both programs wrote one file"
+cmp "$host_file" "$join_file" || fail "the two programs recorded different fights"
+grep -q '^end [0-9]* ko ' "$host_file" || fail "the replay does not end at the knock-out"
+
 step "a second match: closing the joiner's window ends it on the host at once"
 port=$((port + 1))
 start host --host "$port"
