@@ -16,7 +16,8 @@ mkdir -p "$shots"
 step() { echo "-- $*"; }
 host_pid=""
 join_pid=""
-trap 'for p in $host_pid $join_pid; do kill "$p" 2>/dev/null || true; done; cleanup' EXIT
+replay_pid=""
+trap 'for p in $host_pid $join_pid $replay_pid; do kill "$p" 2>/dev/null || true; done; cleanup' EXIT
 
 [ -d images ] || fail "no images/ here: run from the build directory"
 start_window_manager
@@ -165,6 +166,15 @@ join_file=$(sed -n 's/^vantrok: network match recorded in //p' "$work/join-1.log
 [ "$host_file" != "$join_file" ] || fail "both programs wrote one file"
 cmp "$host_file" "$join_file" || fail "the two programs recorded different fights"
 grep -q '^end [0-9]* ko ' "$host_file" || fail "the replay does not end at the knock-out"
+
+step "the program plays the match's replay back to the same end"
+start replay --replay "$host_file"
+at replay
+xdotool key 4
+log_wait 40 replay "the fight matches the recording"
+grep -h 'replay played' "$work/replay.log"
+kill "$replay_pid" 2>/dev/null || true
+wait "$replay_pid" 2>/dev/null || true
 
 step "a second match: closing the joiner's window ends it on the host at once"
 port=$((port + 1))
