@@ -211,7 +211,7 @@ void NetPlay::AfterNetwork(std::int64_t /*nowMs*/) {
         KeepReplay();
         m_finished = true;
         m_stage = Stage::Done;
-        if (!boxShown) m_view->GetWindow()->MessageBox("Game Over!!!");
+        if (!boxShown) GameOverBox();
       } else {
         Finish(EndMessage(), true);
       }
@@ -248,7 +248,7 @@ void NetPlay::FightTick(std::int64_t nowMs) {
                end.hp1, end.hp2, static_cast<unsigned long long>(session->HashAfter(m_overTick)));
   std::fflush(stderr);
   Draw();
-  m_view->GetWindow()->MessageBox("Game Over!!!");
+  GameOverBox();
 }
 
 void NetPlay::RecordConfirmed() {
@@ -321,6 +321,14 @@ void NetPlay::KeepReplay() {
   } else {
     std::fprintf(stderr, "vantrok: the network match's replay was not saved: %s\n", error.c_str());
   }
+}
+
+// The box of any fight's end; a pad's choice waits for it to close, as
+// after any fight.
+void NetPlay::GameOverBox() {
+  m_view->m_gameOverBoxOpen = true;
+  m_view->GetWindow()->MessageBox("Game Over!!!");
+  m_view->m_gameOverBoxOpen = false;
 }
 
 void NetPlay::Repaint() {

@@ -132,6 +132,7 @@ class NetPlay {
   void Draw();
   void DrawLines(const std::string& first, const std::string& second, bool overFight);
   void Finish(const std::string& message, bool toModeMenu);
+  void GameOverBox();
   std::string EndMessage() const;
 
   CVantrokView* m_view;

@@ -186,7 +186,11 @@ TEST(NetFight, BothProgramsFightTheSameFightToTheSameEnd) {
   link.reorder = 0.01;
   NetFight fight(link);
   int winnerAtBox[2] = {0, 0};
-  fight.host.game.window.SetWhileMessageBoxOpen([&] { winnerAtBox[0] = Winner(fight.host.View()); });
+  bool padWaitsForTheBox = false;  // a pad's choice leaves no screen under the box
+  fight.host.game.window.SetWhileMessageBoxOpen([&] {
+    winnerAtBox[0] = Winner(fight.host.View());
+    padWaitsForTheBox = fight.host.View().m_gameOverBoxOpen;
+  });
   fight.join.game.window.SetWhileMessageBoxOpen([&] { winnerAtBox[1] = Winner(fight.join.View()); });
 
   // Each side picks on its own pick screen: the host player 1's, the joiner
@@ -213,6 +217,7 @@ TEST(NetFight, BothProgramsFightTheSameFightToTheSameEnd) {
   EXPECT_EQ(fight.host.game.window.MessageBoxes()[0], "Game Over!!!");
   EXPECT_EQ(fight.join.game.window.MessageBoxes()[0], "Game Over!!!");
   EXPECT_NE(winnerAtBox[0], 0);
+  EXPECT_TRUE(padWaitsForTheBox);
   EXPECT_EQ(winnerAtBox[0], winnerAtBox[1]);
   const std::size_t n = std::min(fight.host.hashes.size(), fight.join.hashes.size());
   ASSERT_GT(n, 50u);
