@@ -2,6 +2,8 @@
 
 #include <enet/enet.h>
 
+#include "i18n/Tr.h"
+
 #include <charconv>
 #include <deque>
 #include <mutex>
@@ -33,7 +35,7 @@ class EnetTransport : public ITransport {
   // Listening (`host` true) or connecting to `address`:`port`.
   EnetTransport(bool host, const std::string& address, std::uint16_t port) {
     if (!InitEnet()) {
-      m_error = "network could not be started";
+      m_error = i18n::Tr("无法启动网络。");
       return;
     }
     if (host) {
@@ -41,22 +43,22 @@ class EnetTransport : public ITransport {
       bind.host = ENET_HOST_ANY;
       bind.port = port;
       m_host = enet_host_create(&bind, 1, kChannels, 0, 0);
-      if (!m_host) m_error = "port " + std::to_string(port) + " cannot be opened (in use?)";
+      if (!m_host) m_error = i18n::Tr("这个端口已被占用或无法打开。");
       return;
     }
     m_host = enet_host_create(nullptr, 1, kChannels, 0, 0);
     if (!m_host) {
-      m_error = "network could not be started";
+      m_error = i18n::Tr("无法启动网络。");
       return;
     }
     ENetAddress to{};
     if (enet_address_set_host(&to, address.c_str()) != 0) {
-      m_error = "unknown address " + address;
+      m_error = i18n::Tr("找不到这个地址。");
       return;
     }
     to.port = port;
     m_peer = enet_host_connect(m_host, &to, kChannels, 0);
-    if (!m_peer) m_error = "cannot connect to " + address;
+    if (!m_peer) m_error = i18n::Tr("无法发起连接。");
     else KeepQuietPeer(m_peer);
   }
 

@@ -26,6 +26,7 @@ void CVantrokView::StartNetMatch(const NetPlayRequest& request) {
 void CVantrokView::StartNetMatch(const NetPlayRequest& request, std::unique_ptr<net::ITransport> transport) {
   EndNetMatch();
   if (IsPlayingBack()) StopPlayback();
+  m_paused = false;
   {
     // Also during the splash: it sees the new screen and stops.
     std::lock_guard<std::mutex> lock(m_drawLock);

@@ -1,10 +1,12 @@
 #include "view/NetPlay.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "graphics/AssetCatalogue.h"
 #include "i18n/Tr.h"
+#include "platform/Text.h"
 #include "view/ReplayDesk.h"
 #include "view/VantrokView.h"
 
@@ -327,7 +329,7 @@ void NetPlay::KeepReplay() {
 // after any fight.
 void NetPlay::GameOverBox() {
   m_view->m_gameOverBoxOpen = true;
-  m_view->GetWindow()->MessageBox("Game Over!!!");
+  m_view->GetWindow()->MessageBox(i18n::Tr("Game Over!!!"));
   m_view->m_gameOverBoxOpen = false;
 }
 
@@ -362,8 +364,8 @@ void NetPlay::Draw() {
   }
 }
 
-// Centre-ish lines of text: on black for a screen of their own, or in a dark
-// band over the picture.
+// Lines of text across the middle: on black for a screen of their own, or
+// in a dark band over the picture.
 void NetPlay::DrawLines(const std::string& first, const std::string& second, bool overFight) {
   CDC& dc = m_view->m_memDC;
   if (!dc.GetSurface()) return;
@@ -376,15 +378,18 @@ void NetPlay::DrawLines(const std::string& first, const std::string& second, boo
   black.DeleteObject();
 
   CFont font;
-  font.CreateFont(28, 0, 0, 0, FW_MEDIUM, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+  font.CreateFont(kTextHeight, 0, 0, 0, FW_MEDIUM, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
   CFont* previousFont = dc.SelectObject(&font);
   dc.SetBkMode(TRANSPARENT);
+  const auto centred = [&](const std::string& text) {
+    return std::max(0, (CVantrokView::kPlayWidth - MeasureText(text, font.Spec()).cx) / 2);
+  };
   dc.SetTextColor(RGB(255, 255, 0));
-  dc.TextOut(overFight ? 250 : 150, overFight ? 390 : 180, first);
+  dc.TextOut(centred(first), overFight ? 390 : 180, first);
   if (!second.empty()) {
     dc.SetTextColor(RGB(200, 200, 200));
-    dc.TextOut(150, 240, second);
+    dc.TextOut(centred(second), 240, second);
   }
   dc.SelectObject(previousFont);
   font.DeleteObject();

@@ -122,6 +122,8 @@ class NetPlay {
   const net::NetMatch& Match() const { return m_match; }
   // The input this side reads for its next tick (for tests).
   net::InputBits HeldInput() const;
+  // The height of the texts drawn over the screens.
+  static constexpr int kTextHeight = 28;
 
  private:
   enum class Stage { Connecting, Picking, Fighting, GameOver, Leaving, Done };

@@ -2,6 +2,7 @@
 // until the same command resumes it.
 #include "i18n/Tr.h"
 #include "platform/Text.h"
+#include "view/NetPlay.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -10,6 +11,8 @@ constexpr int kPauseFontHeight = 60;
 
 void CVantrokView::TogglePause() {
   if (m_gameState != kStateFight) return;
+  // A network fight runs on both machines at once: one side cannot stop it.
+  if (m_netPlay) return;
   // A playback has a pause of its own; the fight's would hold back its inputs.
   if (IsPlayingBack()) {
     PlaybackKey(VK_SPACE);
@@ -25,7 +28,7 @@ void CVantrokView::TogglePause() {
 }
 
 void CVantrokView::OnUpdatePause(CCmdUI* ui) {
-  ui->Enable(m_gameState == kStateFight);
+  ui->Enable(m_gameState == kStateFight && !m_netPlay);
   ui->SetCheck(IsPaused());
 }
 

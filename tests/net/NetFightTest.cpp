@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "i18n/Catalogue.h"
+#include "i18n/Tr.h"
 #include "match/ScreenProbe.h"
+#include "platform/Text.h"
 #include "net/NetEmulator.h"
 #include "replay/Replay.h"
 #include "view/NetPlay.h"
@@ -22,6 +25,12 @@ namespace {
 constexpr CPoint kVelmoraPick(239, 200);
 constexpr CPoint kZanthoPick(480, 200);
 constexpr int kTickMs = 70;
+
+std::string Format(const char* format, auto... args) {
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, format, args...);
+  return buffer;
+}
 
 // One end of the emulator, lent to a view that wants to own its transport.
 class Lent : public ITransport {
@@ -328,4 +337,28 @@ TEST(NetFight, StatesThatDifferStopBothSidesWithTheTickNamed) {
   }
   EXPECT_TRUE(PlaysBackToItsEnd(fight.host.replays[0]));
   EXPECT_FALSE(PlaysBackToItsEnd(fight.join.replays[0]));
+}
+
+TEST(NetFight, TheTextsOverTheScreensAreTranslatedAndFitThePicture) {
+  std::string message;
+  ASSERT_TRUE(i18n::UseLanguage(i18n::Language::English,
+                                {"/nonexistent", std::string(VANTROK_BUILD_DIR) + "/locale"}, &message))
+      << message;
+  FontSpec font;
+  font.height = NetPlay::kTextHeight;
+  font.weight = FW_MEDIUM;
+  font.face = "Arial";
+  const std::string drawn[] = {
+      Format(i18n::Tr("等待对方加入（端口 %u）…"), 65535u),
+      Format(i18n::Tr("正在连接 %s:%u…"), "192.168.100.200", 65535u),
+      i18n::Tr("按 Esc 取消"),
+      i18n::Tr("等待对方选择角色…"),
+      i18n::Tr("等待对方…"),
+  };
+  for (const std::string& text : drawn) {
+    EXPECT_EQ(text.find("\xE7\xAD\x89"), std::string::npos) << "untranslated: " << text;  // 等
+    EXPECT_LE(MeasureText(text, font).cx, CVantrokView::kPlayWidth - 20) << text;
+  }
+  EXPECT_STREQ(i18n::Tr("等待对方…"), "Waiting for the other player…");
+  i18n::SetCatalogue(nullptr);
 }
