@@ -352,7 +352,8 @@ void NetPlay::Draw() {
       break;
     case Stage::Picking:
       m_view->DrawFighterPick(m_view->m_mousePoint);
-      if (m_match.LocalPick()) DrawLines(i18n::Tr("等待对方选择角色…"), "", true);
+      if (m_match.Waiting()) DrawLines(i18n::Tr("等待对方…"), "", true);
+      else if (m_match.LocalPick()) DrawLines(i18n::Tr("等待对方选择角色…"), "", true);
       break;
     case Stage::Fighting:
     case Stage::GameOver:
