@@ -22,6 +22,8 @@ struct RecordingGame : probe::Game {
     view.SetReplayRecording(true);
     view.SetReplaySink([this](const replay::Replay& r) { recorded.push_back(r); });
   }
+  // `recorded` goes before the view, whose end would keep a fight under way.
+  ~RecordingGame() { view.SetReplayRecording(false); }
   std::vector<replay::Replay> recorded;
 };
 
