@@ -91,6 +91,7 @@ struct Side {
     }
   }
 
+  std::vector<replay::Replay> replays;  // what the program kept; outlives the game
   probe::Game game;
   int player;
   Keys keys;
@@ -99,7 +100,6 @@ struct Side {
   std::vector<std::uint64_t> hashes;
   int offsetMs = 0;
   bool play = true;
-  std::vector<replay::Replay> replays;  // what the program kept
 };
 
 // Plays a replay in a game of its own, as `vantrok --replay` does, to its
