@@ -98,11 +98,15 @@ void NetMatch::Update(std::int64_t nowMs) {
           m_drops.Add(DropReason::Unexpected);
           break;
         }
-        if (!m_filter.Accept(reliable, parsed.packet->seq)) {
+        if (!m_filter.IsNew(reliable, parsed.packet->seq)) {
           m_drops.Add(DropReason::Replayed);
           break;
         }
+        const std::uint64_t dropsBefore = m_drops.Total();
         Handle(*parsed.packet, nowMs);
+        // Only a packet taken moves the sequence on: a refused one, however
+        // new its number, cannot shut the real ones out.
+        if (m_drops.Total() == dropsBefore) m_filter.Record(reliable, parsed.packet->seq);
         break;
       }
     }

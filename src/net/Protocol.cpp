@@ -286,10 +286,18 @@ ParseResult Parse(std::span<const std::uint8_t> bytes) {
   return result;
 }
 
+bool SequenceFilter::IsNew(bool reliable, std::uint32_t seq) const {
+  const std::optional<std::uint32_t>& newest = m_newest[reliable ? 1 : 0];
+  return !newest || seq > *newest;
+}
+
+void SequenceFilter::Record(bool reliable, std::uint32_t seq) {
+  if (IsNew(reliable, seq)) m_newest[reliable ? 1 : 0] = seq;
+}
+
 bool SequenceFilter::Accept(bool reliable, std::uint32_t seq) {
-  std::optional<std::uint32_t>& newest = m_newest[reliable ? 1 : 0];
-  if (newest && seq <= *newest) return false;
-  newest = seq;
+  if (!IsNew(reliable, seq)) return false;
+  Record(reliable, seq);
   return true;
 }
 

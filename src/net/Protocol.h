@@ -149,6 +149,10 @@ class SequenceFilter {
  public:
   // True when the packet is new; records it.
   bool Accept(bool reliable, std::uint32_t seq);
+  // The two halves: whether it is new, and (once the packet proved sound)
+  // recording it, so a packet that is refused later moves nothing on.
+  bool IsNew(bool reliable, std::uint32_t seq) const;
+  void Record(bool reliable, std::uint32_t seq);
 
  private:
   std::optional<std::uint32_t> m_newest[2];

@@ -291,3 +291,41 @@ TEST(NetMatch, GarbageFromTheNetworkIsCountedAndChangesNothing) {
   std::printf("garbage packets injected %llu, dropped %llu\n", static_cast<unsigned long long>(injected),
               static_cast<unsigned long long>(dropped));
 }
+
+TEST(NetMatch, WellFormedButImpossiblePacketsAreCountedAndChangeNothing) {
+  Pair pair(8, LinkConditions{30, 5});
+  ASSERT_TRUE(pair.RunUntil([&] { return pair.Confirmed(pair.host) >= 50; }, 100000));
+  const RollbackSession& session = *pair.host.match.Session();
+  struct Case {
+    const char* what;
+    Message message;
+    Channel channel;
+    DropReason reason;
+  };
+  const std::uint32_t ahead = session.LocalCount() + 1000;
+  const Case cases[] = {
+      {"inputs far in the future", Inputs{ahead, 0, 0, ahead, {0x3ff}}, Channel::Unreliable, DropReason::OutOfRange},
+      {"acknowledges inputs never sent", Inputs{session.CurrentTick(), 0, ahead, 0, {}}, Channel::Unreliable,
+       DropReason::OutOfRange},
+      {"hashes of ticks far ahead", Hashes{ahead, {1}}, Channel::Reliable, DropReason::OutOfRange},
+      {"inputs on the reliable channel", Inputs{0, 0, 0, 0, {}}, Channel::Reliable, DropReason::Unexpected},
+      {"a second hello", Hello{kProtocolVersion, "Vantrok V1.0"}, Channel::Reliable, DropReason::Unexpected},
+      {"a start in the fight", Start{0, 1}, Channel::Reliable, DropReason::Unexpected},
+  };
+  std::uint32_t seq = 1u << 30;  // newer than anything the other side sent
+  for (const Case& c : cases) {
+    const std::uint32_t remoteBefore = session.RemoteCount();
+    const std::uint64_t before = pair.host.match.Drops()[c.reason];
+    pair.net.Inject(0, c.channel, Encode({seq++, c.message}));
+    pair.host.match.Update(pair.now);
+    EXPECT_EQ(pair.host.match.Drops()[c.reason], before + 1) << c.what;
+    EXPECT_EQ(session.RemoteCount(), remoteBefore) << c.what;
+    EXPECT_EQ(pair.host.match.Phase(), MatchPhase::Running) << c.what;
+  }
+  // Their sequence numbers, newer than any real one, shut nothing out: the
+  // fight goes on in step.
+  const std::uint32_t confirmed = pair.Confirmed(pair.host);
+  ASSERT_TRUE(pair.RunUntil([&] { return pair.Confirmed(pair.host) >= confirmed + 100; }, 20000));
+  ExpectSameHashes(pair.host, pair.join);
+  EXPECT_FALSE(pair.host.match.Waiting());
+}
