@@ -196,6 +196,16 @@ std::int64_t GameCanvas::NowMs() {
 }
 
 void GameCanvas::OnKeyDownEvent(wxKeyEvent& event) {
+  // Alt with another key belongs to the menu bar (Alt+G, Alt+S, Alt+H): it
+  // goes on to the frame, and the keyboard with it, so the keys held so far
+  // are let go as when the focus leaves. Alt alone still reaches the game.
+  if (event.AltDown() && event.GetKeyCode() != WXK_ALT) {
+    m_repeatTimer.Stop();
+    const std::vector<UINT> held = m_keys.ReleaseAll();
+    if (m_handler && !held.empty()) m_handler->OnKillFocus(held);
+    event.Skip();
+    return;
+  }
   const UINT vk = VirtualKeyFromWx(event.GetKeyCode());
   // A key already held is the system's auto-repeat: we repeat keys ourselves.
   if (!m_keys.Press(vk, NowMs())) return;

@@ -228,6 +228,56 @@ menu_shown "$f" && fail "the mode menu showed before the key was released"
 xdotool keyup Escape
 wait_for 5 back-to-menu menu_shown || fail "a key did not return to the mode menu"
 
+# menu_open FILE: a menu pop-up (light) over the top of the play area, which
+# is black there on every screen but the splash.
+menu_open() { [ "$(mean "$1" 0 5 420 35)" -gt 8 ]; }
+
+step "Alt+H, then A: the About box from the keyboard"
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+xdotool key alt+h
+sleep 0.6
+shoot alt-h
+menu_open "$f" || fail "Alt+H opened no menu"
+xdotool key a
+sleep 0.6
+check_dialog "关于 Vantrok" Return
+
+step "Alt+S on a pick screen opens the Scene menu; Escape closes it"
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+xdotool mousemove $((px + 400)) $((py + 205)) click 1
+sleep 0.4
+xdotool key alt+s
+sleep 0.6
+shoot alt-s
+menu_open "$f" || fail "Alt+S opened no menu"
+xdotool key Escape
+sleep 0.5
+shoot alt-s-closed
+menu_open "$f" && fail "Escape did not close the Scene menu"
+
+step "Alt+G, Enter in a fight restarts; the game's keys still work after it"
+xdotool mousemove $((px + 239)) $((py + 200)) click 1
+sleep 0.4
+xdotool mousemove $((px + 480)) $((py + 200)) click 1
+sleep 0.6
+shoot alt-g-fight
+[ "$(count "$f" 154 72 100 20 '#FF0000')" -ge 1700 ] || fail "the fight after the Scene menu did not start"
+xdotool key alt+g
+sleep 0.6
+shoot alt-g
+menu_open "$f" || fail "Alt+G opened no menu"
+xdotool key Return
+wait_for 5 alt-g-restart menu_shown || fail "Alt+G, Enter did not restart"
+choose_fight 205 239 480
+sleep 0.6
+xdotool keydown Escape
+sleep 0.5
+shoot alt-game-over
+[ "$(count "$f" 225 150 300 152 '#12060C')" -gt 2000 ] || { xdotool keyup Escape; fail "Esc did not end the fight after the menus"; }
+xdotool key alt
+wait_for 5 alt-leaves-game-over menu_shown || { xdotool keyup Escape; fail "Alt did not leave the game-over screen"; }
+xdotool keyup Escape
+
 kill -0 "$game_pid" 2>/dev/null || fail "the program ended by itself"
 check_game_log
 echo "all checks passed"
