@@ -53,7 +53,7 @@ bool HeaderLooksSane(const std::vector<unsigned char>& bytes) {
     return false;
   }
   if (height < 0) height = -height;  // top-down rows
-  return Surface::SizeAllowed(width, height);
+  return Surface::SizeAllowed(width, height) && width * height <= kMaxArtPixels;
 }
 
 GdkPixbuf* Decode(const std::vector<unsigned char>& bytes) {
@@ -146,6 +146,8 @@ std::string ResolveArtPath(const std::string& gamePath) {
 }
 
 std::shared_ptr<Surface> LoadBitmapFile(const std::string& gamePath, int width, int height) {
+  const bool stretch = width > 0 && height > 0;
+  if (stretch && std::int64_t{width} * height > kMaxArtPixels) return nullptr;
   const std::string path = ResolveArtPath(gamePath);
   std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;
@@ -164,7 +166,7 @@ std::shared_ptr<Surface> LoadBitmapFile(const std::string& gamePath, int width, 
   auto surface = SurfaceFromPixbuf(pixbuf);
   g_object_unref(pixbuf);
   if (!surface) return nullptr;
-  if (width > 0 && height > 0 && (width != surface->Width() || height != surface->Height())) {
+  if (stretch && (width != surface->Width() || height != surface->Height())) {
     return Stretch(*surface, width, height);
   }
   return surface;

@@ -126,6 +126,53 @@ TEST(BitmapFile, BadFilesGiveNoPicture) {
   EXPECT_FALSE(LoadBitmapFile("folder.bmp"));
 }
 
+// A tiny RLE8 file whose header claims width x height: one run, then the
+// end of the bitmap. Decoding it still costs the whole claimed size.
+std::vector<std::uint8_t> TinyRle8Claiming(std::int32_t width, std::int32_t height) {
+  auto bytes = testbmp::Encode(Pattern(1, 1), Format::Rle8);
+  for (int i = 0; i < 4; ++i) {
+    bytes[18 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(width) >> (8 * i));
+    bytes[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(height) >> (8 * i));
+  }
+  return bytes;
+}
+
+TEST(BitmapFile, NoFileCostsMoreThanTheLargestPictureOfTheGame) {
+  testdir::ScratchDir dir;
+  // About a kilobyte claiming 8192 x 8192: would take seconds and half a
+  // gigabyte to decode, on every frame when placed as a portrait.
+  const auto bomb = TinyRle8Claiming(8192, 8192);
+  ASSERT_LT(bomb.size(), 1200u);
+  testbmp::WriteFile("bomb.bmp", bomb);
+  EXPECT_FALSE(LoadBitmapFile("bomb.bmp"));
+  EXPECT_FALSE(LoadBitmapFile("bomb.bmp", 50, 50));
+
+  // The stage's size is the most a picture may have, either way round.
+  struct Case {
+    std::int32_t width, height;
+    bool loads;
+  };
+  const Case cases[] = {{750, 6000, true},    {751, 6000, false},  {6000, 751, false},
+                        {3000, 1500, true},   {3000, 1501, false}, {8192, 1, true},
+                        {32768, 200, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    testbmp::WriteFile("claim.bmp", TinyRle8Claiming(c.width, c.height));
+    auto surface = LoadBitmapFile("claim.bmp");
+    EXPECT_EQ(surface != nullptr, c.loads);
+    if (surface) {
+      EXPECT_EQ(surface->Width(), c.width);
+      EXPECT_EQ(surface->Height(), c.height);
+    }
+  }
+
+  // Nor may a stretch ask for more, whatever the file.
+  testbmp::Write("small.bmp", Pattern(4, 4));
+  EXPECT_TRUE(LoadBitmapFile("small.bmp", 750, 6000));
+  EXPECT_FALSE(LoadBitmapFile("small.bmp", 8192, 8192));
+  EXPECT_FALSE(LoadBitmapFile("small.bmp", 751, 6000));
+}
+
 std::string Gbk(const std::string& utf8) {
   iconv_t cd = iconv_open("GBK", "UTF-8");
   std::string out(utf8.size() * 2, '\0');
