@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -40,17 +41,28 @@ std::uint32_t ReadLe32(const unsigned char* p) {
 // header is not a bitmap's or whose size we would not allocate.
 bool HeaderLooksSane(const std::vector<unsigned char>& bytes) {
   if (bytes.size() < 26 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  // Only the header sizes bitmap files have, and all of it inside the file:
+  // the decoder allocates what the header claims before it reads.
   const std::uint32_t headerSize = ReadLe32(&bytes[14]);
+  constexpr std::uint32_t kHeaderSizes[] = {12, 16, 40, 52, 56, 64, 108, 124};
+  if (std::find(std::begin(kHeaderSizes), std::end(kHeaderSizes), headerSize) ==
+          std::end(kHeaderSizes) ||
+      14 + headerSize > bytes.size()) {
+    return false;
+  }
+  // The pixels start after the header, inside the file; a palette has at most
+  // 256 colours (the decoder sizes its buffers from both).
+  const std::uint32_t pixelOffset = ReadLe32(&bytes[10]);
+  if (pixelOffset < 14 + headerSize || pixelOffset > bytes.size()) return false;
+  if (headerSize >= 40 && ReadLe32(&bytes[46]) > 256) return false;
   std::int64_t width = 0;
   std::int64_t height = 0;
   if (headerSize == 12) {  // OS/2 core header: 16-bit sizes
     width = bytes[18] | (bytes[19] << 8);
     height = bytes[20] | (bytes[21] << 8);
-  } else if (headerSize >= 40) {
+  } else {
     width = static_cast<std::int32_t>(ReadLe32(&bytes[18]));
     height = static_cast<std::int32_t>(ReadLe32(&bytes[22]));
-  } else {
-    return false;
   }
   if (height < 0) height = -height;  // top-down rows
   return Surface::SizeAllowed(width, height) && width * height <= kMaxArtPixels;
@@ -159,6 +171,13 @@ std::shared_ptr<Surface> LoadBitmapFile(const std::string& gamePath, int width, 
   in.seekg(0, std::ios::beg);
   std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
   if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return nullptr;
+  return DecodeBitmapFile(bytes, width, height);
+}
+
+std::shared_ptr<Surface> DecodeBitmapFile(const std::vector<unsigned char>& bytes, int width,
+                                          int height) {
+  const bool stretch = width > 0 && height > 0;
+  if (stretch && std::int64_t{width} * height > kMaxArtPixels) return nullptr;
   if (!HeaderLooksSane(bytes)) return nullptr;
 
   GdkPixbuf* pixbuf = Decode(bytes);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Surface.h"
 
@@ -32,3 +33,7 @@ constexpr std::int64_t kMaxArtPixels = std::int64_t{750} * 6000;
 // stretch) of more than kMaxArtPixels.
 std::shared_ptr<Surface> LoadBitmapFile(const std::string& gamePath, int width = 0,
                                         int height = 0);
+
+// The same for the bytes of a file already read.
+std::shared_ptr<Surface> DecodeBitmapFile(const std::vector<unsigned char>& bytes, int width = 0,
+                                          int height = 0);
