@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "platform/Gdi.h"
@@ -122,5 +123,32 @@ void BM_FightFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FightFrame)->Unit(benchmark::kMicrosecond);
+
+// The memory floor of a fight frame, to read BM_FightFrame against: the
+// 750 x 450 back buffer written from the stage picture, then copied to the
+// window's picture, as two plain row copies and nothing else.
+void BM_FightFrameFloor(benchmark::State& state) {
+  HeadlessWindow window;
+  CVantrokView view(&window);
+  view.OnInitialUpdate();
+  std::shared_ptr<Surface> stage = view.m_backgrounds[0].GetBitmap()->GetSafeHandle();
+  if (!stage) stage = Surface::Create(750, 6000, 0x204060);  // no art here: a stand-in
+  Surface& back = *view.m_memDC.GetSurface();
+  CDC* windowDC = window.GetDC();
+  Surface& picture = *windowDC->GetSurface();
+  constexpr std::size_t kRowBytes = CVantrokView::kPlayWidth * sizeof(std::uint32_t);
+  for (auto _ : state) {
+    for (int y = 0; y < CVantrokView::kPlayHeight; ++y) {
+      std::memcpy(back.Row(y), stage->Row(y), kRowBytes);
+    }
+    benchmark::ClobberMemory();
+    for (int y = 0; y < CVantrokView::kPlayHeight; ++y) {
+      std::memcpy(picture.Row(y), back.Row(y), kRowBytes);
+    }
+    benchmark::ClobberMemory();
+  }
+  window.ReleaseDC(windowDC);
+}
+BENCHMARK(BM_FightFrameFloor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -44,6 +44,18 @@ inline void CopyPixels(std::uint32_t* __restrict dst, const std::uint32_t* __res
   for (int k = 0; k < n; ++k) dst[k] = src[k];
 }
 
+// Sets n pixels to `value`: a plain memset when its four bytes are equal
+// (black, white, greys), else a loop the compiler vectorises.
+inline void FillPixels(std::uint32_t* dst, std::uint32_t value, int n) {
+  if (n <= 0) return;
+  const std::uint8_t byte = value & 0xFF;
+  if (value == byte * 0x01010101u) {
+    std::memset(dst, byte, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+    return;
+  }
+  std::fill(dst, dst + n, value);
+}
+
 }  // namespace
 
 HBITMAP LoadImageA(void* /*module*/, LPCTSTR path, UINT type, int cx, int cy, UINT flags) {
@@ -243,13 +255,19 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
   return Write([&](Surface& dst) {
     const CRect area = CRect(left, top, right, bottom).Intersect(dst.Bounds());
     if (area.IsRectEmpty()) return false;
+    // Whole rows at a time: the outline rows, then each inner row filled
+    // and its two outline pixels set, where they lie inside the surface.
+    const bool leftEdgeShows = left >= area.left;
+    const bool rightEdgeShows = right <= area.right;
     for (int y = area.top; y < area.bottom; ++y) {
       std::uint32_t* row = dst.Row(y);
-      const bool edgeRow = (y == top || y == bottom - 1);
-      for (int x = area.left; x < area.right; ++x) {
-        const bool edge = edgeRow || x == left || x == right - 1;
-        row[x] = edge ? kBlack : fill;
+      if (y == top || y == bottom - 1) {
+        FillPixels(row + area.left, kBlack, area.right - area.left);
+        continue;
       }
+      FillPixels(row + area.left, fill, area.right - area.left);
+      if (leftEdgeShows) row[left] = kBlack;
+      if (rightEdgeShows) row[right - 1] = kBlack;
     }
     return true;
   });

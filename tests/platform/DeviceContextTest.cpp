@@ -178,6 +178,37 @@ TEST(Rectangle, FillsWithTheBrushAndOutlinesInBlack) {
   EXPECT_EQ(z.Count(0xFFFFFF), 8 * 6);
 }
 
+TEST(Rectangle, MatchesItsDefinitionWhereverItIsCut) {
+  // Inside [left, right) x [top, bottom): black on the outermost rows and
+  // columns, the brush elsewhere; nothing outside. For brushes whose bytes
+  // are all equal (grey) and not (red), and rectangles cut by every side.
+  const CRect rects[] = {{1, 1, 8, 6},  {-3, 2, 4, 5},  {5, -2, 12, 3}, {-5, -5, 20, 20},
+                         {2, 4, 7, 11}, {3, 3, 4, 4},   {3, 1, 5, 6},   {1, 3, 8, 5},
+                         {8, 6, 0, 0},  {-1, -1, 0, 7}, {8, 0, 10, 7},  {0, 6, 9, 9}};
+  for (COLORREF brushColour : {RGB(125, 125, 125), RGB(255, 0, 0)}) {
+    for (const CRect& r : rects) {
+      SCOPED_TRACE(testing::Message() << r.left << "," << r.top << "," << r.right << ","
+                                      << r.bottom << " brush " << brushColour);
+      Canvas c(9, 7, 0x123456);
+      CBrush brush(brushColour);
+      c.dc.SelectObject(&brush);
+      c.dc.Rectangle(r.left, r.top, r.right, r.bottom);
+      const int l = std::min(r.left, r.right), rt = std::max(r.left, r.right);
+      const int t = std::min(r.top, r.bottom), b = std::max(r.top, r.bottom);
+      for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 9; ++x) {
+          std::uint32_t want = 0x123456;
+          if (x >= l && x < rt && y >= t && y < b) {
+            const bool edge = x == l || x == rt - 1 || y == t || y == b - 1;
+            want = edge ? 0 : PixelFromColor(brushColour);
+          }
+          ASSERT_EQ(c.At(x, y), want) << "at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(Regions, IntersectionReportsEmptyForTouchingRectangles) {
   struct Case {
     CRect a, b;
