@@ -11,6 +11,8 @@ packages=(
   gettext
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libsdl2-dev
+  # fuzz targets (libFuzzer with the sanitizers)
+  clang
   # the game and its window
   libwxgtk3.2-dev libcairo2-dev libgdk-pixbuf-2.0-dev libfreetype-dev libfontconfig-dev
   # sound: playback, and the generator's Ogg Vorbis encoder

@@ -15,6 +15,7 @@
 
 #include "graphics/AssetCatalogue.h"
 #include "match/ScreenProbe.h"
+#include "platform/ImageFile.h"
 
 namespace {
 
@@ -175,6 +176,19 @@ TEST_P(BadArt, TheGameStartsAndADemoFightPlays) {
       }
     }
     EXPECT_EQ(game.window.Presents() - presents, kFightTicks);  // a frame every tick
+
+    // A portrait that cannot be read shows what the blit source held: the
+    // stage picture, from its corner, with its pure green left out.
+    if (file.name.ends_with("_portrait") && damage != Damage::Half) {
+      const int x0 = file.name.starts_with("Velmora") ? 100 : 600;
+      const auto stage = LoadBitmapFile((art / "背景" / "bg.bmp").string());
+      ASSERT_TRUE(stage);
+      int same = 0;
+      for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 50; ++x) same += game.window.PixelAt(x0 + x, 45 + y) == stage->At(x, y);
+      }
+      EXPECT_GT(same, 50 * 50 * 9 / 10);
+    }
   }
 }
 
