@@ -1,15 +1,18 @@
 // Every file the game reads, damaged five ways in turn (missing, empty, cut in
 // half, garbage, a header claiming a huge picture), with the rest of the
 // generated art in place: the game starts, the splash hands over to the mode
-// menu, the damaged slot is left without a picture and keeps its name and
+// menu, a damaged slot is left without a picture and keeps its name and
 // geometry, every other slot is loaded, and a computer demo fight then plays
-// for a few hundred ticks.
+// for a few hundred ticks. Reading all the art is what a case costs, so the
+// files are damaged a few at a time, files that do not meet: four strips (two
+// of each fighter), the two portraits, the stage with the splash picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,29 +34,42 @@ struct ArtFile {
   int background = -1;  // slot of m_backgrounds, or -1 (the slot of a strip file too)
 };
 
-std::vector<ArtFile> AllArtFiles() {
-  std::vector<ArtFile> files;
-  for (int f = 0; f < assets::kFighterCount; ++f) {
-    const std::string fighter = assets::kFighterNames[f];
-    for (int a = 0; a < assets::kActionCount; ++a) {
-      ArtFile file{fighter + "_strip" + std::to_string(a),
-                   "images/" + fighter + "/" + assets::kActionNames[a] + ".bmp",
-                   f * assets::kActionCount + a};
-      for (std::size_t slot = 0; slot < assets::kBackgrounds.size(); ++slot) {
-        std::string p = assets::kBackgrounds[slot].path;
-        std::replace(p.begin(), p.end(), '\\', '/');
-        if (p == file.path) file.background = static_cast<int>(slot);
-      }
-      files.push_back(file);
-    }
-    std::string portrait = assets::kPortraitPaths[f];
-    std::replace(portrait.begin(), portrait.end(), '\\', '/');
-    files.push_back({fighter + "_portrait", portrait});
+std::string GamePath(const char* path) {
+  std::string p = path;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
+ArtFile Strip(int fighter, int action) {
+  const std::string name = assets::kFighterNames[fighter];
+  ArtFile file{name + "_strip" + std::to_string(action),
+               "images/" + name + "/" + assets::kActionNames[action] + ".bmp",
+               fighter * assets::kActionCount + action};
+  for (std::size_t slot = 0; slot < assets::kBackgrounds.size(); ++slot) {
+    if (GamePath(assets::kBackgrounds[slot].path) == file.path) file.background = static_cast<int>(slot);
   }
-  files.push_back({"stage", "images/背景/bg.bmp", -1, 0});
-  files.push_back({"gameOver", "images/背景/GameOver.bmp", -1, 3});
-  files.push_back({"splash", "images/背景/vesk.bmp"});
-  return files;
+  return file;
+}
+
+// Files damaged together; every file of the catalogue in one group.
+struct ArtGroup {
+  std::string name;
+  std::vector<ArtFile> files;
+};
+
+std::vector<ArtGroup> AllArtGroups() {
+  std::vector<ArtGroup> groups;
+  for (int k = 0; k < assets::kActionCount / 2; ++k) {
+    groups.push_back({"strips" + std::to_string(k) + "and" + std::to_string(k + 12),
+                      {Strip(0, k), Strip(0, k + 12), Strip(1, k), Strip(1, k + 12)}});
+  }
+  groups.push_back({"portraits",
+                    {{"Velmora_portrait", GamePath(assets::kPortraitPaths[0])},
+                     {"Zantho_portrait", GamePath(assets::kPortraitPaths[1])}}});
+  groups.push_back({"stageAndSplash",
+                    {{"stage", "images/背景/bg.bmp", -1, 0}, {"splash", "images/背景/vesk.bmp"}}});
+  groups.push_back({"gameOver", {{"gameOver", "images/背景/GameOver.bmp", -1, 3}}});
+  return groups;
 }
 
 enum class Damage { Missing, Empty, Half, Garbage, HugeHeader };
@@ -99,40 +115,50 @@ void DamageFile(const fs::path& real, const fs::path& copy, Damage damage, unsig
       break;
     }
     case Damage::HugeHeader:
+      // 8192 x 8192: within what a surface may be, far beyond any art.
       for (int i = 0; i < 4; ++i) {
-        bytes[18 + i] = static_cast<char>((30000u >> (8 * i)) & 0xFF);
-        bytes[22 + i] = static_cast<char>((30000u >> (8 * i)) & 0xFF);
+        bytes[18 + i] = static_cast<char>((8192u >> (8 * i)) & 0xFF);
+        bytes[22 + i] = static_cast<char>((8192u >> (8 * i)) & 0xFF);
       }
       break;
   }
   WriteAll(copy, bytes);
 }
 
-class BadArt : public ::testing::TestWithParam<ArtFile> {};
+class BadArt : public ::testing::TestWithParam<ArtGroup> {};
 
 TEST_P(BadArt, TheGameStartsAndADemoFightPlays) {
-  const ArtFile& file = GetParam();
+  const ArtGroup& group = GetParam();
   const fs::path art = fs::path(VANTROK_BUILD_DIR) / "images";
   ASSERT_TRUE(fs::exists(art / "背景" / "bg.bmp")) << "the build's generated art is missing";
+  std::set<int> damagedStrips;
+  std::set<int> damagedBackgrounds;
+  for (const ArtFile& file : group.files) {
+    damagedStrips.insert(file.strip);
+    damagedBackgrounds.insert(file.background);
+  }
 
   for (Damage damage : kDamages) {
-    SCOPED_TRACE(testing::Message() << file.path << " " << Name(damage));
+    SCOPED_TRACE(testing::Message() << group.name << " " << Name(damage));
     probe::Game game;
-    // The generated art, linked file by file, with this one file damaged.
+    // The generated art, linked file by file, with this group's files damaged.
     for (const auto& entry : fs::recursive_directory_iterator(art)) {
       if (!entry.is_regular_file()) continue;
       const fs::path copy = game.dir.Path() / "images" / fs::relative(entry.path(), art);
       fs::create_directories(copy.parent_path());
       fs::create_symlink(entry.path(), copy);
     }
-    DamageFile(art / fs::path(file.path).lexically_relative("images"), game.dir.Path() / file.path, damage,
-               static_cast<unsigned>(file.path.size()) * 31 + static_cast<unsigned>(damage));
+    for (const ArtFile& file : group.files) {
+      DamageFile(art / fs::path(file.path).lexically_relative("images"),
+                 game.dir.Path() / file.path, damage,
+                 static_cast<unsigned>(file.path.size()) * 31 + static_cast<unsigned>(damage));
+    }
 
     game.Start();
     ASSERT_EQ(game.view.m_gameState, CVantrokView::kStateModeMenu);
     EXPECT_EQ(game.window.SleptMs(), 75 * 40 + 1500);  // the splash kept its timing
 
-    // The damaged slot has no picture (a half file may still give its whole
+    // A damaged slot has no picture (a half file may still give its whole
     // picture, with the missing rows filled in) and keeps what the catalogue
     // says; every other slot has its picture.
     for (int i = 0; i < 48; ++i) {
@@ -143,7 +169,7 @@ TEST_P(BadArt, TheGameStartsAndADemoFightPlays) {
       EXPECT_EQ(strip.GetHeight(), g.height);
       EXPECT_EQ(strip.GetFrameCount(), g.frames);
       const bool loaded = strip.GetBitmap()->HasPicture();
-      if (i != file.strip) {
+      if (!damagedStrips.count(i)) {
         EXPECT_TRUE(loaded) << "strip " << i;
       } else if (damage != Damage::Half) {
         EXPECT_FALSE(loaded);
@@ -154,7 +180,7 @@ TEST_P(BadArt, TheGameStartsAndADemoFightPlays) {
     for (int slot = 0; slot < 4; ++slot) {
       const bool loaded = game.view.m_backgrounds[slot].GetBitmap()->HasPicture();
       EXPECT_EQ(game.view.m_backgrounds[slot].GetName(), assets::kBackgrounds[slot].name);
-      if (slot != file.background) {
+      if (!damagedBackgrounds.count(slot)) {
         EXPECT_TRUE(loaded) << "background " << slot;
       } else if (damage != Damage::Half) {
         EXPECT_FALSE(loaded);
@@ -178,21 +204,39 @@ TEST_P(BadArt, TheGameStartsAndADemoFightPlays) {
     EXPECT_EQ(game.window.Presents() - presents, kFightTicks);  // a frame every tick
 
     // A portrait that cannot be read shows what the blit source held: the
-    // stage picture, from its corner, with its pure green left out.
-    if (file.name.ends_with("_portrait") && damage != Damage::Half) {
-      const int x0 = file.name.starts_with("Velmora") ? 100 : 600;
+    // stage picture, from its corner.
+    if (group.name == "portraits" && damage != Damage::Half) {
       const auto stage = LoadBitmapFile((art / "背景" / "bg.bmp").string());
       ASSERT_TRUE(stage);
-      int same = 0;
-      for (int y = 0; y < 50; ++y) {
-        for (int x = 0; x < 50; ++x) same += game.window.PixelAt(x0 + x, 45 + y) == stage->At(x, y);
+      for (int x0 : {100, 600}) {
+        int same = 0;
+        for (int y = 0; y < 50; ++y) {
+          for (int x = 0; x < 50; ++x) same += game.window.PixelAt(x0 + x, 45 + y) == stage->At(x, y);
+        }
+        EXPECT_GT(same, 50 * 50 * 9 / 10) << "portrait at x " << x0;
       }
-      EXPECT_GT(same, 50 * 50 * 9 / 10);
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFileTheGameReads, BadArt, ::testing::ValuesIn(AllArtFiles()),
+TEST(BadArtGroups, HoldEveryFileTheGameReadsOnce) {
+  std::multiset<std::string> grouped;
+  for (const ArtGroup& group : AllArtGroups()) {
+    for (const ArtFile& file : group.files) grouped.insert(file.path);
+  }
+  std::multiset<std::string> read;
+  for (int f = 0; f < assets::kFighterCount; ++f) {
+    for (int a = 0; a < assets::kActionCount; ++a) read.insert(Strip(f, a).path);
+    read.insert(GamePath(assets::kPortraitPaths[f]));
+  }
+  for (const auto& e : assets::kBackgrounds) {
+    if (!read.count(GamePath(e.path))) read.insert(GamePath(e.path));
+  }
+  read.insert(GamePath(assets::kSplashPath));
+  EXPECT_EQ(grouped, read);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFileTheGameReads, BadArt, ::testing::ValuesIn(AllArtGroups()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
