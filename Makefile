@@ -42,7 +42,7 @@ else
 endif
 
 bench: build
-	$(BUILD)/bench/vantrok_bench
+	cd $(BUILD) && bench/vantrok_bench
 
 # Fuzz targets (fuzz/): clang with libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer.
