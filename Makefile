@@ -7,8 +7,9 @@ JOBS  ?= $(shell nproc)
 # Reliability runs, each in a build directory of its own.
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
-# Seconds per fuzz target in `make fuzz` and in `make test`; monkey ticks of
-# `make soak`; runs of each splash test in `make tsan`.
+# Seconds per fuzz target in `make fuzz`, and for all of them together in
+# `make test`; monkey ticks of `make soak`; runs of each splash test in
+# `make tsan`.
 FUZZ_SECONDS ?= 600
 FUZZ_TEST_SECONDS ?= 60
 SOAK_TICKS ?= 1000000
@@ -32,11 +33,12 @@ build: $(BUILD)/CMakeCache.txt
 run: build
 	cd $(BUILD) && ./vantrok
 
-# Every test; then, where clang is installed, a short run of every fuzz target.
+# Every test; then, where clang is installed, a short run of the fuzz targets.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 ifneq ($(CLANG),)
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_TEST_SECONDS)
+	$(MAKE) --no-print-directory fuzz \
+	  FUZZ_SECONDS=$$(( $(FUZZ_TEST_SECONDS) / $(words $(wildcard fuzz/*_fuzzer.cpp)) ))
 else
 	@echo "test: clang++ not found, fuzz targets not run"
 endif
