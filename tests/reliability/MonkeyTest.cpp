@@ -129,33 +129,78 @@ class Monkey {
     CheckRules();
   }
 
+  // Where a fighter's frame goes and which frame it is, as its state says
+  // before the tick: the strip of its action, frame min(index, last) (right
+  // after a hit the index may lie past the new strip's end: the last frame
+  // is shown then).
+  struct Expected {
+    CMyBitmap strip;
+    int frame = 0;
+    CRect rect;
+  };
+  static Expected Expect(const CMyRole& role) {
+    Expected e;
+    e.strip = role.GetStripForAction();
+    const int w = e.strip.GetWidth();
+    const int h = e.strip.GetHeight();
+    e.frame = std::min(role.GetFrameIndex(), e.strip.GetFrameCount() - 1);
+    const int left = role.IsLeft() ? role.GetX() : role.GetX() - w;
+    e.rect = CRect(left, role.GetY() - h, left + w, role.GetY());
+    return e;
+  }
+
+  // The frame shown is the expected frame of the strip, inside the strip's
+  // picture: its opaque pixels are on the screen where the window shows them
+  // (outside `covered`, drawn over by the other fighter).
+  void CheckFrameShown(const Expected& e, const CRect& covered, int fighter) {
+    ASSERT_GE(e.frame, 0) << "fighter " << fighter << " has no frame to show";
+    const Surface* strip = e.strip.GetBitmap()->GetSafeHandle().get();
+    ASSERT_TRUE(strip);
+    const int w = e.strip.GetWidth(), h = e.strip.GetHeight();
+    ASSERT_LE((e.frame + 1) * h, strip->Height())
+        << "fighter " << fighter << " " << e.strip.GetName().str() << " frame " << e.frame
+        << " lies outside its strip";
+    int opaque = 0, same = 0;
+    game.window.WithPicture([&](const Surface& screen) {
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const CPoint at(e.rect.left + x, e.rect.top + y);
+          const std::uint32_t p = strip->At(x, e.frame * h + y);
+          if (p == probe::kGreen || !screen.Bounds().PtInRect(at) || covered.PtInRect(at)) continue;
+          ++opaque;
+          same += screen.At(at.x, at.y) == p;
+        }
+      }
+    });
+    ASSERT_EQ(same, opaque) << "fighter " << fighter << " does not show frame " << e.frame << " of "
+                            << e.strip.GetName().str();
+  }
+
   void TickAndCheck() {
     CVantrokView& v = game.view;
-    // The frame each fighter is about to show, to check against its strip.
-    struct Before {
-      int frameIndex;
-    } before[2] = {{v.m_role1.GetFrameIndex()}, {v.m_role2.GetFrameIndex()}};
     const int state = v.m_gameState;
+    const bool fight = state == CVantrokView::kStateFight;
+    const Expected before[2] = {Expect(v.m_role1), Expect(v.m_role2)};
+    const int boxes = m_boxes;
     ASSERT_TRUE(game.window.Tick());
     ++m_ticks;
     statesSeen.insert(state);
-
-    if (state == CVantrokView::kStateFight) modesFought.insert(v.m_gameMode);
+    if (fight) modesFought.insert(v.m_gameMode);
+    // A fight tick (with no game-over box, whose nested ticks draw again)
+    // shows each fighter's expected frame: looked at on every 8th tick, and
+    // always when a hit left an index past its strip's end.
+    if (fight && v.m_gameState == CVantrokView::kStateFight && m_boxes == boxes &&
+        (m_ticks % 8 == 0 || m_checkNextFrame)) {
+      CheckFrameShown(before[1], CRect(), 2);
+      CheckFrameShown(before[0], before[1].rect, 1);
+    }
+    m_checkNextFrame = false;
     if (state == CVantrokView::kStateFight || state == CVantrokView::kStateGameOver) {
-      const CMyRole* roles[2] = {&v.m_role1, &v.m_role2};
-      for (int i = 0; i < 2; ++i) {
-        // The strip drawn this tick, and the frame of it that was shown: it
-        // lies inside the strip's picture.
-        const CMyBitmap strip = roles[i]->GetCurStrip();
-        const int frames = strip.GetFrameCount();
-        ASSERT_GT(frames, 0) << "fighter " << i + 1 << " drew no strip";
-        const int shown = std::min(before[i].frameIndex, frames - 1);
-        ASSERT_GE(shown, 0);
-        const CSize picture = strip.GetBitmap()->GetSize();
-        ASSERT_GE(picture.cx, strip.GetWidth());
-        ASSERT_LE((shown + 1) * strip.GetHeight(), picture.cy)
-            << "fighter " << i + 1 << " " << strip.GetName().str() << " frame " << shown;
-        ASSERT_LT(roles[i]->GetFrameIndex(), std::max(frames, 34));  // the longest strip
+      for (const CMyRole* role : {&v.m_role1, &v.m_role2}) {
+        // A hit may leave the index past the new strip's end: that is the
+        // next tick to look at.
+        if (role->GetFrameIndex() >= role->GetStripForAction().GetFrameCount()) m_checkNextFrame = true;
+        ASSERT_LT(role->GetFrameIndex(), 34);  // the longest strip
       }
     }
     CheckRules();
@@ -192,6 +237,7 @@ class Monkey {
   std::set<UINT> m_held;
   long long m_ticks = 0;
   int m_boxes = 0;
+  bool m_checkNextFrame = false;
 };
 
 TEST(Monkey, RandomInputOnEveryScreenKeepsTheGamesRules) {
