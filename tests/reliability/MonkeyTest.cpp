@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "i18n/Tr.h"
 #include "match/ScreenProbe.h"
 
 namespace {
@@ -60,13 +61,13 @@ class Monkey {
  private:
   int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_random); }
 
-  // Mostly the players' keys; now and then one that ends a fight (Esc) or
-  // that the game does not use.
+  // Mostly the players' keys; now and then one that ends a fight (Esc),
+  // pauses it (P) or that the game does not use.
   UINT AnyKey() {
     static constexpr UINT kPlayerKeys[] = {
         'W', 'S', 'A', 'D', 'J', 'K', 'L', 'U', 'I', 'O', VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT,
         VK_NUMPAD1, VK_NUMPAD2, VK_NUMPAD3, VK_NUMPAD4, VK_NUMPAD5, VK_NUMPAD6};
-    static constexpr UINT kOtherKeys[] = {VK_ESCAPE, VK_MENU, VK_SPACE, VK_RETURN, 'Q', 0xFF};
+    static constexpr UINT kOtherKeys[] = {VK_ESCAPE, VK_MENU, VK_SPACE, VK_RETURN, 'P', 'Q', 0xFF};
     if (Pick(0, 99) < 3) return kOtherKeys[Pick(0, static_cast<int>(std::size(kOtherKeys)) - 1)];
     return kPlayerKeys[Pick(0, static_cast<int>(std::size(kPlayerKeys)) - 1)];
   }
@@ -82,6 +83,8 @@ class Monkey {
   void Step() {
     HeadlessWindow& w = game.window;
     CVantrokView& v = game.view;
+    // A pause does not last: the player soon resumes.
+    if (v.IsPaused() && Pick(0, 19) == 0) v.OnPause();
     const int roll = Pick(0, 99);
     if (roll < 50) {
       TickAndCheck();
@@ -109,14 +112,15 @@ class Monkey {
       v.OnUpdateStartGame(&start);
       const int state = v.m_gameState;
       const bool early = state == CVantrokView::kStateSplash || state == CVantrokView::kStateModeMenu;
-      ASSERT_EQ(start.text, early ? "开始游戏" : "重新开始") << "state " << state;
+      ASSERT_EQ(start.text, std::string(i18n::Tr(early ? "开始游戏" : "重新开始"))) << "state " << state;
       // The start command now and then: it cuts a fight short.
-      switch (Pick(0, 39) == 0 ? 0 : Pick(1, 5)) {
+      switch (Pick(0, 39) == 0 ? 0 : Pick(1, 6)) {
         case 0: v.OnStartGame(); break;
         case 1: v.OnScene1(); break;
         case 2: v.OnScene2(); break;
         case 3: v.OnScene3(); break;
         case 4: v.OnGameHelp(); break;
+        case 5: v.OnPause(); break;
         default: {
           ItemUI scenes[3];
           v.OnUpdateScene1(&scenes[0]);
@@ -179,7 +183,7 @@ class Monkey {
   void TickAndCheck() {
     CVantrokView& v = game.view;
     const int state = v.m_gameState;
-    const bool fight = state == CVantrokView::kStateFight;
+    const bool fight = state == CVantrokView::kStateFight && !v.IsPaused();
     const Expected before[2] = {Expect(v.m_role1), Expect(v.m_role2)};
     const int boxes = m_boxes;
     ASSERT_TRUE(game.window.Tick());
@@ -189,7 +193,7 @@ class Monkey {
     // A fight tick (with no game-over box, whose nested ticks draw again)
     // shows each fighter's expected frame: looked at on every 8th tick, and
     // always when a hit left an index past its strip's end.
-    if (fight && v.m_gameState == CVantrokView::kStateFight && m_boxes == boxes &&
+    if (fight && v.m_gameState == CVantrokView::kStateFight && !v.IsPaused() && m_boxes == boxes &&
         (m_ticks % 8 == 0 || m_checkNextFrame)) {
       CheckFrameShown(before[1], CRect(), 2);
       CheckFrameShown(before[0], before[1].rect, 1);
