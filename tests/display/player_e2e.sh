@@ -228,9 +228,13 @@ menu_shown "$f" && fail "the mode menu showed before the key was released"
 xdotool keyup Escape
 wait_for 5 back-to-menu menu_shown || fail "a key did not return to the mode menu"
 
-# menu_open FILE: a menu pop-up (light) over the top of the play area, which
-# is black there on every screen but the splash.
-menu_open() { [ "$(mean "$1" 0 5 420 35)" -gt 8 ]; }
+# menu_open FILE: a menu pop-up (light) just under the menu bar, where the
+# window is black on every screen but the splash.
+menu_open() {
+  local m
+  m=$(convert "$1" -crop "420x20+$wx+$((wy + 28))" +repage -colorspace gray -format '%[fx:round(255*mean)]' info:)
+  [ "$m" -gt 8 ]
+}
 
 step "Alt+H, then A: the About box from the keyboard"
 xdotool windowfocus --sync "$win" 2>/dev/null || true
