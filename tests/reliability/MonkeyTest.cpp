@@ -44,7 +44,9 @@ class Monkey {
       for (int i = 0; i < nested; ++i) TickAndCheck();
     });
     game.Start();
-    std::srand(seed);  // the game's own dice too (the first paint seeds them by the clock)
+    // The game's own dice too (the first paint seeds them by the clock).
+    std::srand(seed);
+    game.view.m_random.Seed(seed);
   }
 
   void Run(long long ticks) {
