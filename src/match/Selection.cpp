@@ -60,9 +60,10 @@ int EntryUnder(int state, CPoint point) {
 }
 
 // The highlighted entry: the one keys or a pad chose when they moved last,
-// else the one under the mouse.
+// else the one under the mouse. The splash thread reads it too, as it draws
+// the mode menu.
 int Highlighted(const CVantrokView& view, int state, CPoint mouse) {
-  return view.m_menuKeysOwnHighlight ? view.m_menuChoice : EntryUnder(state, mouse);
+  return view.m_menuKeysOwnHighlight ? view.m_menuChoice.load() : EntryUnder(state, mouse);
 }
 
 COLORREF HighlightFor(int entry, int highlighted) { return entry == highlighted ? kHover : kIdle; }

@@ -186,8 +186,8 @@ class CVantrokView : public IWindowEvents {
   PadBindings m_padBindings = PadBindings::Defaults();
   // The menu entry keys or a pad highlighted (-1 none); it shows while they
   // moved after the mouse did.
-  int m_menuChoice = -1;
-  bool m_menuKeysOwnHighlight = false;
+  std::atomic<int> m_menuChoice{-1};
+  std::atomic<bool> m_menuKeysOwnHighlight{false};
   bool m_gameOverBoxOpen = false;
   audio::SoundBoard m_sound;
   SoundWatch m_soundWatch;
