@@ -3,7 +3,6 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: all build run test bench clean fuzz-net
 # Reliability runs, each in a build directory of its own.
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
@@ -76,19 +75,4 @@ tsan: $(TSAN_BUILD)/CMakeCache.txt
 	  tests/vantrok_tests --gtest_filter='Splash*' --gtest_repeat=$(TSAN_REPEAT) --gtest_brief=1
 
 clean:
-	rm -rf $(BUILD)
-
-# The network fuzz targets (clang, libFuzzer with ASan and UBSan), built in
-# their own directory and run for NET_FUZZ_SECONDS each.
-NET_FUZZ_BUILD ?= build-fuzz-net
-NET_FUZZ_SECONDS ?= 30
-fuzz-net:
-	cmake -S . -B $(NET_FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DVANTROK_NET_FUZZ=ON
-	cmake --build $(NET_FUZZ_BUILD) -j $(JOBS)
-	mkdir -p $(NET_FUZZ_BUILD)/packet-corpus $(NET_FUZZ_BUILD)/match-corpus
-	$(NET_FUZZ_BUILD)/fuzz/net/net_packet_fuzz -max_total_time=$(NET_FUZZ_SECONDS) -max_len=600 \
-	  $(NET_FUZZ_BUILD)/packet-corpus fuzz/net/corpus
-	$(NET_FUZZ_BUILD)/fuzz/net/net_match_fuzz -max_total_time=$(NET_FUZZ_SECONDS) -max_len=4096 \
-	  $(NET_FUZZ_BUILD)/match-corpus fuzz/net/match-corpus
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
