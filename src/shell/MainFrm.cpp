@@ -14,30 +14,17 @@
 #include "view/ReplayDesk.h"
 #include "shell/KeySettingsDlg.h"
 #include "shell/PadPoller.h"
+#include "shell/ShellText.h"
 #include "shell/NetMatchDlg.h"
 #include "view/VantrokView.h"
 
 namespace {
 
-// A menu item's update, as the view's update handlers see it.
-class MenuItemUI : public CCmdUI {
- public:
-  explicit MenuItemUI(wxUpdateUIEvent& event) : m_event(event) {}
-  void SetText(const CString& text) override { m_event.SetText(wxString::FromUTF8(text.str())); }
-  void SetCheck(int check) override { m_event.Check(check != 0); }
-  void Enable(BOOL enable) override { m_event.Enable(enable != FALSE); }
-
- private:
-  wxUpdateUIEvent& m_event;
-};
-
-// A text of the game in the player's language.
-wxString U(const char* utf8) { return wxString::FromUTF8(i18n::Tr(utf8)); }
 
 }  // namespace
 
 CMainFrame::CMainFrame()
-    : wxFrame(nullptr, wxID_ANY, U(kTitle), wxDefaultPosition,
+    : wxFrame(nullptr, wxID_ANY, TrText(kTitle), wxDefaultPosition,
               wxSize(CVantrokView::kMainWindowWidth, CVantrokView::kMainWindowHeight),
               wxDEFAULT_FRAME_STYLE) {
   BuildMenu();
@@ -66,25 +53,25 @@ CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::BuildMenu() {
   auto* game = new wxMenu;
-  game->Append(WxCommandId(ID_START_GAME), U("开始游戏"));
+  game->Append(WxCommandId(ID_START_GAME), TrText("开始游戏"));
   auto* scene = new wxMenu;
-  scene->AppendCheckItem(WxCommandId(ID_SCENE1), U("小清新"));
-  scene->AppendCheckItem(WxCommandId(ID_SCENE2), U("闷骚型"));
-  scene->AppendCheckItem(WxCommandId(ID_SCENE3), U("呆萌型"));
+  scene->AppendCheckItem(WxCommandId(ID_SCENE1), TrText("小清新"));
+  scene->AppendCheckItem(WxCommandId(ID_SCENE2), TrText("闷骚型"));
+  scene->AppendCheckItem(WxCommandId(ID_SCENE3), TrText("呆萌型"));
   auto* help = new wxMenu;
-  help->Append(WxCommandId(ID_GAME_HELP), U("使用说明"));
-  help->Append(WxCommandId(ID_APP_ABOUT), U("关于 Vantrok(&A)..."));
+  help->Append(WxCommandId(ID_GAME_HELP), TrText("使用说明"));
+  help->Append(WxCommandId(ID_APP_ABOUT), TrText("关于 Vantrok(&A)..."));
   auto* bar = new wxMenuBar;
-  bar->Append(game, U("游戏(&G)"));
-  bar->Append(scene, U("场景(&S)"));
-  bar->Append(help, U("帮助(&H)"));
+  bar->Append(game, TrText("游戏(&G)"));
+  bar->Append(scene, TrText("场景(&S)"));
+  bar->Append(help, TrText("帮助(&H)"));
   BuildViewMenu(bar);
   auto* options = new wxMenu;
-  options->Append(WxCommandId(ID_KEY_SETTINGS), U(i18n::Tr("按键设置...")));
-  bar->Append(options, U(i18n::Tr("选项(&O)")));
+  options->Append(WxCommandId(ID_KEY_SETTINGS), TrText(i18n::Tr("按键设置...")));
+  bar->Append(options, TrText(i18n::Tr("选项(&O)")));
   BuildReplayMenus(bar);
   // The network match, last in the Options menu.
-  options->Append(WxCommandId(ID_NET_MATCH), U(i18n::Tr("网络对战")));
+  options->Append(WxCommandId(ID_NET_MATCH), TrText(i18n::Tr("网络对战")));
   SetMenuBar(bar);
   Bind(wxEVT_MENU, &CMainFrame::OnNetMatch, this, WxCommandId(ID_NET_MATCH));
 
@@ -99,7 +86,7 @@ void CMainFrame::BuildMenu() {
 
 void CMainFrame::BuildSoundMenu(wxMenu* options) {
   options->AppendSeparator();
-  options->AppendCheckItem(WxCommandId(ID_SOUND_MUTE), U(i18n::Tr("静音")));
+  options->AppendCheckItem(WxCommandId(ID_SOUND_MUTE), TrText(i18n::Tr("静音")));
   auto* music = new wxMenu;
   auto* effects = new wxMenu;
   for (int step = 0; step < kVolumeStepCount; ++step) {
@@ -107,8 +94,8 @@ void CMainFrame::BuildSoundMenu(wxMenu* options) {
     music->AppendCheckItem(WxCommandId(ID_MUSIC_VOLUME_FIRST + step), label);
     effects->AppendCheckItem(WxCommandId(ID_EFFECTS_VOLUME_FIRST + step), label);
   }
-  options->AppendSubMenu(music, U(i18n::Tr("音乐音量")));
-  options->AppendSubMenu(effects, U(i18n::Tr("音效音量")));
+  options->AppendSubMenu(music, TrText(i18n::Tr("音乐音量")));
+  options->AppendSubMenu(effects, TrText(i18n::Tr("音效音量")));
   const int first = WxCommandId(ID_SOUND_MUTE);
   const int last = WxCommandId(ID_EFFECTS_VOLUME_FIRST + kVolumeStepCount - 1);
   Bind(wxEVT_MENU, &CMainFrame::OnSoundCommand, this, first, last);

@@ -10,15 +10,10 @@
 #include "i18n/Tr.h"
 #include "net/EnetTransport.h"
 #include "settings/Settings.h"
-
-namespace {
-
-wxString T(const char* chinese) { return wxString::FromUTF8(i18n::Tr(chinese)); }
-
-}  // namespace
+#include "shell/ShellText.h"
 
 CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, T("网络对战"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, TrText("网络对战"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
   settings::Settings& s = settings::AppSettings();
   const bool host = s.GetBool("net.host", true);
@@ -27,11 +22,11 @@ CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
   const int delay = s.GetInt("net.inputDelay", net::RollbackSession::kDefaultInputDelay, 0,
                              net::RollbackSession::kMaxInputDelay);
 
-  m_host = new wxRadioButton(this, wxID_ANY, T("主持对战，在端口上等待对方加入"), wxDefaultPosition,
-                             wxDefaultSize, wxRB_GROUP);
+  m_host = new wxRadioButton(this, wxID_ANY, TrText("主持对战，在端口上等待对方加入"),
+                             wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
   m_port = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                           wxSP_ARROW_KEYS, 1, 65535, port);
-  m_join = new wxRadioButton(this, wxID_ANY, T("加入对战，地址:端口"));
+  m_join = new wxRadioButton(this, wxID_ANY, TrText("加入对战，地址:端口"));
   m_address = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(address));
   m_delay = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                            wxSP_ARROW_KEYS, 0, net::RollbackSession::kMaxInputDelay, delay);
@@ -44,7 +39,7 @@ CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
   grid->Add(m_port);
   grid->Add(m_join, 0, wxALIGN_CENTER_VERTICAL);
   grid->Add(m_address, 0, wxEXPAND);
-  grid->Add(new wxStaticText(this, wxID_ANY, T("输入延迟（帧，0–4）")), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(new wxStaticText(this, wxID_ANY, TrText("输入延迟（帧，0–4）")), 0, wxALIGN_CENTER_VERTICAL);
   grid->Add(m_delay);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(grid, 0, wxALL, 12);
@@ -72,7 +67,7 @@ void CNetMatchDlg::OnOk() {
   if (request.host) {
     request.port = static_cast<std::uint16_t>(m_port->GetValue());
   } else if (!net::ParseHostPort(address, &request.address, &request.port)) {
-    m_error->SetLabel(T("地址应写成 主机:端口，例如 127.0.0.1:7770"));
+    m_error->SetLabel(TrText("地址应写成 主机:端口，例如 127.0.0.1:7770"));
     Fit();
     return;
   }

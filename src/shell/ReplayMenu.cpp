@@ -9,11 +9,10 @@
 #include "replay/Replay.h"
 #include "shell/GameCanvas.h"
 #include "shell/MainFrm.h"
+#include "shell/ShellText.h"
 #include "view/VantrokView.h"
 
 namespace {
-
-wxString T(const char* utf8) { return wxString::FromUTF8(i18n::Tr(utf8)); }
 
 // The menu titled `title`; when there is none, it is made and put before the
 // menu titled `before` if there is one, else at the end of the bar.
@@ -45,10 +44,10 @@ const char* ProblemText(replay::Problem problem) {
 }  // namespace
 
 void CMainFrame::BuildReplayMenus(wxMenuBar* bar) {
-  wxMenu* view = MenuTitled(bar, T("视图(&V)"), T("选项(&O)"));
-  view->AppendCheckItem(WxCommandId(ID_VIEW_HITBOXES), T("显示判定框 (F2)"));
-  wxMenu* options = MenuTitled(bar, T("选项(&O)"));
-  options->Append(WxCommandId(ID_WATCH_REPLAY), T("观看录像"));
+  wxMenu* view = MenuTitled(bar, TrText("视图(&V)"), TrText("选项(&O)"));
+  view->AppendCheckItem(WxCommandId(ID_VIEW_HITBOXES), TrText("显示判定框 (F2)"));
+  wxMenu* options = MenuTitled(bar, TrText("选项(&O)"));
+  options->Append(WxCommandId(ID_WATCH_REPLAY), TrText("观看录像"));
 
   Bind(wxEVT_MENU, [this](wxCommandEvent&) {
     if (m_view) m_view->OnToggleHitBoxes();
@@ -64,8 +63,8 @@ void CMainFrame::BuildReplayMenus(wxMenuBar* bar) {
     const std::filesystem::path folder = replay::Folder();
     const std::vector<std::filesystem::path> files = replay::List(folder);
     const wxString last = files.empty() ? wxString() : wxString::FromUTF8(files.back().filename().string());
-    wxFileDialog dialog(this, T("观看录像"), wxString::FromUTF8(folder.string()), last,
-                        T("Vantrok 录像") + " (*.vtreplay)|*.vtreplay|" + T("所有文件") + " (*)|*",
+    wxFileDialog dialog(this, TrText("观看录像"), wxString::FromUTF8(folder.string()), last,
+                        TrText("Vantrok 录像") + " (*.vtreplay)|*.vtreplay|" + TrText("所有文件") + " (*)|*",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     const int answer = dialog.ShowModal();
     m_canvas->SetFocus();

@@ -10,12 +10,11 @@
 #include "settings/Settings.h"
 #include "shell/GameCanvas.h"
 #include "shell/MainFrm.h"
+#include "shell/ShellText.h"
 #include "view/VantrokView.h"
 #include "view/WindowState.h"
 
 namespace {
-
-wxString T(const char* utf8) { return wxString::FromUTF8(i18n::Tr(utf8)); }
 
 constexpr int kWidth = CVantrokView::kPlayWidth;
 constexpr int kHeight = CVantrokView::kPlayHeight;
@@ -28,28 +27,17 @@ std::int64_t NowMs() {
       .count();
 }
 
-class ViewItemUI : public CCmdUI {
- public:
-  explicit ViewItemUI(wxUpdateUIEvent& event) : m_event(event) {}
-  void SetText(const CString& text) override { m_event.SetText(wxString::FromUTF8(text.str())); }
-  void SetCheck(int check) override { m_event.Check(check != 0); }
-  void Enable(BOOL enable) override { m_event.Enable(enable != FALSE); }
-
- private:
-  wxUpdateUIEvent& m_event;
-};
-
 }  // namespace
 
 void CMainFrame::BuildViewMenu(wxMenuBar* bar) {
   auto* view = new wxMenu;
-  view->AppendCheckItem(WxCommandId(ID_VIEW_ZOOM1), T("窗口 x1") + "\tCtrl+1");
-  view->AppendCheckItem(WxCommandId(ID_VIEW_ZOOM2), T("窗口 x2") + "\tCtrl+2");
-  view->AppendCheckItem(WxCommandId(ID_VIEW_ZOOM3), T("窗口 x3") + "\tCtrl+3");
-  view->AppendCheckItem(WxCommandId(ID_VIEW_FULLSCREEN), T("全屏") + "\tF11");
+  view->AppendCheckItem(WxCommandId(ID_VIEW_ZOOM1), TrText("窗口 x1") + "\tCtrl+1");
+  view->AppendCheckItem(WxCommandId(ID_VIEW_ZOOM2), TrText("窗口 x2") + "\tCtrl+2");
+  view->AppendCheckItem(WxCommandId(ID_VIEW_ZOOM3), TrText("窗口 x3") + "\tCtrl+3");
+  view->AppendCheckItem(WxCommandId(ID_VIEW_FULLSCREEN), TrText("全屏") + "\tF11");
   view->AppendSeparator();
-  view->AppendCheckItem(WxCommandId(ID_VIEW_PAUSE), T("暂停游戏 (P)"));
-  bar->Append(view, T("视图(&V)"));
+  view->AppendCheckItem(WxCommandId(ID_VIEW_PAUSE), TrText("暂停游戏 (P)"));
+  bar->Append(view, TrText("视图(&V)"));
   for (unsigned command :
        {ID_VIEW_ZOOM1, ID_VIEW_ZOOM2, ID_VIEW_ZOOM3, ID_VIEW_FULLSCREEN, ID_VIEW_PAUSE}) {
     const int id = WxCommandId(command);
@@ -76,7 +64,7 @@ void CMainFrame::OnViewUpdateUI(wxUpdateUIEvent& event) {
   const int id = event.GetId();
   if (id == WxCommandId(ID_VIEW_PAUSE)) {
     if (!m_view) return;
-    ViewItemUI ui(event);
+    MenuItemUI ui(event);
     m_view->OnUpdatePause(&ui);
     return;
   }
