@@ -87,14 +87,7 @@ void CMyRole::Step() {
   m_y += m_speedY;
 }
 
-CMyBitmap CMyRole::GetStripForAction() const {
-  const int i = ActionIndex(m_action);
-  return i >= 0 ? m_strips[i] : CMyBitmap();
-}
-
-void CMyRole::Draw(CDC* pDest, CDC* pSrc) {
-  if (Advance()) Paint(pDest, pSrc);
-}
+int CMyRole::GetStripIndexForAction() const { return ActionIndex(m_action); }
 
 bool CMyRole::Advance() {
   ++m_tickCount;
@@ -105,12 +98,14 @@ bool CMyRole::Advance() {
 
   m_curStripIndex = ActionIndex(m_action);
   m_curStripSet = m_stripSet;
-  m_curStrip = m_curStripIndex >= 0 ? m_strips[m_curStripIndex] : CMyBitmap();
-  const int w = m_curStrip.GetWidth();
-  const int h = m_curStrip.GetHeight();
-  const int frames = m_curStrip.GetFrameCount();
-  const CString& stripName = m_curStrip.Name();
-  if (IsStand(stripName) || IsGuard(stripName)) {
+  const assets::StripGeometry strip = Geometry(m_curStripSet, m_curStripIndex);
+  const int w = strip.width;
+  const int h = strip.height;
+  const int frames = strip.frames;
+  // A strip of a fighter's own is named after its action.
+  const bool hasStrip = m_curStripSet >= 0 && m_curStripSet < assets::kFighterCount;
+  const int kind = m_curStripIndex / 2;  // 1 guard, 5 stand
+  if (hasStrip && m_curStripIndex >= 0 && (kind == 1 || kind == 5)) {
     m_bodyWidth = w;
     m_bodyHeight = h;
   }
@@ -128,11 +123,14 @@ bool CMyRole::Advance() {
   return true;
 }
 
-void CMyRole::Paint(CDC* pDest, CDC* pSrc) const {
+void CMyRole::Paint(CDC* pDest, CDC* pSrc, std::span<const CMyBitmap> images) const {
   if (!m_shownVisible) return;
-  const int w = m_curStrip.GetWidth();
-  const int h = m_curStrip.GetHeight();
-  pSrc->SelectObject(m_curStrip.GetBitmap());
+  const assets::StripGeometry strip = Geometry(m_curStripSet, m_curStripIndex);
+  const int w = strip.width;
+  const int h = strip.height;
+  const std::size_t at = static_cast<std::size_t>(m_curStripSet) * kStripCount +
+                         static_cast<std::size_t>(m_curStripIndex);
+  pSrc->SelectObject(w > 0 && at < images.size() ? images[at].GetBitmap() : nullptr);
   pDest->TransparentBlt(m_shownLeft, m_shownTop, w, h, pSrc, 0, m_shownFrame * h, w, h,
                         RGB(0, 255, 0));
 }
@@ -164,21 +162,9 @@ FighterState CMyRole::SaveState() const {
   return s;
 }
 
-void CMyRole::RestoreState(const FighterState& s, std::span<const CMyBitmap> images) {
-  // A strip of fighter `set`, or none when the images do not hold it.
-  auto stripOf = [&](int set, int index) -> const CMyBitmap* {
-    if (set < 0 || index < 0 || index >= kStripCount) return nullptr;
-    const std::size_t at = static_cast<std::size_t>(set) * kStripCount + static_cast<std::size_t>(index);
-    return at < images.size() ? &images[at] : nullptr;
-  };
-  if (s.strips != m_stripSet) {
-    if (stripOf(s.strips, 0) != nullptr) {
-      for (int i = 0; i < kStripCount; ++i) m_strips[i] = *stripOf(s.strips, i);
-    }
-    m_stripSet = s.strips;
-  }
-  const int nameIndex = FighterIndex(m_name);
-  if (s.name != nameIndex) {
+void CMyRole::RestoreState(const FighterState& s) {
+  m_stripSet = s.strips;
+  if (s.name != FighterIndex(m_name)) {
     m_name = s.name >= 0 && s.name < assets::kFighterCount ? assets::kFighterNames[s.name] : "";
   }
   m_x = s.x;
@@ -197,19 +183,8 @@ void CMyRole::RestoreState(const FighterState& s, std::span<const CMyBitmap> ima
   m_bodyHeight = s.bodyHeight;
   m_leftPressed = s.leftPressed ? TRUE : FALSE;
   m_rightPressed = s.rightPressed ? TRUE : FALSE;
-  if (s.curStripSet != m_curStripSet || s.curStripIndex != m_curStripIndex) {
-    if (s.curStripIndex < 0 || s.curStripIndex >= kStripCount) {
-      m_curStrip = CMyBitmap();
-    } else if (s.curStripSet == m_stripSet) {
-      m_curStrip = m_strips[s.curStripIndex];
-    } else if (const CMyBitmap* strip = stripOf(s.curStripSet, s.curStripIndex)) {
-      m_curStrip = *strip;
-    } else {
-      m_curStrip = CMyBitmap();
-    }
-    m_curStripSet = s.curStripSet;
-    m_curStripIndex = s.curStripIndex;
-  }
+  m_curStripSet = s.curStripSet;
+  m_curStripIndex = s.curStripIndex;
   m_shownVisible = s.shownVisible != 0;
   m_shownLeft = s.shownLeft;
   m_shownTop = s.shownTop;
@@ -217,7 +192,6 @@ void CMyRole::RestoreState(const FighterState& s, std::span<const CMyBitmap> ima
 }
 
 void CMyRole::ForgetShownFrame() {
-  m_curStrip = CMyBitmap();
   m_curStripSet = -1;
   m_curStripIndex = -1;
   m_shownVisible = false;

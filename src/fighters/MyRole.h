@@ -5,13 +5,19 @@
 // Position: m_y is the bottom edge of the drawn frame (the feet); m_x is the
 // edge on the fighter's back: the frame's left edge while it stands on the
 // left (facing right, "L" actions), its right edge on the right ("R").
+//
+// A fighter is state only: its strips are known by the fighter they belong
+// to (its index among the game's fighters) and their frame geometry comes
+// from the art catalogue, so a fight runs without any picture loaded. Paint
+// draws with the pictures the caller holds.
 #pragma once
 
 #include <array>
 #include <span>
 
+#include "fighters/FighterState.h"
+#include "graphics/AssetCatalogue.h"
 #include "graphics/MyBitmap.h"
-#include "match/FightState.h"
 #include "platform/CString.h"
 #include "platform/Gdi.h"
 
@@ -31,16 +37,9 @@ class CMyRole {
   // Resets the fighter for a fight; the name is emptied until SetName.
   void Init(int x, int y, int frameDelay, BOOL isLeft);
   void SetName(CString name) { m_name = std::move(name); }
-  void SetStrips(const std::array<CMyBitmap, kStripCount>& strips) {
-    m_strips = strips;
-    m_stripSet = -1;
-  }
-  // The strips of fighter `set` (its index among the game's fighters), so
-  // that a saved fighter can find them again.
-  void SetStrips(const std::array<CMyBitmap, kStripCount>& strips, int set) {
-    m_strips = strips;
-    m_stripSet = set;
-  }
+  // Binds the strips of fighter `set` (its index among the game's fighters;
+  // -1 none).
+  void SetStripSet(int set) { m_stripSet = set; }
   int GetStripSet() const { return m_stripSet; }
 
   int GetX() const { return m_x; }
@@ -55,7 +54,11 @@ class CMyRole {
   BOOL IsLeft() const { return m_isLeft; }
   void SetLeft(BOOL isLeft) { m_isLeft = isLeft; }
   int GetFrameIndex() const { return m_frameIndex; }
-  CMyBitmap GetCurStrip() const { return m_curStrip; }
+  // The frame geometry of the strip the fighter shows (all zero for none),
+  // and which one it is.
+  assets::StripGeometry GetCurStrip() const { return Geometry(m_curStripSet, m_curStripIndex); }
+  int GetCurStripSet() const { return m_curStripSet; }
+  int GetCurStripIndex() const { return m_curStripIndex; }
   int GetBodyWidth() const { return m_bodyWidth; }
   int GetBodyHeight() const { return m_bodyHeight; }
   void SetLeftPressed(BOOL pressed) { m_leftPressed = pressed; }
@@ -68,32 +71,33 @@ class CMyRole {
   void SetFrameDelay(int v) { m_frameDelay = v; }
   void Step();
 
-  // One tick of animation: draws the current frame, advances it, moves the
-  // fighter as the action prescribes and ends the action after one pass.
-  // The same as Advance and then Paint.
-  void Draw(CDC* pDest, CDC* pSrc);
-  // The state half of Draw: picks the strip and frame this tick shows,
+  // One tick of animation: picks the strip and frame this tick shows,
   // advances the frame, moves the fighter and ends the action after one
   // pass. Returns whether this tick shows a frame (every frameDelay-th).
   bool Advance();
-  // The drawing half: paints the frame the last Advance picked, where the
-  // fighter stood then. Changes nothing of the fighter.
-  void Paint(CDC* pDest, CDC* pSrc) const;
+  // Paints the frame the last Advance picked, where the fighter stood then,
+  // from `images` (every fighter's strips, one block of kStripCount after
+  // the other, as the view loads them). Changes nothing of the fighter.
+  void Paint(CDC* pDest, CDC* pSrc, std::span<const CMyBitmap> images) const;
   // What the last Advance showed: whether a frame, its index in the strip,
   // and the top-left corner it is painted at.
   bool ShownVisible() const { return m_shownVisible; }
   int GetShownFrame() const { return m_shownFrame; }
   CPoint GetShownCorner() const { return CPoint(m_shownLeft, m_shownTop); }
 
-  // The fighter as a value, and back. `images` holds every fighter's strips
-  // one block of kStripCount after the other, as the view loads them; a
-  // restore binds the strips the saved fighter had from it.
+  // The fighter as a value, and back.
   FighterState SaveState() const;
   // Drops the strip and frame shown last (a new fight shows nothing before
   // its first advance).
   void ForgetShownFrame();
-  void RestoreState(const FighterState& state, std::span<const CMyBitmap> images);
-  CMyBitmap GetStripForAction() const;
+  void RestoreState(const FighterState& state);
+  // The strip (index 0..23) the current action plays, or -1.
+  int GetStripIndexForAction() const;
+  // Frame geometry of strip `index` of fighter `set`; all zero for none.
+  static assets::StripGeometry Geometry(int set, int index) {
+    if (set < 0 || set >= assets::kFighterCount || index < 0 || index >= kStripCount) return {0, 0, 0};
+    return assets::Strip(set, index);
+  }
   void MoveForAction(CString action, int frameIndex);
 
   // The reaction to a blow of the named attacker's action.
@@ -119,12 +123,10 @@ class CMyRole {
   CString m_action;
   BOOL m_isLeft = TRUE;
   int m_hp = 100;
-  CMyBitmap m_curStrip;
   int m_bodyWidth = 0;
   int m_bodyHeight = 0;
   BOOL m_leftPressed = FALSE;
   BOOL m_rightPressed = FALSE;
-  std::array<CMyBitmap, kStripCount> m_strips;
   int m_stripSet = -1;
   int m_curStripSet = -1;
   int m_curStripIndex = -1;

@@ -10,25 +10,20 @@ void CMyBackground::Init(LPCTSTR path, CString name, int width, int height, int 
   m_drawWidth = drawWidth;
   m_drawHeight = drawHeight;
   m_delay = delay > 0 ? delay : 1;
-  m_scrollX = 0;
-  m_scene = 0;
-  m_frame = 0;
-  m_tick = 0;
-  m_shownFrame = 0;
-  m_shown = false;
+  m_stage = StageState{};
 }
 
 bool CMyBackground::CountTick() {
-  ++m_tick;
+  ++m_stage.tick;
   // A delay below 1 can only come from SetDelay; draw every call then rather
   // than divide by it.
-  if (m_delay > 1 && m_tick % m_delay != 0) return false;
-  m_tick = 0;
+  if (m_delay > 1 && m_stage.tick % m_delay != 0) return false;
+  m_stage.tick = 0;
   return true;
 }
 
 void CMyBackground::NextFrame() {
-  m_frame = m_frameCount > 0 ? (m_frame + 1) % m_frameCount : 0;
+  m_stage.frame = m_frameCount > 0 ? (m_stage.frame + 1) % m_frameCount : 0;
 }
 
 void CMyBackground::DrawScrolling(CDC* backBuffer, CDC* source) {
@@ -36,16 +31,12 @@ void CMyBackground::DrawScrolling(CDC* backBuffer, CDC* source) {
 }
 
 bool CMyBackground::AdvanceScrolling() {
-  m_shown = CountTick();
-  if (!m_shown) return false;
-  m_scrollX = std::clamp(m_scrollX, -kScrollLimit, kScrollLimit);
-  m_shownFrame = m_frame;
-  NextFrame();
-  return true;
+  return AdvanceStage(m_stage, m_frameCount, m_delay, kScrollLimit);
 }
 
-void CMyBackground::PaintScrolling(CDC* backBuffer, CDC* source) const {
-  if (!m_shown) return;
+void CMyBackground::PaintScrolling(CDC* backBuffer, CDC* source, const StageState& stage,
+                                   int scrollX) const {
+  if (!stage.shown) return;
   source->SelectObject(GetBitmap());
 
   CBrush black;
@@ -53,8 +44,8 @@ void CMyBackground::PaintScrolling(CDC* backBuffer, CDC* source) const {
   CBrush* previous = backBuffer->SelectObject(&black);
   backBuffer->Rectangle(0, 0, 750, 450);
 
-  backBuffer->BitBlt(m_x, m_y, m_drawWidth, m_drawHeight, source, m_scrollX + kScrollLimit,
-                     m_scene * kSceneStride + m_height * m_shownFrame, SRCCOPY);
+  backBuffer->BitBlt(m_x, m_y, m_drawWidth, m_drawHeight, source, scrollX + kScrollLimit,
+                     stage.scene * kSceneStride + m_height * stage.shownFrame, SRCCOPY);
 
   backBuffer->SelectObject(previous);
   black.DeleteObject();
@@ -63,7 +54,7 @@ void CMyBackground::PaintScrolling(CDC* backBuffer, CDC* source) const {
 void CMyBackground::DrawOverlay(CDC* backBuffer, CDC* source) {
   if (!CountTick()) return;
   source->SelectObject(GetBitmap());
-  backBuffer->TransparentBlt(m_x, m_y, m_width, m_height, source, 0, m_height * m_frame, m_width,
+  backBuffer->TransparentBlt(m_x, m_y, m_width, m_height, source, 0, m_height * m_stage.frame, m_width,
                              m_height, RGB(0, 255, 0));
   NextFrame();
 }

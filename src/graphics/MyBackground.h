@@ -4,6 +4,7 @@
 #pragma once
 
 #include "graphics/MyBitmap.h"
+#include "graphics/StageState.h"
 #include "platform/Gdi.h"
 
 class CMyBackground : public CMyBitmap {
@@ -26,31 +27,34 @@ class CMyBackground : public CMyBitmap {
   // scroll within its limits and moves on a frame. Returns whether it draws.
   bool AdvanceScrolling();
   // The drawing half: what the last AdvanceScrolling showed, if anything.
-  void PaintScrolling(CDC* backBuffer, CDC* source) const;
-  bool Shown() const { return m_shown; }
-  int GetShownFrame() const { return m_shownFrame; }
-  int GetTick() const { return m_tick; }
+  void PaintScrolling(CDC* backBuffer, CDC* source) const { PaintScrolling(backBuffer, source, m_stage, m_stage.scrollX); }
+  // The same for a stage kept elsewhere (a fight's), panned by `scrollX`.
+  void PaintScrolling(CDC* backBuffer, CDC* source, const StageState& stage, int scrollX) const;
+  bool Shown() const { return m_stage.shown != 0; }
+  int GetShownFrame() const { return m_stage.shownFrame; }
+  int GetTick() const { return m_stage.tick; }
+  const StageState& State() const { return m_stage; }
   // The counters of a stage, as saved with a fight.
   void SetCounters(int frame, int tick, int shownFrame, bool shown) {
-    m_frame = frame;
-    m_tick = tick;
-    m_shownFrame = shownFrame;
-    m_shown = shown;
+    m_stage.frame = frame;
+    m_stage.tick = tick;
+    m_stage.shownFrame = shownFrame;
+    m_stage.shown = shown ? 1 : 0;
   }
   // Copies the current frame with pure green see-through.
   void DrawOverlay(CDC* backBuffer, CDC* source);
 
-  int GetScene() const { return m_scene; }
-  void SetScene(int scene) { m_scene = scene; }
-  int GetScrollX() const { return m_scrollX; }
-  void SetScrollX(int scrollX) { m_scrollX = scrollX; }
+  int GetScene() const { return m_stage.scene; }
+  void SetScene(int scene) { m_stage.scene = scene; }
+  int GetScrollX() const { return m_stage.scrollX; }
+  void SetScrollX(int scrollX) { m_stage.scrollX = scrollX; }
   void SetX(int x) { m_x = x; }
   void SetY(int y) { m_y = y; }
   void SetDelay(int delay) { m_delay = delay; }
 
   int GetX() const { return m_x; }
   int GetY() const { return m_y; }
-  int GetFrame() const { return m_frame; }
+  int GetFrame() const { return m_stage.frame; }
   int GetDelay() const { return m_delay; }
 
  private:
@@ -62,11 +66,6 @@ class CMyBackground : public CMyBitmap {
   int m_y = 0;
   int m_drawWidth = 0;
   int m_drawHeight = 0;
-  int m_scrollX = 0;
-  int m_scene = 0;
-  int m_frame = 0;
   int m_delay = 1;
-  int m_tick = 0;
-  int m_shownFrame = 0;
-  bool m_shown = false;
+  StageState m_stage{};
 };

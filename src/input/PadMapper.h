@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "input/PadButton.h"
-#include "match/Bindings.h"
+#include "input/Bindings.h"
 #include "platform/KeyRepeat.h"
 
 namespace input {

@@ -1,9 +1,8 @@
-// The computer opponent: no memory and no plan. Every tick it looks at what
-// the opponent does and how far away it is, and asks its fighter for a guard,
-// a stand or a new move through the same requests a player's keys make.
+#include "match/Computer.h"
+
 #include <string>
 
-#include "view/VantrokView.h"
+#include "match/Fight.h"
 
 namespace {
 
@@ -18,19 +17,27 @@ bool IsStandingOrWalking(const CString& action) {
   return false;
 }
 
+// Action kinds in strip order (an action's index is kind * 2, plus 1 on the right).
+constexpr int kGuard = 1;
+constexpr int kBack = 2;
+constexpr int kForward = 3;
+constexpr int kJump = 4;
+constexpr int kStand = 5;
+constexpr int kAttack1 = 6;
+
 // Requests for one computer-played fighter, in the words of its own side.
 class Moves {
  public:
-  Moves(CMyRole& me, FightRandom& random)
-      : m_me(me), m_random(random), m_left(me.IsLeft() != FALSE) {}
+  Moves(int player, bool left, FightRandom& random, FightInput* out)
+      : m_player(player), m_random(random), m_out(out), m_left(left) {}
 
   // A choice among n, from the fight's random source.
   int Pick(int n) { return m_random.Next() % n; }
 
-  void Act(const char* kind) { m_me.SetAction(std::string(kind) + (m_left ? "L" : "R")); }
-  void Attack(int n) { Act(("攻击" + std::to_string(n)).c_str()); }
-  void StepBack() { Act("后退"); }
-  void StepForward() { Act("前进"); }
+  void Act(int kind) { m_out->Ask(m_player, kind * 2 + (m_left ? 0 : 1)); }
+  void Attack(int n) { Act(kAttack1 + n - 1); }
+  void StepBack() { Act(kBack); }
+  void StepForward() { Act(kForward); }
   // The direction flags steer the jump; they are set even when the jump
   // itself is refused.
   void JumpBack() { Jump(/*towardsRight=*/!m_left); }
@@ -38,13 +45,13 @@ class Moves {
 
  private:
   void Jump(bool towardsRight) {
-    m_me.SetLeftPressed(towardsRight ? FALSE : TRUE);
-    m_me.SetRightPressed(towardsRight ? TRUE : FALSE);
-    Act("跳跃");
+    m_out->Steer(m_player, !towardsRight, towardsRight);
+    Act(kJump);
   }
 
-  CMyRole& m_me;
+  int m_player;
   FightRandom& m_random;
+  FightInput* m_out;
   bool m_left;
 };
 
@@ -95,30 +102,28 @@ void PlayZantho(Moves& moves, int distance) {
 
 }  // namespace
 
-void CVantrokView::ComputerPlay(int player) {
+void ComputerMoves(const Fight& fight, int player, FightRandom& draws, FightInput* out) {
   if (player != 1 && player != 2) return;
-  CMyRole& me = player == 1 ? m_role1 : m_role2;
-  const CMyRole& opp = player == 1 ? m_role2 : m_role1;
-  const CString& myName = player == 1 ? m_roleName1 : m_roleName2;
+  const CMyRole& me = fight.Role(player);
+  const CMyRole& opp = fight.Role(3 - player);
+  const int myPick = fight.Pick(player);
 
   const CString oppAction = opp.GetAction();
   const bool onLeft = me.IsLeft() != FALSE;
   const bool oppAttacks = Contains(oppAction, "攻击");
 
+  Moves moves(player, onLeft, draws, out);
   // Drop the guard once the attack it was for is over.
   const CString myAction = me.GetAction();
-  if (!oppAttacks && (myAction == "防御L" || myAction == "防御R")) {
-    me.SetAction(onLeft ? "站立L" : "站立R");
-  }
+  if (!oppAttacks && (myAction == "防御L" || myAction == "防御R")) moves.Act(kStand);
 
-  Moves moves(me, m_random);
   if (IsStandingOrWalking(oppAction)) {
     const int distance =
         onLeft ? opp.GetX() - me.GetX() - 100 : me.GetX() - opp.GetX() - 100;
-    if (myName == "Velmora") PlayVelmora(moves, distance, onLeft);
-    else if (myName == "Zantho") PlayZantho(moves, distance);
+    if (myPick == 0) PlayVelmora(moves, distance, onLeft);
+    else if (myPick == 1) PlayZantho(moves, distance);
   } else if (oppAttacks) {
-    moves.Act("防御");
+    moves.Act(kGuard);
   }
   // A jumping, guarding or fallen opponent gets no answer.
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 std::uint64_t HashFightState(const FightState& state) {
-  constexpr std::size_t kWords = sizeof(FightState) / sizeof(std::int32_t);
+  constexpr std::size_t kWords = kFightStateWords;
   std::uint32_t words[kWords];
   std::memcpy(words, &state, sizeof words);
   // FNV-1a over 32-bit words, then a final avalanche.
@@ -77,6 +77,10 @@ bool CheckFightState(const FightState& s, std::string* why) {
   b.Check("stage tick", s.stage.tick, 0, kMaxCount);
   b.Check("stage shown frame", s.stage.shownFrame, 0, 1000);
   b.Check("stage shown", s.stage.shown, 0, 1);
+  b.Check("shown scroll", s.shown.scrollX, -kFar, kFar);
+  b.Check("shown health 1", s.shown.hp1, 0, 100);
+  b.Check("shown health 2", s.shown.hp2, 0, 100);
+  b.Check("shown end", s.shown.over, 0, 1);
   if (b.ok && !s.random.IsValid()) {
     b.ok = false;
     if (why) *why = "random source out of range";

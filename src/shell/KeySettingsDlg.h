@@ -8,7 +8,7 @@
 #include <optional>
 #include <set>
 
-#include "match/Bindings.h"
+#include "input/Bindings.h"
 
 class PadPoller;
 class wxButton;

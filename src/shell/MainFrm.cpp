@@ -8,7 +8,7 @@
 
 #include "platform/CmdUI.h"
 #include "i18n/Tr.h"
-#include "match/Bindings.h"
+#include "input/Bindings.h"
 #include "settings/Settings.h"
 #include "shell/GameCanvas.h"
 #include "view/ReplayDesk.h"

@@ -9,9 +9,8 @@
 #include <sstream>
 
 #include "graphics/AssetCatalogue.h"
+#include "match/Fight.h"
 #include "match/FightRandom.h"
-#include "platform/HeadlessWindow.h"
-#include "view/VantrokView.h"
 
 namespace sim {
 
@@ -51,77 +50,56 @@ int AttackOf(const CString& action) {
 
 bool IsGuard(const CString& action) { return action == "防御L" || action == "防御R"; }
 
-// The computer-against-computer fights of one view, one after another.
-class Arena {
- public:
-  Arena() : m_view(&m_window) {
-    m_view.OnInitialUpdate();
-    m_view.m_quietFightEnd = true;
-    m_fresh = m_view.SaveFight();
-  }
-
-  void Fight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, PairFigures* out) {
-    CVantrokView& v = m_view;
-    // Every fight starts as the first of a session: nothing (the stage's pan,
-    // the fighters' last body size) carries over from the one before.
-    v.RestoreFight(m_fresh);
-    v.m_roleName1 = assets::kFighterNames[fighter1];
-    v.m_roleName2 = assets::kFighterNames[fighter2];
-    v.m_gameMode = CVantrokView::kModeDemo;
-    v.BeginFight(seed);
-    v.m_gameState = CVantrokView::kStateFight;
-
-    CMyRole* roles[2] = {&v.m_role1, &v.m_role2};
-    bool landed[2] = {false, false};
-    int hp[2] = {100, 100};
-    for (int tick = 1; tick <= timeoutTicks; ++tick) {
-      v.StepFight();
-      for (int side = 0; side < 2; ++side) {
-        const CMyRole& me = *roles[side];
-        const int attack = AttackOf(me.GetAction());
-        if (attack != 0 && me.GetFrameIndex() == 0) {
-          ++out->attacks[side][attack].uses;
-          landed[side] = false;
-        }
-      }
-      for (int side = 0; side < 2; ++side) {
-        const CMyRole& victim = *roles[1 - side];
-        const int taken = hp[1 - side] - victim.GetHp();
-        if (taken <= 0) continue;
-        const int attack = AttackOf(roles[side]->GetAction());
-        AttackFigures& f = out->attacks[side][attack];
-        ++f.hits;
-        f.damage += taken;
-        if (IsGuard(victim.GetAction())) ++f.guarded;
-        if (attack != 0 && !landed[side]) {
-          ++f.landed;
-          landed[side] = true;
-        }
-      }
-      hp[0] = v.m_role1.GetHp();
-      hp[1] = v.m_role2.GetHp();
-      if (hp[0] == 0 || hp[1] == 0) {
-        ++out->fights;
-        if (hp[0] == 0 && hp[1] == 0) ++out->draws;
-        else if (hp[1] == 0) ++out->wins1;
-        else ++out->wins2;
-        out->lengths.push_back(tick);
-        return;
+// One computer-against-computer fight, from its seed to a knock-out or the
+// time-out, with its figures added to `out`.
+void RunFight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, PairFigures* out) {
+  FightSetup setup;
+  setup.seed = seed;
+  setup.mode = kModeDemo;
+  setup.fighter1 = fighter1;
+  setup.fighter2 = fighter2;
+  Fight fight;
+  fight.Begin(setup);
+  const FightInput none;
+  bool landed[2] = {false, false};
+  int hp[2] = {100, 100};
+  for (int tick = 1; tick <= timeoutTicks; ++tick) {
+    fight.Step(none);
+    for (int side = 0; side < 2; ++side) {
+      const CMyRole& me = fight.Role(side + 1);
+      const int attack = AttackOf(me.GetAction());
+      if (attack != 0 && me.GetFrameIndex() == 0) {
+        ++out->attacks[side][attack].uses;
+        landed[side] = false;
       }
     }
-    ++out->fights;
-    ++out->timeouts;
+    for (int side = 0; side < 2; ++side) {
+      const CMyRole& victim = fight.Role(2 - side);
+      const int taken = hp[1 - side] - victim.GetHp();
+      if (taken <= 0) continue;
+      const int attack = AttackOf(fight.Role(side + 1).GetAction());
+      AttackFigures& f = out->attacks[side][attack];
+      ++f.hits;
+      f.damage += taken;
+      if (IsGuard(victim.GetAction())) ++f.guarded;
+      if (attack != 0 && !landed[side]) {
+        ++f.landed;
+        landed[side] = true;
+      }
+    }
+    hp[0] = fight.Role(1).GetHp();
+    hp[1] = fight.Role(2).GetHp();
+    if (hp[0] == 0 || hp[1] == 0) {
+      ++out->fights;
+      if (hp[0] == 0 && hp[1] == 0) ++out->draws;
+      else if (hp[1] == 0) ++out->wins1;
+      else ++out->wins2;
+      out->lengths.push_back(tick);
+      return;
+    }
   }
-
- private:
-  HeadlessWindow m_window;
-  CVantrokView m_view;
-  FightState m_fresh;
-};
-
-Arena& SharedArena() {
-  static Arena arena;
-  return arena;
+  ++out->fights;
+  ++out->timeouts;
 }
 
 double Median(const std::vector<int>& sorted) {
@@ -201,9 +179,8 @@ PairFigures RunPairing(int fighter1, int fighter2, int fights, std::uint32_t see
   figures.fighter1 = fighter1;
   figures.fighter2 = fighter2;
   FightRandom seeds(seed);
-  Arena& arena = SharedArena();
   for (int i = 0; i < fights; ++i) {
-    arena.Fight(fighter1, fighter2, static_cast<std::uint32_t>(seeds.Next()), timeoutTicks, &figures);
+    RunFight(fighter1, fighter2, static_cast<std::uint32_t>(seeds.Next()), timeoutTicks, &figures);
     if (progress) progress();
   }
   std::sort(figures.lengths.begin(), figures.lengths.end());

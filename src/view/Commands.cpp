@@ -8,10 +8,12 @@ void CVantrokView::OnStartGame() {
   std::lock_guard<std::mutex> lock(m_drawLock);
   StopPlayback();
   // Leaving a fight ends it; its recording says so.
-  const bool inFight = m_gameState == kStateFight;
-  if (inFight) RecordFightEvent(replay::EventKind::Restart);
+  if (m_gameState == kStateFight) {
+    FightInput restart;
+    restart.Restart();
+    LeaveFight(restart);
+  }
   m_gameState = kStateModeMenu;
-  if (inFight) FightOver(replay::EndReason::Restart);
 }
 
 void CVantrokView::OnUpdateStartGame(CCmdUI* ui) {
@@ -19,25 +21,35 @@ void CVantrokView::OnUpdateStartGame(CCmdUI* ui) {
   ui->SetText(i18n::Tr(state == kStateSplash || state == kStateModeMenu ? "开始游戏" : "重新开始"));
 }
 
-// A playback keeps the scenes of its recording; a fight records the change.
 void CVantrokView::OnScene1() {
-  if (IsPlayingBack()) return;
-  RecordFightEvent(replay::EventKind::Scene, 0);
-  m_backgrounds[0].SetScene(0);
+  SetScene(0);
 }
 void CVantrokView::OnScene2() {
-  if (IsPlayingBack()) return;
-  RecordFightEvent(replay::EventKind::Scene, 1);
-  m_backgrounds[0].SetScene(1);
+  SetScene(1);
 }
 void CVantrokView::OnScene3() {
-  if (IsPlayingBack()) return;
-  RecordFightEvent(replay::EventKind::Scene, 2);
-  m_backgrounds[0].SetScene(2);
+  SetScene(2);
 }
 
-void CVantrokView::OnUpdateScene1(CCmdUI* ui) { ui->SetCheck(m_backgrounds[0].GetScene() == 0); }
-void CVantrokView::OnUpdateScene2(CCmdUI* ui) { ui->SetCheck(m_backgrounds[0].GetScene() == 1); }
-void CVantrokView::OnUpdateScene3(CCmdUI* ui) { ui->SetCheck(m_backgrounds[0].GetScene() == 2); }
+void CVantrokView::SetScene(int scene) {
+  // A playback keeps the scenes of its recording.
+  if (IsPlayingBack()) return;
+  // The fight's stage changes with its next tick; outside a fight the
+  // choice only shows in the menu (each fight draws its own scene).
+  if (FightOnScreen()) m_pending.Scene(scene);
+  m_menuScene = scene;
+}
+
+int CVantrokView::SceneShown() const {
+  // The last choice not yet taken by the fight, else the fight's own.
+  for (auto e = m_pending.events.rbegin(); e != m_pending.events.rend(); ++e) {
+    if (e->kind == FightEventKind::Scene) return e->value;
+  }
+  return FightOnScreen() || IsPlayingBack() ? m_fight.Stage().scene : m_menuScene;
+}
+
+void CVantrokView::OnUpdateScene1(CCmdUI* ui) { ui->SetCheck(SceneShown() == 0); }
+void CVantrokView::OnUpdateScene2(CCmdUI* ui) { ui->SetCheck(SceneShown() == 1); }
+void CVantrokView::OnUpdateScene3(CCmdUI* ui) { ui->SetCheck(SceneShown() == 2); }
 
 void CVantrokView::OnGameHelp() { m_window->DoModalDialog(IDD_GAME_INTRODUCE); }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "i18n/Tr.h"
-#include "match/Bindings.h"
+#include "input/Bindings.h"
 
 const char* const kAboutCredit = "由 Vantrok 开发组制作";
 const char* const kAboutWebsite = "更多游戏源码请访问项目主页：https://vantrok.example.org";

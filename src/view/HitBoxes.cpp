@@ -3,6 +3,8 @@
 // in red, of the frame each fighter shows, where it shows it.
 #include <algorithm>
 
+#include "fighters/MyBone.h"
+#include "graphics/AssetCatalogue.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -28,21 +30,24 @@ void Outline(Surface& s, const CRect& box, std::uint32_t colour) {
 void CVantrokView::DrawHitBoxes() {
   Surface* surface = m_memDC.GetSurface();
   if (!surface) return;
-  auto draw = [&](const CMyRole& role, const CString& pick) {
+  const CMyBone& bone = Fight::Bones();
+  auto draw = [&](const CMyRole& role, int pick) {
     if (!role.ShownVisible()) return;
-    const int table = pick == "Velmora" ? 1 : pick == "Zantho" ? 2 : 0;
+    const int table = pick == 0 ? 1 : pick == 1 ? 2 : 0;
     if (table == 0) return;
-    const CString action = role.GetCurStrip().GetName();
+    const int strip = role.GetCurStripIndex();
+    if (role.GetCurStripSet() < 0 || strip < 0 || strip >= assets::kActionCount) return;
+    const CString action = assets::kActionNames[strip];
     const CPoint at = role.GetShownCorner();
     const int frame = role.GetShownFrame();
-    const BoxSet body = table == 1 ? m_bone.GetBodyBoxes1(action, frame, at.x, at.y)
-                                   : m_bone.GetBodyBoxes2(action, frame, at.x, at.y);
-    const BoxSet attack = table == 1 ? m_bone.GetAttackBoxes1(action, frame, at.x, at.y)
-                                     : m_bone.GetAttackBoxes2(action, frame, at.x, at.y);
+    const BoxSet body = table == 1 ? bone.GetBodyBoxes1(action, frame, at.x, at.y)
+                                   : bone.GetBodyBoxes2(action, frame, at.x, at.y);
+    const BoxSet attack = table == 1 ? bone.GetAttackBoxes1(action, frame, at.x, at.y)
+                                     : bone.GetAttackBoxes2(action, frame, at.x, at.y);
     for (int i = 0; i < body.count; ++i) Outline(*surface, body.boxes[i], kBodyColour);
     for (int i = 0; i < attack.count; ++i) Outline(*surface, attack.boxes[i], kAttackColour);
   };
-  draw(m_role1, m_roleName1);
-  draw(m_role2, m_roleName2);
+  draw(m_fight.Role(1), m_fight.Pick(1));
+  draw(m_fight.Role(2), m_fight.Pick(2));
   surface->Touch();
 }

@@ -10,12 +10,13 @@ namespace {
 constexpr int kPortraitSize = 50;
 constexpr COLORREF kSeeThrough = RGB(0, 255, 0);
 
-// The portrait file of a fighter, or null for a name that is no fighter's.
-LPCTSTR PortraitPath(const CString& name) {
-  for (int fighter = 0; fighter < assets::kFighterCount; ++fighter) {
-    if (name == assets::kFighterNames[fighter]) return assets::kPortraitPaths[fighter];
-  }
-  return nullptr;
+// The portrait file of a fighter, or null for no fighter.
+LPCTSTR PortraitPath(int pick) {
+  return pick >= 0 && pick < assets::kFighterCount ? assets::kPortraitPaths[pick] : nullptr;
+}
+
+CString PickName(int pick) {
+  return pick >= 0 && pick < assets::kFighterCount ? assets::kFighterNames[pick] : "";
 }
 
 void CreateHudFont(CFont& font, int height) {
@@ -33,11 +34,13 @@ void CVantrokView::DrawHud() {
 
   // Portraits are read afresh every frame. One that cannot be read leaves the
   // blit source as it was, and that is what gets copied.
+  const CString name1 = PickName(m_fight.Pick(1));
+  const CString name2 = PickName(m_fight.Pick(2));
   CBitmap portrait1;
   CBitmap portrait2;
-  portrait1.Attach(LoadImageA(nullptr, PortraitPath(m_roleName1), IMAGE_BITMAP, kPortraitSize,
+  portrait1.Attach(LoadImageA(nullptr, PortraitPath(m_fight.Pick(1)), IMAGE_BITMAP, kPortraitSize,
                               kPortraitSize, LR_LOADFROMFILE));
-  portrait2.Attach(LoadImageA(nullptr, PortraitPath(m_roleName2), IMAGE_BITMAP, kPortraitSize,
+  portrait2.Attach(LoadImageA(nullptr, PortraitPath(m_fight.Pick(2)), IMAGE_BITMAP, kPortraitSize,
                               kPortraitSize, LR_LOADFROMFILE));
   auto drawPortrait = [&](CBitmap& portrait, int x) {
     CBitmap* previous = m_bmpDC.SelectObject(&portrait);
@@ -55,15 +58,15 @@ void CVantrokView::DrawHud() {
   CreateHudFont(nameFont, 18);
   CFont* previousFont = m_memDC.SelectObject(&nameFont);
   m_memDC.SetTextColor(RGB(0, 255, 0));
-  if (m_roleName1 == "Velmora") {
+  if (name1 == "Velmora") {
     m_memDC.TextOut(152, 45, "Velmora");
-  } else if (m_roleName1 == "Zantho") {
+  } else if (name1 == "Zantho") {
     m_memDC.TextOut(152, 45, "Zantho");
   }
   // Player 2's name ends near its portrait whichever it is.
-  if (m_roleName2 == "Velmora") {
+  if (name2 == "Velmora") {
     m_memDC.TextOut(538, 45, "Velmora");
-  } else if (m_roleName2 == "Zantho") {
+  } else if (name2 == "Zantho") {
     m_memDC.TextOut(550, 45, "Zantho");
   }
   m_memDC.SelectObject(previousFont);
@@ -82,14 +85,14 @@ void CVantrokView::DrawHud() {
   CBrush red;
   red.CreateSolidBrush(RGB(255, 0, 0));
   previousBrush = m_memDC.SelectObject(&red);
-  m_memDC.Rectangle(154, 72, 154 + m_role1.GetHp(), 92);
-  m_memDC.Rectangle(596 - m_role2.GetHp(), 72, 596, 92);
+  const ShownState& shown = m_fight.Shown();
+  m_memDC.Rectangle(154, 72, 154 + shown.hp1, 92);
+  m_memDC.Rectangle(596 - shown.hp2, 72, 596, 92);
   m_memDC.SelectObject(previousBrush);
   red.DeleteObject();
 }
 
 void CVantrokView::DrawGameOver() {
-  if (m_gameState != kStateGameOver) return;
   m_backgrounds[3].DrawOverlay(&m_memDC, &m_bmpDC);
 
   CFont promptFont;

@@ -33,13 +33,13 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
 
 void NetFightGame::SaveState(int slot) {
   Slot& s = m_slots[static_cast<std::size_t>(slot)];
-  s.fight = m_view->SaveFight();
+  s.fight = m_fight->Save();
   s.held = m_held;
 }
 
 void NetFightGame::LoadState(int slot) {
   const Slot& s = m_slots[static_cast<std::size_t>(slot)];
-  m_view->RestoreFight(s.fight);
+  m_fight->Restore(s.fight);
   m_held = s.held;
 }
 
@@ -68,27 +68,23 @@ void NetFightGame::Actions(const std::array<net::InputBits, 2>& before,
 }
 
 void NetFightGame::Step(net::InputBits player1, net::InputBits player2) {
-  m_stepping = true;
   const std::array<net::InputBits, 2> now = {player1, player2};
+  m_input.Clear();
   Actions(m_held.bits, now, &m_held.heldFor, [this](int player, PlayerAction action, bool down) {
-    if (down) m_view->HandleActionDown(player, action);
-    else m_view->HandleActionUp(player, action);
+    if (down) m_input.Press(player, action);
+    else m_input.Release(player, action);
   });
   m_held.bits = now;
-  ReplayDesk& desk = m_view->Replays();
-  desk.over = false;
-  m_view->StepFight();
-  m_after[m_held.ticks % kScreenHistory] = {m_view->m_gameState,    m_view->m_role1.GetX(),
-                                             m_view->m_role2.GetX(),  m_view->m_role1.GetHp(),
-                                             m_view->m_role2.GetHp(), m_view->FightHash(),
-                                             desk.over,               desk.overTick,
-                                             desk.overHash};
+  const FightOutcome outcome = m_fight->Step(m_input);
+  const Fight& f = *m_fight;
+  m_after[m_held.ticks % kScreenHistory] = {f.Phase(),          f.Role(1).GetX(), f.Role(2).GetX(),
+                                             f.Role(1).GetHp(),  f.Role(2).GetHp(), f.Hash(),
+                                             bool(outcome),      outcome.tick,     outcome.hash};
   ++m_held.ticks;
-  m_stepping = false;
 }
 
 std::uint64_t NetFightGame::Hash() {
-  std::uint64_t h = m_view->FightHash();
+  std::uint64_t h = m_fight->Hash();
   h = Mix(h, m_held.ticks);
   for (int p = 0; p < 2; ++p) {
     h = Mix(h, m_held.bits[p]);
@@ -109,7 +105,7 @@ NetPlay::NetPlay(CVantrokView* view, const NetPlayRequest& request, std::string 
     : m_view(view),
       m_request(request),
       m_gameVersion(std::move(gameVersion)),
-      m_game(view),
+      m_game(&view->m_fight),
       m_match(
           [&] {
             net::MatchConfig c;
@@ -147,8 +143,15 @@ void NetPlay::OnFightStart(const net::FightStart& fight) {
   m_view->m_roleName1 = assets::kFighterNames[fight.fighters[0]];
   m_view->m_roleName2 = assets::kFighterNames[fight.fighters[1]];
   m_view->m_gameMode = CVantrokView::kModeTwoPlayers;
-  m_view->BeginFight(static_cast<std::uint32_t>(fight.seed));
-  m_view->m_backgrounds[0].SetScene(fight.scene);
+  // Both sides begin the same fight from the host's set-up, whatever either
+  // program did before.
+  FightSetup setup;
+  setup.seed = static_cast<std::uint32_t>(fight.seed);
+  setup.mode = kModeTwoPlayers;
+  setup.fighter1 = fight.fighters[0];
+  setup.fighter2 = fight.fighters[1];
+  setup.scene = fight.scene;
+  m_view->BeginFight(setup);
   // Ticks here run on guesses and run again: the replay is written from the
   // confirmed ticks instead.
   m_view->Replays().recording.reset();
@@ -159,9 +162,9 @@ void NetPlay::OnFightStart(const net::FightStart& fight) {
   m_pressedSinceTick = 0;
   m_stage = Stage::Fighting;
   m_traced = 0;
+  m_overScan = 0;
   m_record = Record{};
-  m_record.start = m_view->SaveFight();
-  m_record.start.screen = CVantrokView::kStateFight;
+  m_record.start = m_view->m_fight.Save();
   m_record.fight = fight;
   m_recordAfter.clear();
   m_replayKept = false;
@@ -226,6 +229,11 @@ void NetPlay::FightTick(std::int64_t nowMs) {
   const net::InputBits bits = HeldInput() | m_pressedSinceTick;
   m_pressedSinceTick = 0;
   m_match.Tick(nowMs, bits);
+  // The screen follows the fight as it now stands (a guess until confirmed).
+  if (m_stage == Stage::Fighting || m_stage == Stage::GameOver) {
+    m_view->m_gameState =
+        m_view->m_fight.Phase() == kPhaseOver ? CVantrokView::kStateGameOver : CVantrokView::kStateFight;
+  }
   if (m_match.Phase() == net::MatchPhase::Ended) {
     AfterNetwork(nowMs);
     return;
@@ -240,14 +248,19 @@ void NetPlay::FightTick(std::int64_t nowMs) {
     std::fprintf(stderr, "net: tick %u x1=%d x2=%d hp1=%d hp2=%d hash=%016llx\n", m_traced, a.x1, a.x2, a.hp1,
                  a.hp2, static_cast<unsigned long long>(session->HashAfter(m_traced)));
   }
-  if (confirmed == 0 || m_game.AfterTick(confirmed - 1).screen != CVantrokView::kStateGameOver) return;
+  // The knock-out among the ticks confirmed since the last look: however
+  // many ticks one batch confirms, both sides name the same one.
+  const NetFightGame::After* end = nullptr;
+  for (; m_overScan < m_recordAfter.size() && !end; ++m_overScan) {
+    if (m_recordAfter[m_overScan].over) end = &m_recordAfter[m_overScan];
+  }
+  if (!end) return;
   // The end of the fight is certain now, on both sides: the box of any fight.
-  m_overTick = confirmed - 1;
+  m_overTick = static_cast<std::uint32_t>(end->overTick);
   m_stage = Stage::GameOver;
   KeepReplay();
-  const NetFightGame::After& end = m_game.AfterTick(m_overTick);
   std::fprintf(stderr, "vantrok: network match: game over at tick %u, health %d : %d, hash %016llx\n", m_overTick,
-               end.hp1, end.hp2, static_cast<unsigned long long>(session->HashAfter(m_overTick)));
+               end->hp1, end->hp2, static_cast<unsigned long long>(end->overHash));
   std::fflush(stderr);
   Draw();
   GameOverBox();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "match/Fight.h"
 #include "match/FightState.h"
 #include "match/PlayerActions.h"
 #include "net/NetMatch.h"
@@ -31,7 +32,8 @@ struct NetPlayRequest {
 };
 
 // The real fight as the rollback drives it: a tick turns each player's input
-// bits into the presses and releases the fighters take from keys. A held
+// bits into the presses and releases the fighters take from keys, and steps
+// the fight with them. A held
 // action asks again every tick after 7 ticks (about the half second after
 // which a held key repeats), as a held key does.
 class NetFightGame : public net::IRollbackGame {
@@ -39,7 +41,7 @@ class NetFightGame : public net::IRollbackGame {
   static constexpr int kRepeatAfterTicks = 7;
   static constexpr int kScreenHistory = 128;
 
-  explicit NetFightGame(CVantrokView* view) : m_view(view) {}
+  explicit NetFightGame(Fight* fight) : m_fight(fight) {}
 
   void SaveState(int slot) override;
   void LoadState(int slot) override;
@@ -54,13 +56,11 @@ class NetFightGame : public net::IRollbackGame {
   static void Actions(const std::array<net::InputBits, 2>& before, const std::array<net::InputBits, 2>& now,
                       std::array<std::array<std::uint8_t, kPlayerActionCount>, 2>* heldFor,
                       const std::function<void(int player, PlayerAction action, bool down)>& apply);
-  // True while a tick runs: the presses then come from the fight's inputs.
-  bool Stepping() const { return m_stepping; }
   // What a tick left: the screen, and where and how well the fighters are.
   struct After {
     int screen = 0;
     int x1 = 0, x2 = 0, hp1 = 0, hp2 = 0;
-    std::uint64_t fightHash = 0;  // the view's FightHash()
+    std::uint64_t fightHash = 0;  // the fight's Hash()
     // Whether the fight ended in this tick, and the view's record of it.
     bool over = false;
     int overTick = 0;
@@ -80,11 +80,11 @@ class NetFightGame : public net::IRollbackGame {
     Held held;
   };
 
-  CVantrokView* m_view;
+  Fight* m_fight;
   Held m_held;
+  FightInput m_input;  // the tick's, reused
   std::array<Slot, kSlots> m_slots{};
   std::array<After, kScreenHistory> m_after{};
-  bool m_stepping = false;
 };
 
 class NetPlay {
@@ -111,7 +111,6 @@ class NetPlay {
   bool Click(CPoint point);
   // This side's fighter (0..1), on the pick screen; true when taken.
   bool Pick(int fighter);
-  bool Stepping() const { return m_game.Stepping(); }
 
   // The player leaves (Esc, a menu command, closing the window).
   void Quit();
@@ -146,7 +145,8 @@ class NetPlay {
   std::set<UINT> m_keysHeld;
   net::InputBits m_padHeld = 0;
   net::InputBits m_pressedSinceTick = 0;
-  std::uint32_t m_overTick = 0;  // the confirmed tick that ended the fight
+  std::uint32_t m_overTick = 0;  // the fight's tick of the knock-out
+  std::size_t m_overScan = 0;    // confirmed ticks looked at for the knock-out
   std::int64_t m_leavingSince = 0;
   std::int64_t m_now = 0;
   int m_depth = 0;  // ticks under way (a box opens inside one)

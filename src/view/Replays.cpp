@@ -24,45 +24,88 @@ void CVantrokView::SetReplaySink(std::function<void(const replay::Replay&)> sink
 
 bool CVantrokView::IsPlayingBack() const { return m_replays->playback.has_value(); }
 
-void CVantrokView::RecordFightEvent(replay::EventKind kind, int a, int b) {
+void CVantrokView::RecordFightInput(const FightInput& input) {
   ReplayDesk& d = *m_replays;
-  if (!d.recording || m_gameState != kStateFight) return;
-  // An action no file can hold (only a faulty caller makes one) ends the
-  // recording: a replay without it would not be this fight.
-  const bool action = kind == replay::EventKind::ActionDown || kind == replay::EventKind::ActionUp;
-  if (action && (b < 0 || b >= kPlayerActionCount)) {
-    d.recording.reset();
-    return;
+  if (!d.recording || !m_fight.On()) return;
+  const int tick = m_fight.Tick();
+  for (const FightEvent& e : input.events) {
+    switch (e.kind) {
+      case FightEventKind::Press:
+      case FightEventKind::Release:
+        // An action no file can hold (only a faulty caller makes one) ends
+        // the recording: a replay without it would not be this fight.
+        if (e.value >= kPlayerActionCount) {
+          d.recording.reset();
+          return;
+        }
+        d.recording->events.push_back(replay::Event{
+            tick, e.kind == FightEventKind::Press ? replay::EventKind::ActionDown : replay::EventKind::ActionUp,
+            e.player, e.value});
+        break;
+      case FightEventKind::Escape:
+        d.recording->events.push_back(replay::Event{tick, replay::EventKind::Escape, 0, 0});
+        return;  // the fight is over: nothing after it is this fight's
+      case FightEventKind::Restart:
+        d.recording->events.push_back(replay::Event{tick, replay::EventKind::Restart, 0, 0});
+        return;
+      case FightEventKind::Scene:
+        d.recording->events.push_back(replay::Event{tick, replay::EventKind::Scene, e.value, 0});
+        break;
+      case FightEventKind::Paint:
+        d.recording->events.push_back(replay::Event{tick, replay::EventKind::Paint, 0, 0});
+        break;
+      case FightEventKind::Ask:
+      case FightEventKind::Steer:
+        break;  // the computer's requests are made again in a playback
+    }
   }
-  d.recording->events.push_back(replay::Event{m_fightTick, kind, a, b});
 }
 
 void CVantrokView::NoteFightTick() {
   ReplayDesk& d = *m_replays;
-  if (d.recording && m_gameState == kStateFight && m_fightTick % replay::kHashEvery == 0) {
-    d.recording->hashes.push_back(replay::HashMark{m_fightTick, FightHash()});
+  const int tick = m_fight.Tick();
+  if (d.recording && m_fight.On() && tick % replay::kHashEvery == 0) {
+    d.recording->hashes.push_back(replay::HashMark{tick, m_fight.Hash()});
   }
   if (d.playback) {
     const replay::Replay& r = *d.playback;
-    while (d.nextHash < r.hashes.size() && r.hashes[d.nextHash].tick < m_fightTick) ++d.nextHash;
-    if (d.nextHash < r.hashes.size() && r.hashes[d.nextHash].tick == m_fightTick) {
-      if (r.hashes[d.nextHash].hash != FightHash()) d.mismatchTick = m_fightTick;
+    while (d.nextHash < r.hashes.size() && r.hashes[d.nextHash].tick < tick) ++d.nextHash;
+    if (d.nextHash < r.hashes.size() && r.hashes[d.nextHash].tick == tick) {
+      if (r.hashes[d.nextHash].hash != m_fight.Hash()) d.mismatchTick = tick;
       ++d.nextHash;
     }
   }
 }
 
-void CVantrokView::FightOver(replay::EndReason reason) {
+namespace {
+
+replay::EndReason ReasonOf(FightEnd end) {
+  switch (end) {
+    case FightEnd::Knockout: return replay::EndReason::Knockout;
+    case FightEnd::Escape: return replay::EndReason::Escape;
+    case FightEnd::Restart: return replay::EndReason::Restart;
+    case FightEnd::None: break;
+  }
+  return replay::EndReason::Unfinished;
+}
+
+}  // namespace
+
+void CVantrokView::FightOver(const FightOutcome& outcome) {
+  // A knock-out or Esc leaves the fight on screen under the game-over overlay.
+  if ((outcome.end == FightEnd::Knockout || outcome.end == FightEnd::Escape) && m_gameState == kStateFight) {
+    m_gameState = kStateGameOver;
+  }
   ReplayDesk& d = *m_replays;
   d.over = true;
-  d.overTick = m_fightTick;
-  d.overReason = reason;
-  d.overHash = FightHash();
+  d.overTick = outcome.tick;
+  d.overReason = ReasonOf(outcome.end);
+  d.overHash = outcome.hash;
   if (!d.recording) return;
   replay::Replay finished = std::move(*d.recording);
   d.recording.reset();
-  finished.endTick = m_fightTick;
-  finished.endReason = reason;
+  finished.endTick = d.overTick;
+  finished.endReason = d.overReason;
   finished.endHash = d.overHash;
   if (d.sink) {
     d.sink(finished);
@@ -81,10 +124,8 @@ void CVantrokView::BeginRecording() {
   d.recording.reset();
   if (!d.recordingOn || d.playback) return;
   replay::Replay r;
-  r.seed = m_fightSeed;
-  r.start = SaveFight();
-  // The fight begins once its screen shows; the set-up comes just before.
-  r.start.screen = kStateFight;
+  r.seed = m_fight.Seed();
+  r.start = m_fight.Save();
   r.mode = r.start.mode;
   r.fighter1 = r.start.name1;
   r.fighter2 = r.start.name2;
@@ -98,7 +139,7 @@ void CVantrokView::BeginRecording() {
 void CVantrokView::StartPlayback(const replay::Replay& replay) {
   ReplayDesk& d = *m_replays;
   // A fight under way when a playback begins is kept as it stood.
-  if (d.recording && m_gameState == kStateFight) FightOver(replay::EndReason::Unfinished);
+  if (d.recording && m_gameState == kStateFight) LeaveFight(FightInput{});
   d.recording.reset();
   d.playback = replay;
   d.nextEvent = 0;
@@ -111,8 +152,9 @@ void CVantrokView::StartPlayback(const replay::Replay& replay) {
   d.mismatchTick = -1;
   std::lock_guard<std::mutex> lock(m_drawLock);
   m_paused = false;
-  RestoreFight(replay.start);
-  m_fightSeed = replay.seed;
+  m_pending.Clear();
+  m_fight.Restore(replay.start);
+  m_gameState = kStateFight;
   // As after the menus: text over the stage without a box behind it. The
   // first frame shows at the next tick.
   m_memDC.SetBkMode(TRANSPARENT);
@@ -125,77 +167,63 @@ void CVantrokView::StopPlayback() {
   d.outcome = ReplayDesk::Outcome::Stopped;
 }
 
-void CVantrokView::ApplyRecordedEvent(const replay::Event& e) {
+namespace {
+
+// The recorded events of one tick as the fight's input.
+void AddRecorded(const replay::Event& e, FightInput* input) {
   switch (e.kind) {
-    case replay::EventKind::ActionDown:
-      HandleActionDown(e.a, static_cast<PlayerAction>(e.b));
-      break;
-    case replay::EventKind::ActionUp:
-      HandleActionUp(e.a, static_cast<PlayerAction>(e.b));
-      break;
-    case replay::EventKind::Escape:
-      if (m_gameState == kStateFight) {
-        m_gameState = kStateGameOver;
-        FightOver(replay::EndReason::Escape);
-      }
-      break;
-    case replay::EventKind::Scene:
-      m_backgrounds[0].SetScene(e.a);
-      break;
-    case replay::EventKind::Restart:
-      if (m_gameState == kStateFight) {
-        m_gameState = kStateModeMenu;
-        FightOver(replay::EndReason::Restart);
-      }
-      break;
-    case replay::EventKind::Paint:
-      AdvanceFightFrame();
-      break;
+    case replay::EventKind::ActionDown: input->Press(e.a, static_cast<PlayerAction>(e.b)); break;
+    case replay::EventKind::ActionUp: input->Release(e.a, static_cast<PlayerAction>(e.b)); break;
+    case replay::EventKind::Escape: input->Escape(); break;
+    case replay::EventKind::Scene: input->Scene(e.a); break;
+    case replay::EventKind::Restart: input->Restart(); break;
+    // An older recording's paint between ticks advanced the animation.
+    case replay::EventKind::Paint: input->Paint(); break;
   }
 }
+
+}  // namespace
 
 bool CVantrokView::PlaybackStep(bool draw) {
   ReplayDesk& d = *m_replays;
   const replay::Replay& r = *d.playback;
+  auto matches = [&] {
+    return d.overTick == r.endTick && d.overReason == r.endReason && d.overHash == r.endHash;
+  };
   // The inputs between the last tick and this one.
-  while (d.nextEvent < r.events.size() && r.events[d.nextEvent].tick == m_fightTick && !d.over) {
-    ApplyRecordedEvent(r.events[d.nextEvent++]);
+  m_stepInput.Clear();
+  while (d.nextEvent < r.events.size() && r.events[d.nextEvent].tick == m_fight.Tick()) {
+    AddRecorded(r.events[d.nextEvent++], &m_stepInput);
   }
-  if (d.over) {
-    FinishPlayback(d.overTick == r.endTick && d.overReason == r.endReason && d.overHash == r.endHash,
-                   m_fightTick);
+  const FightOutcome ended = m_fight.Apply(m_stepInput);
+  if (ended) {
+    FightOver(ended);
+    FinishPlayback(matches(), m_fight.Tick());
     return false;
   }
-  if (r.endReason == replay::EndReason::Unfinished && m_fightTick == r.endTick) {
-    FinishPlayback(FightHash() == r.endHash, m_fightTick);
+  if (r.endReason == replay::EndReason::Unfinished && m_fight.Tick() == r.endTick) {
+    FinishPlayback(m_fight.Hash() == r.endHash, m_fight.Tick());
     return false;
   }
-  if (m_gameState != kStateFight || m_fightTick >= r.endTick) {
+  if (!m_fight.On() || m_fight.Tick() >= r.endTick) {
     // The recording goes on where this fight has ended, or the other way round.
-    FinishPlayback(false, m_fightTick);
+    FinishPlayback(false, m_fight.Tick());
     return false;
   }
 
-  ++m_fightTick;
+  const FightOutcome outcome = m_fight.Step(FightInput{});
+  if (outcome) FightOver(outcome);
   if (draw) {
-    {
-      std::lock_guard<std::mutex> lock(m_drawLock);
-      AdvanceFightFrame();
-      PaintFight();
-    }
-    UpdateFight();
-  } else {
-    AdvanceFightFrame();
-    UpdateFight();
+    std::lock_guard<std::mutex> lock(m_drawLock);
+    PaintFight();
   }
   NoteFightTick();
   if (d.mismatchTick >= 0) {
     FinishPlayback(false, d.mismatchTick);
     return false;
   }
-  if (d.over) {
-    FinishPlayback(d.overTick == r.endTick && d.overReason == r.endReason && d.overHash == r.endHash,
-                   m_fightTick);
+  if (outcome) {
+    FinishPlayback(matches(), m_fight.Tick());
     return false;
   }
   return true;

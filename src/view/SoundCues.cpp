@@ -61,11 +61,11 @@ void CVantrokView::ObserveSounds() {
   SoundWatch now;
   now.valid = true;
   now.state = m_gameState;
-  now.scene = m_backgrounds[0].GetScene();
+  now.scene = InFight(now.state) ? m_fight.Stage().scene : 0;
   now.hover = HighlightedEntry();
   now.paused = IsPaused();
-  now.fighters[0] = Watch(m_role1);
-  now.fighters[1] = Watch(m_role2);
+  now.fighters[0] = Watch(m_fight.Role(1));
+  now.fighters[1] = Watch(m_fight.Role(2));
   const SoundWatch was = m_soundWatch;
   now.gameOverSounded = was.gameOverSounded;
 

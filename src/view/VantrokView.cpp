@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "i18n/Tr.h"
 #include "view/ReplayDesk.h"
 
 namespace {
@@ -29,7 +30,7 @@ CVantrokView::~CVantrokView() {
   m_window->KillTimer(kTimerId);
   m_window->SetEventHandler(nullptr);
   // A fight cut off by the end of the program is kept as it stood.
-  if (m_replays->recording && m_gameState == kStateFight) FightOver(replay::EndReason::Unfinished);
+  if (m_replays->recording && m_gameState == kStateFight) LeaveFight(FightInput{});
 }
 
 void CVantrokView::OnInitialUpdate() {
@@ -89,16 +90,8 @@ void CVantrokView::OnTimer(UINT id) {
     std::lock_guard<std::mutex> lock(m_drawLock);
     DrawModeMenu(m_mousePoint);
     DrawFighterPick(m_mousePoint);
-    // The tick's own frame (RenderFight is a frame between ticks).
-    if (m_gameState == kStateFight || m_gameState == kStateGameOver) {
-      ++m_fightTick;
-      AdvanceFightFrame();
-      PaintFight();
-    }
   }
-  // Outside the lock: the game-over box opens in here, with ticks nested in it.
-  UpdateFight();
-  NoteFightTick();
+  FightTick(/*draw=*/true);
   ObserveSounds();
 }
 
@@ -159,42 +152,63 @@ void CVantrokView::RenderFight() {
   const int state = m_gameState;
   if (state != kStateFight && state != kStateGameOver) return;
   if (IsPaused()) {
-    // Shown again as it stands: drawing the fighters would move them on.
+    // The dimmed picture of the pause, as it stands.
     CDC* window = m_window->GetDC();
     window->BitBlt(0, 0, kPlayWidth, kPlayHeight, &m_memDC, 0, 0, SRCCOPY);
     m_window->ReleaseDC(window);
     return;
   }
-  // A frame between ticks (a paint the window system asks for, the end of a
-  // pause) moves the animation on as any drawn frame does: a recording
-  // keeps it.
-  RecordFightEvent(replay::EventKind::Paint);
-  AdvanceFightFrame();
+  // A paint the window system asks for between ticks draws the frame the
+  // fight shows; only ticks move it on.
   PaintFight();
 }
 
-void CVantrokView::AdvanceFightFrame() {
-  m_backgrounds[0].AdvanceScrolling();
-  m_role1.Advance();
-  m_role2.Advance();
+void CVantrokView::FightTick(bool draw) {
+  if (m_gameState != kStateFight && m_gameState != kStateGameOver) return;
+  // The input gathered since the last tick is this tick's.
+  m_stepInput.events.swap(m_pending.events);
+  m_pending.Clear();
+  RecordFightInput(m_stepInput);
+  const FightOutcome outcome = m_fight.Step(m_stepInput);
+  if (outcome) FightOver(outcome);
+  if (draw) {
+    std::lock_guard<std::mutex> lock(m_drawLock);
+    PaintFight();
+  }
+  NoteFightTick();
+  // Outside the lock: the box opens in here, with ticks nested in it.
+  if (outcome.end == FightEnd::Knockout && !m_quietFightEnd) {
+    m_gameOverBoxOpen = true;
+    m_window->MessageBox(i18n::Tr("Game Over!!!"));
+    m_gameOverBoxOpen = false;
+  }
+}
+
+void CVantrokView::LeaveFight(const FightInput& last) {
+  // What was gathered since the last tick reaches the fight first.
+  m_pending.Append(last);
+  RecordFightInput(m_pending);
+  const FightOutcome outcome = m_fight.Apply(m_pending);
+  m_pending.Clear();
+  if (outcome) {
+    FightOver(outcome);
+  } else if (m_fight.On()) {
+    FightOver(FightOutcome{FightEnd::None, m_fight.Tick(), m_fight.Hash()});
+  }
 }
 
 void CVantrokView::PaintFight() {
   const int state = m_gameState;
   if (state != kStateFight && state != kStateGameOver) return;
   CDC* window = m_window->GetDC();
-  m_backgrounds[0].PaintScrolling(&m_memDC, &m_bmpDC);
+  const ShownState& shown = m_fight.Shown();
+  m_backgrounds[0].PaintScrolling(&m_memDC, &m_bmpDC, m_fight.Stage(), shown.scrollX);
   DrawHud();
-  m_role1.Paint(&m_memDC, &m_bmpDC);
-  m_role2.Paint(&m_memDC, &m_bmpDC);
-  DrawGameOver();
+  m_fight.Role(1).Paint(&m_memDC, &m_bmpDC, m_images);
+  m_fight.Role(2).Paint(&m_memDC, &m_bmpDC, m_images);
+  if (shown.over) DrawGameOver();
   if (m_showHitBoxes) DrawHitBoxes();
   DrawPlaybackStatus();
   window->BitBlt(0, 0, kPlayWidth, kPlayHeight, &m_memDC, 0, 0, SRCCOPY);
   m_window->ReleaseDC(window);
-}
-
-void CVantrokView::DrawStage() {
-  m_backgrounds[0].DrawScrolling(&m_memDC, &m_bmpDC);
-  DrawHud();
 }

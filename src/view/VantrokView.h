@@ -1,7 +1,9 @@
-// The game view: the one window in which the whole game happens, and the
-// object that owns the game — every loaded picture, both fighters, the hit-box
-// tables, the current screen and the match mode. One 70 ms timer drives every
-// screen; a worker thread plays the intro splash once.
+// The game view: the presenter and the session around a fight. It owns every
+// loaded picture, the screens and menus, pause, sound cues, the replay desk,
+// a network match, and the `Fight` (match/Fight.h) on screen, which it steps
+// once a tick with the input gathered since the last one and draws from. One
+// 70 ms timer drives every screen; a worker thread plays the intro splash
+// once.
 #pragma once
 
 #include <array>
@@ -14,12 +16,12 @@
 #include <thread>
 
 #include "audio/SoundBoard.h"
-#include "fighters/MyBone.h"
 #include "fighters/MyRole.h"
 #include "graphics/MyBackground.h"
 #include "graphics/MyBitmap.h"
 #include "input/PadMapper.h"
-#include "match/Bindings.h"
+#include "input/Bindings.h"
+#include "match/Fight.h"
 #include "match/FightRandom.h"
 #include "match/FightState.h"
 #include "match/PlayerActions.h"
@@ -53,9 +55,9 @@ class CVantrokView : public IWindowEvents {
   static constexpr int kStateFight = 4;
   static constexpr int kStateGameOver = 5;
   // Match modes (m_gameMode).
-  static constexpr int kModeVsComputer = 1;
-  static constexpr int kModeTwoPlayers = 2;
-  static constexpr int kModeDemo = 11;
+  static constexpr int kModeVsComputer = ::kModeVsComputer;
+  static constexpr int kModeTwoPlayers = ::kModeTwoPlayers;
+  static constexpr int kModeDemo = ::kModeDemo;
 
   static constexpr UINT kTimerId = 1;
   static constexpr UINT kTickMs = 70;
@@ -84,12 +86,20 @@ class CVantrokView : public IWindowEvents {
   void OnKeyUp(UINT vk, UINT repeatCount, UINT flags) override;
   void OnKillFocus(const std::vector<UINT>& heldKeys) override;
 
-  // The fight frame: stage and HUD, both fighters, the game-over overlay, one
-  // copy to the window. Only in the fight and game-over screens.
+  // The fight frame as it stands, drawn again: stage and HUD, both fighters,
+  // the game-over overlay, one copy to the window (the paused fight as it
+  // was left). Only in the fight and game-over screens; nothing moves.
   void RenderFight();
-  // The logic half of a fight tick.
-  void UpdateFight();
-  void DrawStage();
+  // One fight tick of the window: the input gathered since the last tick
+  // goes to the fight (and its recording), the fight steps, and the frame it
+  // shows is drawn (when `draw`). The end of a fight is handled here: the
+  // game-over screen, the recording's end, the "Game Over!!!" box.
+  void FightTick(bool draw);
+  // Leaves the fight between ticks (the start command, a playback, the end
+  // of the program): what was gathered since the last tick, then `last`,
+  // reach it, and a recording under way ends (unfinished, or as `last`
+  // ends the fight).
+  void LeaveFight(const FightInput& last);
 
   // Start-up art and drawing surfaces.
   void LoadAssets();
@@ -104,12 +114,15 @@ class CVantrokView : public IWindowEvents {
   void ModeMenuClick(CPoint point);
   void FighterPickClick(CPoint point);
   void SetupFight();
-  // SetupFight with the given seed for the fight's random source.
+  // A fight of the picks and mode chosen, from the given seed.
   void BeginFight(std::uint32_t seed);
+  // A fight from a whole set-up (a network match's).
+  void BeginFight(const FightSetup& setup);
   void HandleKeyDown(UINT vk);
   void HandleKeyUp(UINT vk);
-  // A player's action pressed or released, from a key or any other device.
-  // Acts only in the fight, with the same rules as the keys.
+  // A player's action pressed or released, from a key or any other device:
+  // it joins the input of the next fight tick. Only in the fight; presses
+  // wait while the fight is paused, releases do not.
   void HandleActionDown(int player, PlayerAction action);
   void HandleActionUp(int player, PlayerAction action);
   // The mode menu and the fighter picks without a mouse: keys and pads move
@@ -120,10 +133,6 @@ class CVantrokView : public IWindowEvents {
   void HandleMenuInput(input::MenuInput input);
   // What the pads did, as PadMapper tells it.
   void HandlePadOutputs(const std::vector<input::PadOutput>& outputs);
-  void ComputerPlay(int player);
-  void UpdateFacing();
-  void ScrollAtEdges();
-  void ResolveCombat();
   void DrawHud();
   void DrawGameOver();
 
@@ -136,6 +145,9 @@ class CVantrokView : public IWindowEvents {
   void OnUpdateScene1(CCmdUI* ui);
   void OnUpdateScene2(CCmdUI* ui);
   void OnUpdateScene3(CCmdUI* ui);
+  // The scene menu's choice (0..2), and the scene it shows checked.
+  void SetScene(int scene);
+  int SceneShown() const;
   void OnGameHelp();
 
   // Pause: P, the Pause key or the View menu's item stop a running fight
@@ -173,15 +185,17 @@ class CVantrokView : public IWindowEvents {
   CDC m_bmpDC;  // blit source: each draw selects its picture here
   std::array<CMyBackground, 4> m_backgrounds;
   std::array<CMyBitmap, 48> m_images;
-  CMyBone m_bone;
   bool m_started = false;
   std::atomic<int> m_gameState{kStateSplash};
   int m_gameMode = kModeVsComputer;
   CPoint m_mousePoint;
+  // The picks of the pick screens (fighter names).
   CString m_roleName1;
-  CMyRole m_role1;
   CString m_roleName2;
-  CMyRole m_role2;
+  // The fight on screen (or the last one), and the input of its next tick.
+  Fight m_fight;
+  FightInput m_pending;
+  FightInput m_stepInput;  // the tick under way's (its buffer is reused)
   KeyBindings m_keyBindings = KeyBindings::Defaults();
   PadBindings m_padBindings = PadBindings::Defaults();
   // The menu entry keys or a pad highlighted (-1 none); it shows while they
@@ -192,22 +206,13 @@ class CVantrokView : public IWindowEvents {
   audio::SoundBoard m_sound;
   SoundWatch m_soundWatch;
 
-  // The fight as one value, and fight ticks without drawing; see
-  // match/FightState.h for what each one promises.
-  FightState SaveFight() const;
-  void RestoreFight(const FightState& state);
-  std::uint64_t FightHash() const;
-  void StepFight();
-  // The two halves of a drawn fight frame: the stage's and both fighters'
-  // animation advance (in that order), and the picture of what they show.
-  void AdvanceFightFrame();
+  // A fight tick without drawing, as the window runs it otherwise.
+  void StepFight() { FightTick(/*draw=*/false); }
+  // The picture of what the fight shows.
   void PaintFight();
-  // The fight's random source: the computer's choices and the scene. Seeded
-  // from the clock at the first paint; each fight reseeds it from its own
-  // next value (the fight's seed).
+  // Where each fight's seed comes from: seeded from the clock at the first
+  // paint; each fight takes its next value.
   FightRandom m_random;
-  std::uint32_t m_fightSeed = 0;
-  int m_fightTick = 0;  // ticks since the fight was set up
   // While set, the end of a fight opens no "Game Over!!!" box (ticks
   // without drawing, replays).
   bool m_quietFightEnd = false;
@@ -228,13 +233,12 @@ class CVantrokView : public IWindowEvents {
   // One recorded tick with the inputs before it, drawn or not. False once
   // the playback is over (its outcome is in Replays()).
   bool PlaybackStep(bool draw);
-  // After each fight tick the window runs (and tests that step fights the
-  // way the window does): the recording's hash records.
+  // After each fight tick: the recording's hash records.
   void NoteFightTick();
-  // An input that changes the fight, as it reaches the game; and the end of
-  // a fight. Both record when a recording is under way.
-  void RecordFightEvent(replay::EventKind kind, int a = 0, int b = 0);
-  void FightOver(replay::EndReason reason);
+  // The input of a tick, as it reaches the fight, and the end of a fight.
+  // Both record when a recording is under way.
+  void RecordFightInput(const FightInput& input);
+  void FightOver(const FightOutcome& outcome);
   ReplayDesk& Replays() { return *m_replays; }
 
   // Hit boxes over the fighters (F2, and the View menu): body boxes in blue,
@@ -262,7 +266,6 @@ class CVantrokView : public IWindowEvents {
   void NetTimer(UINT id);
   std::unique_ptr<NetPlay> m_netPlay;
 
-  void ApplyRecordedEvent(const replay::Event& event);
   void FinishPlayback(bool matched, int tick);
   bool PlaybackKey(UINT vk);
   void BeginRecording();
@@ -271,6 +274,7 @@ class CVantrokView : public IWindowEvents {
 
   IGameWindow* m_window;
   bool m_paused = false;
+  int m_menuScene = 0;  // the scene menu's choice outside a fight
   // Draws the paused fight: the last frame dimmed, "暂停" over it.
   void DrawPaused();
   CBitmap m_backBuffer;  // stays selected in m_memDC

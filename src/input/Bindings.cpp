@@ -1,4 +1,4 @@
-#include "match/Bindings.h"
+#include "input/Bindings.h"
 
 #include <set>
 

@@ -1,4 +1,4 @@
-#include "match/PlayerActions.h"
+#include "input/KeyBindings.h"
 
 KeyBindings KeyBindings::Defaults() {
   KeyBindings keys;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "input/PadButton.h"
-#include "match/PlayerActions.h"
+#include "input/KeyBindings.h"
 
 namespace settings {
 class Settings;

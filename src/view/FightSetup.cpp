@@ -1,0 +1,38 @@
+// Setting up the fight the picks asked for: a new `Fight` from its set-up,
+// and a new recording of it.
+#include "graphics/AssetCatalogue.h"
+#include "view/ReplayDesk.h"
+#include "view/VantrokView.h"
+
+namespace {
+
+int FighterIndex(const CString& name) {
+  for (int i = 0; i < assets::kFighterCount; ++i) {
+    if (name == assets::kFighterNames[i]) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void CVantrokView::SetupFight() {
+  // Each fight has its own seed: a fight is a function of its seed and its
+  // inputs.
+  BeginFight(static_cast<std::uint32_t>(m_random.Next()));
+}
+
+void CVantrokView::BeginFight(std::uint32_t seed) {
+  FightSetup setup;
+  setup.seed = seed;
+  setup.mode = m_gameMode;
+  setup.fighter1 = FighterIndex(m_roleName1);
+  setup.fighter2 = FighterIndex(m_roleName2);
+  BeginFight(setup);
+}
+
+void CVantrokView::BeginFight(const FightSetup& setup) {
+  m_paused = false;
+  m_pending.Clear();
+  m_fight.Begin(setup);
+  BeginRecording();
+}
