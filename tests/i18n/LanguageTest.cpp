@@ -9,7 +9,7 @@
 #include "i18n/Tr.h"
 #include "match/ScreenProbe.h"
 #include "platform/Text.h"
-#include "match/Bindings.h"
+#include "input/Bindings.h"
 #include "view/HelpText.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "match/Bindings.h"
+#include "input/Bindings.h"
 #include "match/ScreenProbe.h"
 #include "settings/Settings.h"
 #include "view/HelpText.h"
