@@ -22,7 +22,8 @@ namespace replay {
 namespace {
 
 constexpr const char* kMagic = "vantrok-replay";
-constexpr std::size_t kStartWords = sizeof(FightState) / sizeof(std::int32_t);
+// The start state's logical words; what its picture shows comes from them.
+constexpr std::size_t kStartWords = kFightStateWords;
 
 std::uint32_t Crc32(std::string_view data) {
   static const std::array<std::uint32_t, 256> table = [] {
@@ -159,7 +160,11 @@ class Reader {
     for (std::size_t i = 0; i < kStartWords; ++i) {
       if (!Number(m_words[i + 1], &words[i])) return Fail("bad start state");
     }
+    m_out->start = FightState{};
     std::memcpy(&m_out->start, words, sizeof words);
+    // Nothing is shown before the first tick but the fight as it starts.
+    m_out->start.shown = ShownState{m_out->start.stage.scrollX, m_out->start.fighter1.hp,
+                                    m_out->start.fighter2.hp, m_out->start.screen == kPhaseOver ? 1 : 0};
     std::string why;
     if (!CheckFightState(m_out->start, &why)) {
       m_error = "start state: " + why;

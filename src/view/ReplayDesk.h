@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "replay/Playback.h"
 #include "replay/Replay.h"
 
 struct ReplayDesk {
@@ -18,8 +19,7 @@ struct ReplayDesk {
 
   // Playback.
   std::optional<replay::Replay> playback;
-  std::size_t nextEvent = 0;
-  std::size_t nextHash = 0;
+  replay::Cursor cursor;
   int speed = 1;  // ticks a timer tick: 1 or 4
   bool paused = false;
   bool stepOnce = false;

@@ -64,16 +64,14 @@ void CVantrokView::RecordFightInput(const FightInput& input) {
 void CVantrokView::NoteFightTick() {
   ReplayDesk& d = *m_replays;
   const int tick = m_fight.Tick();
-  if (d.recording && m_fight.On() && tick % replay::kHashEvery == 0) {
+  // Once a tick, however often it is looked at.
+  if (d.recording && m_fight.On() && tick % replay::kHashEvery == 0 &&
+      (d.recording->hashes.empty() || d.recording->hashes.back().tick != tick)) {
     d.recording->hashes.push_back(replay::HashMark{tick, m_fight.Hash()});
   }
   if (d.playback) {
     const replay::Replay& r = *d.playback;
-    while (d.nextHash < r.hashes.size() && r.hashes[d.nextHash].tick < tick) ++d.nextHash;
-    if (d.nextHash < r.hashes.size() && r.hashes[d.nextHash].tick == tick) {
-      if (r.hashes[d.nextHash].hash != m_fight.Hash()) d.mismatchTick = tick;
-      ++d.nextHash;
-    }
+    if (!replay::HashMatches(r, tick, m_fight.Hash(), &d.cursor)) d.mismatchTick = tick;
   }
 }
 
@@ -142,8 +140,7 @@ void CVantrokView::StartPlayback(const replay::Replay& replay) {
   if (d.recording && m_gameState == kStateFight) LeaveFight(FightInput{});
   d.recording.reset();
   d.playback = replay;
-  d.nextEvent = 0;
-  d.nextHash = 0;
+  d.cursor = replay::Cursor{};
   d.speed = 1;
   d.paused = false;
   d.stepOnce = false;
@@ -167,38 +164,17 @@ void CVantrokView::StopPlayback() {
   d.outcome = ReplayDesk::Outcome::Stopped;
 }
 
-namespace {
-
-// The recorded events of one tick as the fight's input.
-void AddRecorded(const replay::Event& e, FightInput* input) {
-  switch (e.kind) {
-    case replay::EventKind::ActionDown: input->Press(e.a, static_cast<PlayerAction>(e.b)); break;
-    case replay::EventKind::ActionUp: input->Release(e.a, static_cast<PlayerAction>(e.b)); break;
-    case replay::EventKind::Escape: input->Escape(); break;
-    case replay::EventKind::Scene: input->Scene(e.a); break;
-    case replay::EventKind::Restart: input->Restart(); break;
-    // An older recording's paint between ticks advanced the animation.
-    case replay::EventKind::Paint: input->Paint(); break;
-  }
-}
-
-}  // namespace
-
 bool CVantrokView::PlaybackStep(bool draw) {
   ReplayDesk& d = *m_replays;
   const replay::Replay& r = *d.playback;
-  auto matches = [&] {
-    return d.overTick == r.endTick && d.overReason == r.endReason && d.overHash == r.endHash;
-  };
+
   // The inputs between the last tick and this one.
   m_stepInput.Clear();
-  while (d.nextEvent < r.events.size() && r.events[d.nextEvent].tick == m_fight.Tick()) {
-    AddRecorded(r.events[d.nextEvent++], &m_stepInput);
-  }
+  replay::TakeInput(r, m_fight.Tick(), &d.cursor, &m_stepInput);
   const FightOutcome ended = m_fight.Apply(m_stepInput);
   if (ended) {
     FightOver(ended);
-    FinishPlayback(matches(), m_fight.Tick());
+    FinishPlayback(replay::EndMatches(r, ended), m_fight.Tick());
     return false;
   }
   if (r.endReason == replay::EndReason::Unfinished && m_fight.Tick() == r.endTick) {
@@ -223,7 +199,7 @@ bool CVantrokView::PlaybackStep(bool draw) {
     return false;
   }
   if (outcome) {
-    FinishPlayback(matches(), m_fight.Tick());
+    FinishPlayback(replay::EndMatches(r, outcome), m_fight.Tick());
     return false;
   }
   return true;

@@ -184,6 +184,13 @@ void CVantrokView::FightTick(bool draw) {
   }
 }
 
+void CVantrokView::StepFight() {
+  const bool quiet = m_quietFightEnd;
+  m_quietFightEnd = true;
+  FightTick(/*draw=*/false);
+  m_quietFightEnd = quiet;
+}
+
 void CVantrokView::LeaveFight(const FightInput& last) {
   // What was gathered since the last tick reaches the fight first.
   m_pending.Append(last);

@@ -206,8 +206,9 @@ class CVantrokView : public IWindowEvents {
   audio::SoundBoard m_sound;
   SoundWatch m_soundWatch;
 
-  // A fight tick without drawing, as the window runs it otherwise.
-  void StepFight() { FightTick(/*draw=*/false); }
+  // A fight tick without drawing, as the window runs it otherwise; the end
+  // of a fight opens no box.
+  void StepFight();
   // The picture of what the fight shows.
   void PaintFight();
   // Where each fight's seed comes from: seeded from the clock at the first

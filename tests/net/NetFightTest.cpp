@@ -58,8 +58,8 @@ struct Side {
 
   CVantrokView& View() { return game.view; }
   NetPlay* Net() { return game.view.GetNetPlay(); }
-  const CMyRole& Me() { return player == 1 ? View().m_role1 : View().m_role2; }
-  const CMyRole& Other() { return player == 1 ? View().m_role2 : View().m_role1; }
+  const CMyRole& Me() { return player == 1 ? View().m_fight.MutableRole(1) : View().m_fight.MutableRole(2); }
+  const CMyRole& Other() { return player == 1 ? View().m_fight.MutableRole(2) : View().m_fight.MutableRole(1); }
 
   // Walks up to the other fighter, then presses attacks at random.
   void PlayKeys() {
@@ -180,8 +180,8 @@ class NetFight {
 };
 
 int Winner(const CVantrokView& view) {
-  if (view.m_role1.GetHp() == 0) return 2;
-  if (view.m_role2.GetHp() == 0) return 1;
+  if (view.m_fight.Role(1).GetHp() == 0) return 2;
+  if (view.m_fight.Role(2).GetHp() == 0) return 1;
   return 0;
 }
 
@@ -205,20 +205,20 @@ TEST(NetFight, BothProgramsFightTheSameFightToTheSameEnd) {
   // Each side picks on its own pick screen: the host player 1's, the joiner
   // player 2's.
   ASSERT_TRUE(fight.RunUntil([&] { return fight.Fighting(); }, 5000));
-  EXPECT_EQ(fight.host.View().m_role1.GetName(), "Velmora");
-  EXPECT_EQ(fight.join.View().m_role1.GetName(), "Velmora");
-  EXPECT_EQ(fight.host.View().m_role2.GetName(), "Zantho");
-  EXPECT_EQ(fight.join.View().m_role2.GetName(), "Zantho");
+  EXPECT_EQ(fight.host.View().m_fight.MutableRole(1).GetName(), "Velmora");
+  EXPECT_EQ(fight.join.View().m_fight.MutableRole(1).GetName(), "Velmora");
+  EXPECT_EQ(fight.host.View().m_fight.MutableRole(2).GetName(), "Zantho");
+  EXPECT_EQ(fight.join.View().m_fight.MutableRole(2).GetName(), "Zantho");
   EXPECT_EQ(fight.host.View().m_backgrounds[0].GetScene(), fight.join.View().m_backgrounds[0].GetScene());
 
   // Keys of player 2's set move the host's fighter (player 1), and player
   // 1's set the joiner's (player 2): each side's keys drive its own fighter.
-  const int hostStart = fight.host.View().m_role1.GetX();
-  const int joinStart = fight.join.View().m_role2.GetX();
+  const int hostStart = fight.host.View().m_fight.MutableRole(1).GetX();
+  const int joinStart = fight.join.View().m_fight.MutableRole(2).GetX();
   ASSERT_TRUE(fight.RunUntil([&] { return fight.host.hashes.size() > 20 && fight.join.hashes.size() > 20; }, 5000));
-  EXPECT_GT(fight.host.View().m_role1.GetX(), hostStart);
-  EXPECT_LT(fight.join.View().m_role2.GetX(), joinStart);
-  EXPECT_GT(fight.join.View().m_role1.GetX(), hostStart);  // and the other screen shows it
+  EXPECT_GT(fight.host.View().m_fight.MutableRole(1).GetX(), hostStart);
+  EXPECT_LT(fight.join.View().m_fight.MutableRole(2).GetX(), joinStart);
+  EXPECT_GT(fight.join.View().m_fight.MutableRole(1).GetX(), hostStart);  // and the other screen shows it
 
   auto boxes = [](Side& s) { return s.game.window.MessageBoxes().size(); };
   ASSERT_TRUE(fight.RunUntil([&] { return boxes(fight.host) > 0 && boxes(fight.join) > 0; }, 20000LL * kTickMs))
@@ -244,12 +244,12 @@ TEST(NetFight, BothProgramsFightTheSameFightToTheSameEnd) {
     ASSERT_GE(record.inputs.size(), n);
     probe::Game again;
     again.Start();
-    again.view.RestoreFight(record.start);
-    NetFightGame game(&again.view);
+    again.view.m_fight.Restore(record.start);
+    NetFightGame game(&again.view.m_fight);
     game.Reset();
     for (std::size_t t = 0; t < record.inputs.size(); ++t) {
       game.Step(record.inputs[t][0], record.inputs[t][1]);
-      ASSERT_EQ(again.view.FightHash(), record.hashes[t]) << "tick " << t;
+      ASSERT_EQ(again.view.m_fight.Hash(), record.hashes[t]) << "tick " << t;
     }
     EXPECT_EQ(Winner(again.view), winnerAtBox[0]);
   }
@@ -276,9 +276,9 @@ TEST(NetFight, BothProgramsFightTheSameFightToTheSameEnd) {
 TEST(NetFight, APaintMovesNothingAndEscLeavesTheMatchOnBothSides) {
   NetFight fight(LinkConditions{30, 5});
   ASSERT_TRUE(fight.RunUntil([&] { return fight.Fighting() && fight.host.hashes.size() > 30; }, 10000));
-  const std::uint64_t before = fight.host.View().FightHash();
+  const std::uint64_t before = fight.host.View().m_fight.Hash();
   fight.host.game.window.Paint();
-  EXPECT_EQ(fight.host.View().FightHash(), before);
+  EXPECT_EQ(fight.host.View().m_fight.Hash(), before);
 
   fight.join.game.window.KeyDown(VK_ESCAPE);
   EXPECT_EQ(fight.join.View().m_gameState, CVantrokView::kStateModeMenu);
@@ -315,7 +315,7 @@ TEST(NetFight, StatesThatDifferStopBothSidesWithTheTickNamed) {
   // other side never sees.
   ASSERT_TRUE(fight.RunUntil(
       [&] {
-        if (fight.join.Net()) fight.join.View().m_role2.SetHp(fight.join.View().m_role2.GetHp() - 1);
+        if (fight.join.Net()) fight.join.View().m_fight.MutableRole(2).SetHp(fight.join.View().m_fight.MutableRole(2).GetHp() - 1);
         return !fight.host.Net() && !fight.join.Net();
       },
       5000));

@@ -196,7 +196,7 @@ TEST_P(BadArt, TheGameStartsAndADemoFightPlays) {
       ASSERT_TRUE(game.window.Tick());
       const int state = game.view.m_gameState;
       ASSERT_TRUE(state == CVantrokView::kStateFight || state == CVantrokView::kStateGameOver);
-      for (const CMyRole* role : {&game.view.m_role1, &game.view.m_role2}) {
+      for (const CMyRole* role : {&game.view.m_fight.MutableRole(1), &game.view.m_fight.MutableRole(2)}) {
         ASSERT_GE(role->GetHp(), 0);
         ASSERT_LE(role->GetHp(), 100);
       }

@@ -144,9 +144,12 @@ class Monkey {
     int frame = 0;
     CRect rect;
   };
-  static Expected Expect(const CMyRole& role) {
+  Expected Expect(const CMyRole& role) const {
     Expected e;
-    e.strip = role.GetStripForAction();
+    const int index = role.GetStripIndexForAction();
+    if (role.GetStripSet() >= 0 && index >= 0) {
+      e.strip = game.view.m_images[static_cast<std::size_t>(role.GetStripSet() * CMyRole::kStripCount + index)];
+    }
     const int w = e.strip.GetWidth();
     const int h = e.strip.GetHeight();
     e.frame = std::min(role.GetFrameIndex(), e.strip.GetFrameCount() - 1);
@@ -186,7 +189,10 @@ class Monkey {
     CVantrokView& v = game.view;
     const int state = v.m_gameState;
     const bool fight = state == CVantrokView::kStateFight && !v.IsPaused();
-    const Expected before[2] = {Expect(v.m_role1), Expect(v.m_role2)};
+    // The input gathered since the last tick reaches the fighters first.
+    Fight next = v.m_fight;
+    next.Apply(v.m_pending);
+    const Expected before[2] = {Expect(next.Role(1)), Expect(next.Role(2))};
     const int boxes = m_boxes;
     ASSERT_TRUE(game.window.Tick());
     ++m_ticks;
@@ -202,10 +208,10 @@ class Monkey {
     }
     m_checkNextFrame = false;
     if (state == CVantrokView::kStateFight || state == CVantrokView::kStateGameOver) {
-      for (const CMyRole* role : {&v.m_role1, &v.m_role2}) {
+      for (const CMyRole* role : {&v.m_fight.MutableRole(1), &v.m_fight.MutableRole(2)}) {
         // A hit may leave the index past the new strip's end: that is the
         // next tick to look at.
-        if (role->GetFrameIndex() >= role->GetStripForAction().GetFrameCount()) m_checkNextFrame = true;
+        if (role->GetFrameIndex() >= Expect(*role).strip.GetFrameCount()) m_checkNextFrame = true;
         ASSERT_LT(role->GetFrameIndex(), 34);  // the longest strip
       }
     }
@@ -220,13 +226,13 @@ class Monkey {
     const int mode = v.m_gameMode;
     ASSERT_TRUE(mode == CVantrokView::kModeVsComputer || mode == CVantrokView::kModeTwoPlayers ||
                 mode == CVantrokView::kModeDemo);
-    const CMyBackground& stage = v.m_backgrounds[0];
-    ASSERT_GE(stage.GetScene(), 0);
-    ASSERT_LE(stage.GetScene(), 2);
-    ASSERT_GE(stage.GetFrame(), 0);
-    ASSERT_LT(stage.GetFrame(), 8);
+    const StageState& stage = v.m_fight.Stage();
+    ASSERT_GE(stage.scene, 0);
+    ASSERT_LE(stage.scene, 2);
+    ASSERT_GE(stage.frame, 0);
+    ASSERT_LT(stage.frame, 8);
     if (state != CVantrokView::kStateFight && state != CVantrokView::kStateGameOver) return;
-    for (const CMyRole* role : {&v.m_role1, &v.m_role2}) {
+    for (const CMyRole* role : {&v.m_fight.Role(1), &v.m_fight.Role(2)}) {
       ASSERT_GE(role->GetHp(), 0);
       ASSERT_LE(role->GetHp(), 100);
       // Walks, jumps and knock-backs stop at 100 and 650; only the end of an
@@ -236,7 +242,7 @@ class Monkey {
       ASSERT_LE(role->GetX(), CMyRole::kRightLimit + 110);
       ASSERT_EQ(role->GetY(), 335);  // a jump rises only in its art
     }
-    ASSERT_NE(v.m_role1.IsLeft(), v.m_role2.IsLeft());  // one on each side
+    ASSERT_NE(v.m_fight.Role(1).IsLeft(), v.m_fight.Role(2).IsLeft());  // one on each side
   }
 
   std::mt19937 m_random;

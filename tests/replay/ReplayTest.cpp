@@ -40,7 +40,7 @@ std::vector<std::uint64_t> RandomFight(RecordingGame& g, std::mt19937& rng, bool
   v.m_roleName2 = roll(2) ? "Velmora" : "Zantho";
   v.SetupFight();
   v.m_gameState = CVantrokView::kStateFight;
-  std::vector<std::uint64_t> hashes{v.FightHash()};
+  std::vector<std::uint64_t> hashes{v.m_fight.Hash()};
   const int length = toTheEnd ? 20000 : 1 + roll(300);
   const int ending = roll(4);
   for (int tick = 0; tick < length && v.m_gameState == CVantrokView::kStateFight; ++tick) {
@@ -53,8 +53,7 @@ std::vector<std::uint64_t> RandomFight(RecordingGame& g, std::mt19937& rng, bool
     if (roll(200) == 0) (roll(3) == 0 ? v.OnScene1() : roll(2) ? v.OnScene2() : v.OnScene3());
     if (roll(400) == 0) g.window.Paint();  // a paint the window system asks for
     if (roll(600) == 0) {
-      // A pause: presses wait, releases go through, and the frame shown on
-      // resuming moves the animation on.
+      // A pause: presses wait, releases go through, and a paint moves nothing.
       v.TogglePause();
       v.HandleActionDown(1 + roll(2), static_cast<PlayerAction>(roll(kPlayerActionCount)));
       v.HandleActionUp(1 + roll(2), static_cast<PlayerAction>(roll(kPlayerActionCount)));
@@ -63,10 +62,14 @@ std::vector<std::uint64_t> RandomFight(RecordingGame& g, std::mt19937& rng, bool
     }
     v.StepFight();
     v.NoteFightTick();
-    hashes.push_back(v.FightHash());
+    hashes.push_back(v.m_fight.Hash());
   }
   if (v.m_gameState == CVantrokView::kStateFight) {
-    if (ending == 0) g.window.KeyDown(VK_ESCAPE);
+    // Esc ends the fight with the next tick.
+    if (ending == 0) {
+      g.window.KeyDown(VK_ESCAPE);
+      v.StepFight();
+    }
     else if (ending == 1) v.OnStartGame();
     else v.SetupFight();  // abandoned: no replay
   }
@@ -95,12 +98,12 @@ TEST(Replay, AThousandRandomFightsPlayBackToTheSameHashAtEveryTick) {
     knockouts += r.endReason == EndReason::Knockout;
 
     play.view.StartPlayback(r);
-    ASSERT_EQ(play.view.FightHash(), hashes[0]);
+    ASSERT_EQ(play.view.m_fight.Hash(), hashes[0]);
     int tick = 0;
     while (play.view.PlaybackStep(/*draw=*/false)) {
       ++tick;
       ASSERT_LT(static_cast<std::size_t>(tick), hashes.size());
-      ASSERT_EQ(play.view.FightHash(), hashes[static_cast<std::size_t>(tick)]) << "tick " << tick;
+      ASSERT_EQ(play.view.m_fight.Hash(), hashes[static_cast<std::size_t>(tick)]) << "tick " << tick;
     }
     EXPECT_EQ(play.view.Replays().outcome, ReplayDesk::Outcome::Matched) << "at " << play.view.Replays().mismatchTick;
     ++checked;
@@ -119,9 +122,9 @@ replay::Replay SmallReplay() {
     if (i % 20 == 10) g.view.HandleActionUp(1, PlayerAction::MoveRight);
     if (i % 7 == 0) g.view.HandleActionDown(2, PlayerAction::Attack2);
     g.view.StepFight();
-    g.view.NoteFightTick();
   }
   g.window.KeyDown(VK_ESCAPE);
+  g.window.Tick();
   EXPECT_EQ(g.recorded.size(), 1u);
   return g.recorded.empty() ? replay::Replay{} : g.recorded.back();
 }
@@ -236,16 +239,16 @@ TEST(Replay, DuringPlaybackKeysOnlyControlTheSpeed) {
   play.view.StartPlayback(r);
   CVantrokView& v = play.view;
   auto ticked = [&](auto&& act) {
-    const int before = v.m_fightTick;
+    const int before = v.m_fight.Tick();
     act();
-    return v.m_fightTick - before;
+    return v.m_fight.Tick() - before;
   };
   EXPECT_EQ(ticked([&] { play.window.Tick(); }), 1);
   EXPECT_EQ(ticked([&] { play.window.KeyDown('4'); play.window.KeyUp('4'); play.window.Tick(); }), 4);
   EXPECT_EQ(ticked([&] { play.window.KeyDown(VK_SPACE); play.window.Tick(); play.window.Tick(); }), 0);
   EXPECT_EQ(ticked([&] { play.window.KeyDown(VK_RIGHT); play.window.Tick(); play.window.Tick(); }), 1);
   // The players' keys and pads, a paint and the scene menu change nothing.
-  const FightState held = v.SaveFight();
+  const FightState held = v.m_fight.Save();
   play.window.KeyDown('J');
   play.window.KeyDown(VK_NUMPAD2);
   play.window.KeyUp('J');
@@ -259,7 +262,7 @@ TEST(Replay, DuringPlaybackKeysOnlyControlTheSpeed) {
   pad.kind = input::PadOutput::ActionUp;
   pad.action = PlayerAction::MoveLeft;
   v.HandlePadOutputs({pad});
-  EXPECT_EQ(v.SaveFight(), held);
+  EXPECT_EQ(v.m_fight.Save(), held);
   EXPECT_EQ(ticked([&] { play.window.KeyDown('1'); play.window.Tick(); }), 1);
   // The View menu's pause holds the playback, not the recorded inputs.
   EXPECT_EQ(ticked([&] { v.OnPause(); play.window.Tick(); }), 0);
@@ -287,14 +290,19 @@ TEST(Replay, AFightCutOffByTheEndOfTheProgramIsKeptAndPlaysBackToWhereItStopped)
     g.view.SetReplaySink([&](const replay::Replay& r) { recorded.push_back(r); });
     g.StartFight(CVantrokView::kModeDemo, "Zantho", "Velmora");
     for (int i = 0; i < 100; ++i) g.window.Tick();
+    // A paint between ticks draws and moves nothing: nothing to record.
     g.window.Paint();
+    g.window.KeyDown('J');  // no player's key in a demo, but kept as it reached the fight
   }
   ASSERT_EQ(recorded.size(), 1u);
   const replay::Replay& r = recorded[0];
   EXPECT_EQ(r.endReason, EndReason::Unfinished);
   EXPECT_EQ(r.endTick, 100);
   ASSERT_FALSE(r.events.empty());
-  EXPECT_EQ(r.events.back().kind, EventKind::Paint);
+  EXPECT_EQ(r.events.back().kind, EventKind::ActionDown);
+  EXPECT_EQ(std::count_if(r.events.begin(), r.events.end(),
+                          [](const replay::Event& e) { return e.kind == EventKind::Paint; }),
+            0);
   probe::Game play;
   play.Start();
   play.view.StartPlayback(r);
@@ -318,6 +326,7 @@ TEST(Replay, EveryFightIsStoredAndOnlyTheLastFiftyAreKept) {
     for (int i = 0; i < 3; ++i) game.window.Tick();
     game.window.KeyDown(VK_ESCAPE);
     game.window.KeyUp(VK_ESCAPE);
+    game.window.Tick();
   }
   const std::vector<std::filesystem::path> files = replay::List(replay::Folder());
   if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");

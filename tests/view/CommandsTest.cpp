@@ -64,7 +64,7 @@ TEST(MenuCommands, StartItemTextAndSceneChecksFollowTheGame) {
                                               &CVantrokView::OnUpdateScene3};
   for (int chosen = 0; chosen < 3; ++chosen) {
     (view.*scenes[chosen])();
-    EXPECT_EQ(view.m_backgrounds[0].GetScene(), chosen);
+    EXPECT_EQ(view.SceneShown(), chosen);
     for (int item = 0; item < 3; ++item) {
       RecordingUI ui;
       (view.*updates[item])(&ui);

@@ -20,16 +20,16 @@ TEST(HitBoxView, F2ShowsBodyBoxesInBlueAndAttackBoxesInRedOfTheShownFrames) {
   EXPECT_TRUE(v.m_showHitBoxes);
   w.Tick();
   // Standing, both fighters show their body boxes, inside the frames they show.
-  for (const CMyRole* role : {&v.m_role1, &v.m_role2}) {
+  for (const CMyRole* role : {&v.m_fight.MutableRole(1), &v.m_fight.MutableRole(2)}) {
     const CPoint at = role->GetShownCorner();
-    const CMyBitmap strip = role->GetCurStrip();
-    const CRect frame(at.x, at.y, at.x + strip.GetWidth(), at.y + strip.GetHeight());
+    const assets::StripGeometry strip = role->GetCurStrip();
+    const CRect frame(at.x, at.y, at.x + strip.width, at.y + strip.height);
     EXPECT_GT(probe::CountColour(w, frame, probe::kBlue), 40);
   }
   EXPECT_EQ(probe::CountColour(w, kStageBelowHud, probe::kRed), 0);  // nobody attacks
 
   // Velmora's kick: its attack box shows on the frames that strike.
-  v.m_role1.SetX(400);
+  v.m_fight.MutableRole(1).SetX(400);
   v.HandleActionDown(1, PlayerAction::Attack1);
   int redFrames = 0;
   for (int i = 0; i < 40; ++i) {

@@ -41,8 +41,8 @@ TEST(Hud, HealthBarsOnePixelPerPoint) {
     SCOPED_TRACE(testing::Message() << "health " << c.hp1 << " and " << c.hp2);
     probe::Game game;
     game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Zantho");
-    game.view.m_role1.SetHp(c.hp1);
-    game.view.m_role2.SetHp(c.hp2);
+    game.view.m_fight.MutableRole(1).SetHp(c.hp1);
+    game.view.m_fight.MutableRole(2).SetHp(c.hp2);
     game.window.Tick();
     for (int x = 150; x < 260; ++x) {
       ASSERT_EQ(game.window.PixelAt(x, 82), ExpectedPlayer1(x, c.hp1)) << "x " << x;
@@ -56,7 +56,7 @@ TEST(Hud, HealthBarsOnePixelPerPoint) {
   // red, bar outline, grey, frame outline.
   probe::Game game;
   game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Zantho");
-  game.view.m_role1.SetHp(37);
+  game.view.m_fight.MutableRole(1).SetHp(37);
   game.window.Tick();
   for (int y = 66; y < 98; ++y) {
     std::uint32_t want = kRed;
@@ -161,7 +161,8 @@ TEST(GameOverOverlay, BannerAndBlinkingPromptOnlyOnTheGameOverScreen) {
   }
   const int afterwards = std::rand();
 
-  game.view.m_gameState = CVantrokView::kStateGameOver;
+  // Esc ends the fight with the next tick, whose frame is the first over.
+  game.window.KeyDown(VK_ESCAPE);
   std::srand(21);
   for (std::size_t frame = 0; frame < colours.size(); ++frame) {
     SCOPED_TRACE(testing::Message() << "frame " << frame);

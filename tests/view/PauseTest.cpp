@@ -32,22 +32,22 @@ TEST_F(PauseTest, TicksDoNotAdvanceAPausedFightAndTheSameKeyResumes) {
     SCOPED_TRACE(key);
     window.KeyDown('D', KF_REPEAT);  // the walk goes on as the key is held
     window.Tick();
-    const int x = view.m_role1.GetX();
+    const int x = view.m_fight.MutableRole(1).GetX();
     window.KeyDown(key);
     window.KeyUp(key);
     ASSERT_TRUE(view.IsPaused());
     const int presents = window.Presents();
     window.Ticks(30);
-    EXPECT_EQ(view.m_role1.GetX(), x);
+    EXPECT_EQ(view.m_fight.MutableRole(1).GetX(), x);
     EXPECT_EQ(window.Presents(), presents) << "a paused fight is not drawn again";
     window.Paint();  // a paint the window system asks for shows it as it stands
-    EXPECT_EQ(view.m_role1.GetX(), x);
+    EXPECT_EQ(view.m_fight.MutableRole(1).GetX(), x);
 
     window.KeyDown(key);
     window.KeyUp(key);
     EXPECT_FALSE(view.IsPaused());
     window.Ticks(3);
-    EXPECT_GT(view.m_role1.GetX(), x) << "the walk goes on after the pause";
+    EXPECT_GT(view.m_fight.MutableRole(1).GetX(), x) << "the walk goes on after the pause";
   }
 }
 
@@ -75,18 +75,24 @@ TEST_F(PauseTest, KeysWhilePaused) {
   window.KeyUp('P');
   ASSERT_TRUE(view.IsPaused()) << "press, repeats, press: paused again";
 
-  // A press waits; a release reaches the fighter, who does not walk on.
-  const CString action = view.m_role1.GetAction();
+  // A press is dropped; a release waits for the next tick, so that the
+  // fighter does not walk on after the pause.
   window.KeyDown('J');
   view.HandleActionDown(1, PlayerAction::Attack2);
-  EXPECT_EQ(view.m_role1.GetAction(), action);
   window.KeyUp('D');
-  EXPECT_FALSE(view.m_role1.GetRightPressed());
+  FightInput expected;
+  expected.Release(1, PlayerAction::MoveRight);
+  EXPECT_EQ(view.m_pending, expected);
+  const FightState held = view.m_fight.Save();
+  window.Tick();
+  EXPECT_EQ(view.m_fight.Save(), held) << "a paused fight stands still";
 
-  // Esc keeps its meaning: it ends the fight.
+  // Esc keeps its meaning: it ends the fight, at the next tick.
   window.KeyDown(VK_ESCAPE);
-  EXPECT_EQ(view.m_gameState, CVantrokView::kStateGameOver);
   EXPECT_FALSE(view.IsPaused());
+  window.Tick();
+  EXPECT_EQ(view.m_gameState, CVantrokView::kStateGameOver);
+  EXPECT_FALSE(view.m_fight.Role(1).GetRightPressed());
 }
 
 TEST_F(PauseTest, OnlyInAFight) {
@@ -117,7 +123,7 @@ TEST_F(PauseTest, OnlyInAFight) {
 
 TEST_F(PauseTest, AFightWonWhilePausedEndsWhenResumed) {
   window.KeyDown('P');
-  view.m_role2.SetHp(0);
+  view.m_fight.MutableRole(2).SetHp(0);
   window.Ticks(10);
   EXPECT_TRUE(window.MessageBoxes().empty());
   EXPECT_EQ(view.m_gameState, CVantrokView::kStateFight);

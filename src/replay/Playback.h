@@ -1,0 +1,43 @@
+// Playing a recorded fight on a `Fight`: the recorded events of each tick as
+// the tick's input, the hash records checked as the fight goes.
+#pragma once
+
+#include <cstddef>
+
+#include "match/Fight.h"
+#include "replay/Replay.h"
+
+namespace replay {
+
+// A recorded event as the fight's input of its tick.
+void AddToInput(const Event& event, FightInput* input);
+
+// Where a playback stands: the next event and hash record to reach.
+struct Cursor {
+  std::size_t nextEvent = 0;
+  std::size_t nextHash = 0;
+};
+
+// The recorded events before tick `tick` still ahead of `cursor`, appended
+// to `input`.
+void TakeInput(const Replay& replay, int tick, Cursor* cursor, FightInput* input);
+
+// Whether the fight's hash after tick `tick` is the recording's, where the
+// recording has one for that tick (true where it has none).
+bool HashMatches(const Replay& replay, int tick, std::uint64_t hash, Cursor* cursor);
+
+// Whether a fight's end is the one the recording ends with.
+inline bool EndMatches(const Replay& replay, const FightOutcome& end) {
+  const EndReason reason = end.end == FightEnd::Knockout ? EndReason::Knockout
+                           : end.end == FightEnd::Escape ? EndReason::Escape
+                           : end.end == FightEnd::Restart ? EndReason::Restart
+                                                          : EndReason::Unfinished;
+  return end.tick == replay.endTick && reason == replay.endReason && end.hash == replay.endHash;
+}
+
+// Plays the whole recording on `fight` without drawing, from its start to
+// its end. True when the fight matches the recording throughout; `*tick` is
+// the tick where it stopped (the first that differs, or the end).
+bool PlayWhole(const Replay& replay, Fight* fight, int* tick);
+
+}  // namespace replay
