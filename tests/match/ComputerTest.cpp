@@ -279,6 +279,12 @@ TEST(ComputerInTheFight, InTheDemoPlayerOneMovesFirstAndPlayerTwoSeesIt) {
   EXPECT_EQ(fight.Role(1).GetAction(),
             (std::string("攻击") + "12364"[values[1] % 5] + "L").c_str());
   EXPECT_EQ(fight.Role(2).GetAction(), "防御R");
+  // Both asked after the tick's picture: it showed them standing, and their
+  // new actions start on the next tick.
+  for (int p : {1, 2}) {
+    EXPECT_EQ(fight.Role(p).GetCurStripIndex(), p == 1 ? 10 : 11);
+    EXPECT_EQ(fight.Role(p).GetFrameIndex(), 0);
+  }
   FightRandom rest = fight.Random();
   EXPECT_EQ(rest.Next(), values[2]);
 }
