@@ -25,15 +25,15 @@ class SoundCues : public ::testing::Test {
     s.SetInt("audio.effects_volume", 100);
     game.view.SetSoundOutput(&out);
   }
-  void Fight(const char* left, const char* right) {
+  void StartFight(const char* left, const char* right) {
     game.StartFight(CVantrokView::kModeTwoPlayers, left, right);
     game.window.Tick();
     out.Clear();
   }
-  // Both fighters face each other `gap` pixels apart (back edges).
+  // Both fighters face each other, their back edges at the given places.
   void Place(int leftX, int rightX) {
-    game.view.m_role1.SetX(leftX);
-    game.view.m_role2.SetX(rightX);
+    game.Role(1).SetX(leftX);
+    game.Role(2).SetX(rightX);
   }
   static void Act(CMyRole& role, const char* action) {
     role.SetAction(role.IsLeft() ? "站立L" : "站立R");
@@ -72,15 +72,15 @@ TEST_F(SoundCues, EachBlowSwingsOnceAndSoundsItsHitOnTheTickItLands) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.attacker) + " attack " + std::to_string(c.attack));
     const int fighter = std::string(c.attacker) == "Velmora" ? 0 : 1;
-    Fight(c.attacker, c.victim);
+    StartFight(c.attacker, c.victim);
     Place(300, 300 + c.gap);
-    Act(game.view.m_role1, ("攻击" + std::to_string(c.attack) + "L").c_str());
+    Act(game.Role(1), ("攻击" + std::to_string(c.attack) + "L").c_str());
     int swings = 0, landed = 0;
     for (int t = 0; t < 40; ++t) {
-      const int hp = game.view.m_role2.GetHp();
+      const int hp = game.view.m_fight.Role(2).GetHp();
       const auto heard = Tick();
       swings += Count(heard, SwingSound(fighter, c.attack));
-      const bool took = game.view.m_role2.GetHp() < hp;
+      const bool took = game.view.m_fight.Role(2).GetHp() < hp;
       landed += took;
       EXPECT_EQ(Count(heard, HitSound(fighter, c.attack)), took ? 1 : 0) << "tick " << t;
       EXPECT_EQ(Count(heard, audio::kGuard), 0);
@@ -94,15 +94,15 @@ TEST_F(SoundCues, EachBlowSwingsOnceAndSoundsItsHitOnTheTickItLands) {
 }
 
 TEST_F(SoundCues, AGuardedBlowSoundsTheGuardNotTheHit) {
-  Fight("Velmora", "Zantho");
+  StartFight("Velmora", "Zantho");
   Place(300, 400);
-  Act(game.view.m_role2, "防御R");
-  Act(game.view.m_role1, "攻击1L");
+  Act(game.Role(2), "防御R");
+  Act(game.Role(1), "攻击1L");
   int guarded = 0;
   for (int t = 0; t < 40; ++t) {
-    const int hp = game.view.m_role2.GetHp();
+    const int hp = game.view.m_fight.Role(2).GetHp();
     const auto heard = Tick();
-    const bool took = game.view.m_role2.GetHp() < hp;
+    const bool took = game.view.m_fight.Role(2).GetHp() < hp;
     guarded += took;
     EXPECT_EQ(Count(heard, audio::kGuard), took ? 1 : 0) << "tick " << t;
     EXPECT_EQ(Count(heard, HitSound(0, 1)), 0);
@@ -113,9 +113,9 @@ TEST_F(SoundCues, AGuardedBlowSoundsTheGuardNotTheHit) {
 // A knock-down and the end of the fight each sound once, however many
 // ticks follow (the game-over box runs ticks of its own).
 TEST_F(SoundCues, KnockDownAndGameOverSoundOnceEach) {
-  Fight("Velmora", "Zantho");
+  StartFight("Velmora", "Zantho");
   Place(300, 400);
-  game.view.m_role2.SetHp(5);  // the blow ends the fight
+  game.Role(2).SetHp(5);  // the blow ends the fight
   Tick();
   std::vector<std::string> all;
   game.window.SetWhileMessageBoxOpen([&] {
@@ -123,7 +123,7 @@ TEST_F(SoundCues, KnockDownAndGameOverSoundOnceEach) {
       for (const auto& e : Tick()) all.push_back(e);
     }
   });
-  Act(game.view.m_role1, "攻击3L");  // knocks down
+  Act(game.Role(1), "攻击3L");  // knocks down
   for (int t = 0; t < 30; ++t) {
     for (const auto& e : Tick()) all.push_back(e);
   }
@@ -136,8 +136,8 @@ TEST_F(SoundCues, KnockDownAndGameOverSoundOnceEach) {
   game.NewFight(CVantrokView::kModeTwoPlayers);
   Tick();
   out.Clear();
-  game.window.KeyDown(VK_ESCAPE);
-  std::vector<std::string> afterEsc = out.Effects();  // heard at once
+  game.window.KeyDown(VK_ESCAPE);  // the fight ends with the next tick
+  std::vector<std::string> afterEsc = out.Effects();
   for (int t = 0; t < 5; ++t) {
     for (const auto& e : Tick()) afterEsc.push_back(e);
   }
@@ -145,8 +145,8 @@ TEST_F(SoundCues, KnockDownAndGameOverSoundOnceEach) {
 }
 
 TEST_F(SoundCues, AJumpSoundsAsItStartsAndAgainWhenItLands) {
-  Fight("Zantho", "Velmora");
-  Act(game.view.m_role1, "跳跃L");
+  StartFight("Zantho", "Velmora");
+  Act(game.Role(1), "跳跃L");
   std::vector<int> jumpTicks, landTicks;
   for (int t = 0; t < 25; ++t) {
     const auto heard = Tick();
@@ -193,7 +193,7 @@ TEST_F(SoundCues, MusicFollowsTheScreenAndTheScene) {
   game.view.m_roleName1 = "Velmora";
   game.view.m_roleName2 = "Zantho";
   game.NewFight(CVantrokView::kModeTwoPlayers);
-  game.view.m_backgrounds[0].SetScene(0);
+  game.view.SetScene(0);  // the fight's stage takes it with the tick
   game.window.Tick();
   EXPECT_EQ(out.Music(), audio::kSceneMusic[0]);
   // The Scene menu mid-fight.
@@ -218,7 +218,7 @@ TEST_F(SoundCues, MusicFollowsTheScreenAndTheScene) {
 }
 
 TEST_F(SoundCues, PauseAndResumeSoundOnceEach) {
-  Fight("Velmora", "Zantho");
+  StartFight("Velmora", "Zantho");
   game.window.KeyDown('P');  // heard at once
   EXPECT_EQ(out.Effects(), std::vector<std::string>{audio::kPause});
   game.window.KeyUp('P');
@@ -231,17 +231,17 @@ TEST_F(SoundCues, PauseAndResumeSoundOnceEach) {
 // Muted (by M or the menu), a blow is silent and the music at volume 0; the
 // choice is kept in the settings file. Unmuted, the music comes back.
 TEST_F(SoundCues, MuteSilencesEverythingAndIsRemembered) {
-  Fight("Velmora", "Zantho");
+  StartFight("Velmora", "Zantho");
   Place(300, 400);
   game.window.KeyDown('M');
   EXPECT_TRUE(game.view.GetSound().Muted());
   EXPECT_EQ(out.MusicVolume(), 0);
-  Act(game.view.m_role1, "攻击1L");
+  Act(game.Role(1), "攻击1L");
   bool landed = false;
   for (int t = 0; t < 20; ++t) {
-    const int hp = game.view.m_role2.GetHp();
+    const int hp = game.view.m_fight.Role(2).GetHp();
     EXPECT_TRUE(Tick().empty()) << "tick " << t;
-    landed |= game.view.m_role2.GetHp() < hp;
+    landed |= game.view.m_fight.Role(2).GetHp() < hp;
   }
   EXPECT_TRUE(landed);
   settings::Settings saved(settings::AppSettings().File());

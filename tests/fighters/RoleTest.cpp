@@ -1,32 +1,39 @@
 #include <gtest/gtest.h>
 
 #include "fighters/MyRole.h"
+#include <string>
+#include <vector>
+
+#include "graphics/AssetCatalogue.h"
+#include "support/BmpWriter.h"
 #include "support/DrawBuffers.h"
+#include "support/TempDir.h"
 
 namespace {
 
-// A fighter with strips of the given frame counts for every action, without
-// pictures: drawing then moves and animates exactly as with art.
-CMyRole MakeRole(const char* name, int x, bool isLeft, int frames = 6) {
-  static const char* kActions[24] = {"倒地L", "倒地R", "防御L", "防御R", "后退L", "后退R",
-                                     "前进L", "前进R", "跳跃L", "跳跃R", "站立L", "站立R",
-                                     "攻击1L", "攻击1R", "攻击2L", "攻击2R", "攻击3L", "攻击3R",
-                                     "攻击4L", "攻击4R", "攻击5L", "攻击5R", "攻击6L", "攻击6R"};
-  std::array<CMyBitmap, 24> strips;
-  for (int i = 0; i < 24; ++i) {
-    const bool body = i == 2 || i == 3 || i == 10 || i == 11;
-    strips[i].Load("no-such-file.bmp", kActions[i], body ? 70 + i : 150, 100, frames);
-  }
+// A fighter of the given name on the strips of fighter `strips` (by default
+// the named fighter's; Velmora's for any other name). No pictures: the
+// strips' frame geometry comes from the art catalogue.
+CMyRole MakeRole(const char* name, int x, bool isLeft, int strips = -2) {
   CMyRole role;
   role.Init(x, 335, 1, isLeft ? TRUE : FALSE);
   role.SetName(name);
-  role.SetStrips(strips);
+  if (strips == -2) strips = std::string(name) == "Zantho" ? 1 : 0;
+  role.SetStripSet(strips);
   return role;
 }
 
+// The frame count of the strip of `action` for fighter `set`.
+int Frames(int set, const char* action) {
+  for (int i = 0; i < assets::kActionCount; ++i) {
+    if (std::string(action) == assets::kActionNames[i]) return assets::Strip(set, i).frames;
+  }
+  ADD_FAILURE() << "no action " << action;
+  return 0;
+}
+
 void PlayOut(CMyRole& role, int ticks) {
-  testdraw::DrawBuffers b;
-  for (int i = 0; i < ticks; ++i) role.Draw(&b.memDC, &b.bmpDC);
+  for (int i = 0; i < ticks; ++i) role.Advance();
 }
 
 TEST(Role, InitResetsEverythingForAFight) {
@@ -116,9 +123,9 @@ TEST(Role, AttacksCarryTheFighterWhenTheyEnd) {
   };
   for (const Case& c : cases) {
     const bool isLeft = c.action[std::char_traits<char>::length(c.action) - 1] == 'L';
-    CMyRole role = MakeRole(c.name, c.x, isLeft, 4);
+    CMyRole role = MakeRole(c.name, c.x, isLeft);
     role.SetAction(c.action);
-    PlayOut(role, 3);
+    PlayOut(role, Frames(role.GetStripSet(), c.action) - 1);
     EXPECT_EQ(role.GetX(), c.x) << "no move before the last frame";
     PlayOut(role, 1);
     EXPECT_EQ(role.GetX(), c.after) << c.name << " " << c.action;
@@ -126,39 +133,125 @@ TEST(Role, AttacksCarryTheFighterWhenTheyEnd) {
   }
 }
 
-TEST(Role, GuardRepeatsAndOneFrameActionsEndAtOnce) {
-  CMyRole guard = MakeRole("Velmora", 300, true, 3);
+TEST(Role, GuardRepeatsAndEveryOtherActionEndsAfterOnePass) {
+  // A guard plays its strip over and over until asked to stand.
+  CMyRole guard = MakeRole("Velmora", 300, true);
   guard.SetAction("防御L");
-  std::vector<int> shown;
-  for (int i = 0; i < 7; ++i) {
-    shown.push_back(guard.GetFrameIndex());
+  const int guardFrames = Frames(0, "防御L");
+  std::vector<int> shown, want;
+  for (int i = 0; i < 3 * guardFrames + 1; ++i) {
+    want.push_back(i % guardFrames);
     PlayOut(guard, 1);
+    shown.push_back(guard.GetShownFrame());
   }
-  EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 0, 1, 2, 0}));
+  EXPECT_EQ(shown, want);
   EXPECT_EQ(guard.GetAction(), "防御L");
 
-  CMyRole quick = MakeRole("Velmora", 300, true, 1);
-  quick.SetAction("攻击1L");
-  PlayOut(quick, 1);
-  EXPECT_EQ(quick.GetAction(), "站立L");
-  EXPECT_EQ(quick.GetX(), 350);
+  // Everything else shows each frame once, then the fighter stands.
+  for (const char* action : {"攻击1R", "跳跃R", "前进R", "倒地R"}) {
+    CMyRole role = MakeRole("Zantho", 400, false);
+    role.SetAction(action);
+    const int frames = Frames(1, action);
+    for (int i = 0; i < frames; ++i) {
+      EXPECT_EQ(role.GetAction(), action) << i;
+      PlayOut(role, 1);
+      EXPECT_EQ(role.GetShownFrame(), i) << action;
+    }
+    EXPECT_EQ(role.GetAction(), "站立R") << action;
+  }
+}
+
+TEST(Role, FramesShowWhereTheFighterStandsAndOnlyEveryDelayTicks) {
+  // On the left the frame's left edge is the fighter's x; on the right its
+  // right edge; its bottom the feet.
+  CMyRole left = MakeRole("Velmora", 300, true);
+  EXPECT_TRUE(left.Advance());
+  EXPECT_TRUE(left.ShownVisible());
+  EXPECT_EQ(left.GetShownCorner(), CPoint(300, 335 - 94));  // stand: 78 x 94
+  EXPECT_EQ(left.GetCurStripSet(), 0);
+  EXPECT_EQ(left.GetCurStripIndex(), 10);
+  CMyRole right = MakeRole("Zantho", 300, false);
+  right.Advance();
+  EXPECT_EQ(right.GetShownCorner(), CPoint(300 - 64, 335 - 106));  // stand: 64 x 106
+  EXPECT_EQ(right.GetCurStrip().frames, 10);
+
+  // A delay of 3: a frame on every third tick only.
+  CMyRole slow;
+  slow.Init(300, 335, 3, TRUE);
+  slow.SetStripSet(0);
+  std::vector<bool> drew;
+  for (int i = 0; i < 6; ++i) drew.push_back(slow.Advance());
+  EXPECT_EQ(drew, (std::vector<bool>{false, false, true, false, false, true}));
+  EXPECT_EQ(slow.GetFrameIndex(), 2);
+
+  // Without strips nothing shows, and the action still ends.
+  CMyRole none = MakeRole("Velmora", 300, true, -1);
+  none.SetAction("攻击1L");
+  none.Advance();
+  EXPECT_EQ(none.GetCurStrip().width, 0);
+  EXPECT_EQ(none.GetBodyWidth(), 0);
+  EXPECT_EQ(none.GetAction(), "站立L");
+}
+
+// Paint draws the frame the last advance chose, from the caller's pictures
+// (fighter `set`'s strips at set * 24 + index), and changes nothing.
+TEST(Role, PaintDrawsTheShownFrameFromTheCallersPictures) {
+  testdir::ScratchDir dir;
+  // Zantho's 站立R strip (64 x 106, 10 frames), each frame in a colour of its own.
+  const std::string path = dir.Prepare("stand.bmp");
+  testbmp::Write(path, testbmp::Make(64, 106 * 10, [](int, int y) {
+                   return static_cast<std::uint32_t>(0x102030 + y / 106);
+                 }));
+  std::vector<CMyBitmap> images(2 * CMyRole::kStripCount);
+  images[CMyRole::kStripCount + 11].Load(path.c_str(), "站立R", 64, 106, 10);
+
+  CMyRole role = MakeRole("Zantho", 500, false);
+  PlayOut(role, 3);  // shows frame 2 at (436, 229)
+  const FighterState before = role.SaveState();
+  testdraw::DrawBuffers b;
+  b.Fill(0);
+  role.Paint(&b.memDC, &b.bmpDC, images);
+  EXPECT_EQ(role.SaveState(), before);
+  EXPECT_EQ(b.At(436, 229), 0x102032u);
+  EXPECT_EQ(b.At(499, 334), 0x102032u);
+  EXPECT_EQ(b.At(435, 229), 0u);
+  EXPECT_EQ(b.At(500, 334), 0u);
+  EXPECT_EQ(b.At(436, 335), 0u);
+
+  // Too few pictures, or no strips bound: no picture is selected (nothing
+  // read out of bounds), so a blit source with none draws nothing.
+  testdraw::DrawBuffers fresh;
+  fresh.Fill(0);
+  role.Paint(&fresh.memDC, &fresh.bmpDC,
+             std::span<const CMyBitmap>(images).first(CMyRole::kStripCount));
+  EXPECT_EQ(fresh.At(436, 229), 0u);
+  CMyRole none = MakeRole("Zantho", 500, false, -1);
+  PlayOut(none, 1);
+  none.Paint(&fresh.memDC, &fresh.bmpDC, images);
+  EXPECT_EQ(fresh.At(436, 229), 0u);
 }
 
 TEST(Role, OnlyStandAndGuardFramesSetTheBodySize) {
   CMyRole role = MakeRole("Velmora", 300, true);
-  PlayOut(role, 1);  // stand L: width 80
-  EXPECT_EQ(role.GetBodyWidth(), 80);
+  PlayOut(role, 1);  // stand: 78 x 94
+  EXPECT_EQ(role.GetBodyWidth(), 78);
+  EXPECT_EQ(role.GetBodyHeight(), 94);
   role.SetAction("攻击1L");
   PlayOut(role, 2);
-  EXPECT_EQ(role.GetBodyWidth(), 80);
+  EXPECT_EQ(role.GetBodyWidth(), 78);
   role.SetAction("站立L");
   role.SetAction("防御L");
+  PlayOut(role, 1);  // guard: 77 x 97
+  EXPECT_EQ(role.GetBodyWidth(), 77);
+  EXPECT_EQ(role.GetBodyHeight(), 97);
+  role.SetAction("站立L");
+  role.SetAction("跳跃L");
   PlayOut(role, 1);
-  EXPECT_EQ(role.GetBodyWidth(), 72);
+  EXPECT_EQ(role.GetBodyWidth(), 77);
 }
 
 TEST(Role, AFrameIndexPastTheStripAfterAHitIsSafe) {
-  CMyRole role = MakeRole("Velmora", 300, true, 6);
+  CMyRole role = MakeRole("Velmora", 300, true);
   role.SetAction("攻击4L");
   PlayOut(role, 5);
   role.TakeHit("Zantho", "攻击3R");  // knocked down, frame index kept
@@ -166,7 +259,9 @@ TEST(Role, AFrameIndexPastTheStripAfterAHitIsSafe) {
   EXPECT_EQ(role.GetFrameIndex(), 5);
   role.SetFrameIndex(40);  // far past any strip
   PlayOut(role, 1);
-  EXPECT_EQ(role.GetFrameIndex(), (40 + 1) % 6);
+  const int fallFrames = Frames(0, "倒地L");  // 19
+  EXPECT_EQ(role.GetShownFrame(), fallFrames - 1);  // the strip's last
+  EXPECT_EQ(role.GetFrameIndex(), (40 + 1) % fallFrames);
 }
 
 TEST(Role, HitReactions) {

@@ -30,9 +30,16 @@ struct Seen {
 };
 
 Seen Look(const CVantrokView& v) {
-  return {v.m_role1.GetAction().str(),     v.m_role2.GetAction().str(),
-          v.m_role1.GetLeftPressed() != 0, v.m_role1.GetRightPressed() != 0,
-          v.m_role2.GetLeftPressed() != 0, v.m_role2.GetRightPressed() != 0};
+  const CMyRole& r1 = v.m_fight.Role(1);
+  const CMyRole& r2 = v.m_fight.Role(2);
+  return {r1.GetAction().str(),     r2.GetAction().str(),     r1.GetLeftPressed() != 0,
+          r1.GetRightPressed() != 0, r2.GetLeftPressed() != 0, r2.GetRightPressed() != 0};
+}
+
+// What the fight shows after the view's next tick.
+Seen AfterTick(probe::Game& game) {
+  game.view.StepFight();
+  return Look(game.view);
 }
 
 // Presses or lets go of a button, pulling the trigger all the way for RT.
@@ -44,13 +51,20 @@ void Hold(input::FakeGamepads& pads, int pad, PadButton button, bool held) {
   }
 }
 
-// A fight in `mode` with player 1 on the left or the right, both standing.
+// A fight in `mode` with player 1 on the left or the right, both standing
+// far apart. Always the same fight: the computer's moves in the tick after
+// are the same for every input that leaves its fighter alone.
 void Fresh(probe::Game& game, int mode, bool p1Left) {
+  game.view.m_random.Seed(1);
   game.NewFight(mode);
-  game.view.m_role1.SetLeft(p1Left ? TRUE : FALSE);
-  game.view.m_role2.SetLeft(p1Left ? FALSE : TRUE);
-  game.view.m_role1.SetAction(p1Left ? "站立L" : "站立R");
-  game.view.m_role2.SetAction(p1Left ? "站立R" : "站立L");
+  CMyRole& r1 = game.Role(1);
+  CMyRole& r2 = game.Role(2);
+  r1.SetLeft(p1Left ? TRUE : FALSE);
+  r2.SetLeft(p1Left ? FALSE : TRUE);
+  r1.SetX(p1Left ? 150 : 600);
+  r2.SetX(p1Left ? 600 : 150);
+  r1.SetAction(p1Left ? "站立L" : "站立R");
+  r2.SetAction(p1Left ? "站立R" : "站立L");
 }
 
 TEST(PadPlay, EachButtonAsksWhatItsKeyAsksOfItsPadsPlayer) {
@@ -70,20 +84,25 @@ TEST(PadPlay, EachButtonAsksWhatItsKeyAsksOfItsPadsPlayer) {
           const UINT key = player == 1 ? pair.key1 : pair.key2;
           Fresh(rig.game, mode, p1Left);
           rig.game.window.KeyDown(key);
-          const Seen keyDown = Look(rig.game.view);
+          const FightInput keyDownInput = rig.game.view.m_pending;
+          const Seen keyDown = AfterTick(rig.game);
           rig.game.window.KeyUp(key);
-          const Seen keyUp = Look(rig.game.view);
+          const FightInput keyUpInput = rig.game.view.m_pending;
+          const Seen keyUp = AfterTick(rig.game);
 
           Fresh(rig.game, mode, p1Left);
-          const Seen before = Look(rig.game.view);
+          const Seen before = AfterTick(rig.game);
+          Fresh(rig.game, mode, p1Left);
           const int pad = player == 1 ? pad1 : pad2;
           Hold(rig.pads, pad, pair.button, true);
           rig.Poll();
-          const Seen padDown = Look(rig.game.view);
+          EXPECT_EQ(rig.game.view.m_pending, keyDownInput);
+          const Seen padDown = AfterTick(rig.game);
           EXPECT_EQ(padDown, keyDown);
           Hold(rig.pads, pad, pair.button, false);
           rig.Poll();
-          EXPECT_EQ(Look(rig.game.view), keyUp);
+          EXPECT_EQ(rig.game.view.m_pending, keyUpInput);
+          EXPECT_EQ(AfterTick(rig.game), keyUp);
           // Only a person's pad moves its fighter: the second pad only in the
           // two-player game, neither in the demo.
           const bool person = mode == CVantrokView::kModeTwoPlayers ||
@@ -116,12 +135,14 @@ TEST(PadPlay, TheStickWalksJumpsAndGuardsOnlyPastItsDeadZone) {
     Fresh(rig.game, CVantrokView::kModeVsComputer, true);
     rig.pads.SetStick(pad, c.x, c.y);
     rig.Poll();
-    EXPECT_EQ(rig.game.view.m_role1.GetAction(), c.action);
-    EXPECT_EQ(rig.game.view.m_role1.GetRightPressed() != 0, c.x > dz);
-    EXPECT_EQ(rig.game.view.m_role1.GetLeftPressed() != 0, c.x < -dz);
+    const Seen held = AfterTick(rig.game);
+    EXPECT_EQ(held.action1, c.action);
+    EXPECT_EQ(held.right1, c.x > dz);
+    EXPECT_EQ(held.left1, c.x < -dz);
     rig.pads.SetStick(pad, 0, 0);
     rig.Poll();
-    EXPECT_FALSE(rig.game.view.m_role1.GetLeftPressed() || rig.game.view.m_role1.GetRightPressed());
+    const Seen let = AfterTick(rig.game);
+    EXPECT_FALSE(let.left1 || let.right1);
   }
   // The right trigger is a button from half way down.
   const int half = input::PadMapper::kTriggerThreshold;
@@ -129,7 +150,7 @@ TEST(PadPlay, TheStickWalksJumpsAndGuardsOnlyPastItsDeadZone) {
     Fresh(rig.game, CVantrokView::kModeVsComputer, true);
     rig.pads.SetTriggers(pad, 0, pull);
     rig.Poll();
-    EXPECT_EQ(rig.game.view.m_role1.GetAction(), action) << pull;
+    EXPECT_EQ(AfterTick(rig.game).action1, action) << pull;
     rig.pads.SetTriggers(pad, 0, 0);
     rig.Poll();
   }
@@ -144,10 +165,10 @@ TEST(PadPlay, PullingOutAPadLetsGoOfWhatItHeld) {
     rig.Poll();
     rig.pads.Set(pad, PadButton::Down, true);
     rig.Poll();
-    EXPECT_EQ(rig.game.view.m_role1.GetAction(), "防御L");
+    EXPECT_EQ(AfterTick(rig.game).action1, "防御L");
     rig.pads.Unplug(pad);
     rig.Poll();
-    EXPECT_EQ(rig.game.view.m_role1.GetAction(), "站立L");  // stands up mid-guard
+    EXPECT_EQ(AfterTick(rig.game).action1, "站立L");  // stands up mid-guard
     EXPECT_EQ(rig.mapper.PadCount(), 0);
 
     // A walk held on the stick stops too, repeats and all.
@@ -155,13 +176,14 @@ TEST(PadPlay, PullingOutAPadLetsGoOfWhatItHeld) {
     rig.Poll();
     rig.pads.SetStick(again, 30000, 0);
     rig.Poll();
-    EXPECT_TRUE(rig.game.view.m_role1.GetRightPressed());
+    EXPECT_TRUE(AfterTick(rig.game).right1);
     rig.pads.Unplug(again);
     rig.Poll();
-    EXPECT_FALSE(rig.game.view.m_role1.GetRightPressed());
-    rig.game.view.m_role1.SetAction("站立L");
+    EXPECT_FALSE(AfterTick(rig.game).right1);
+    rig.game.Role(1).SetAction("站立L");
     rig.Poll(1000);
-    EXPECT_EQ(rig.game.view.m_role1.GetAction(), "站立L");
+    EXPECT_FALSE(rig.game.Queued());
+    EXPECT_EQ(AfterTick(rig.game).action1, "站立L");
   }
 }
 
@@ -171,8 +193,9 @@ TEST(PadPlay, PadsKeepTheirPlayerUntilPulledOutAndNewPadsFillTheGap) {
   auto attack1 = [&](int pad) {
     Fresh(rig.game, CVantrokView::kModeTwoPlayers, true);
     rig.Tap(pad, PadButton::X);
-    const bool p1 = rig.game.view.m_role1.GetAction() == "攻击1L";
-    const bool p2 = rig.game.view.m_role2.GetAction() == "攻击1R";
+    const Seen seen = AfterTick(rig.game);
+    const bool p1 = seen.action1 == "攻击1L";
+    const bool p2 = seen.action2 == "攻击1R";
     return p1 && p2 ? 3 : p1 ? 1 : p2 ? 2 : 0;  // whose fighter it moved
   };
   const int first = rig.pads.Plug();
@@ -192,7 +215,8 @@ TEST(PadPlay, PadsKeepTheirPlayerUntilPulledOutAndNewPadsFillTheGap) {
   rig.pads.Set(fourth, PadButton::X, true);
   Fresh(rig.game, CVantrokView::kModeTwoPlayers, true);
   rig.Poll();
-  EXPECT_EQ(rig.game.view.m_role1.GetAction(), "站立L");
+  EXPECT_FALSE(rig.game.Queued());
+  EXPECT_EQ(AfterTick(rig.game).action1, "站立L");
   rig.pads.Set(fourth, PadButton::X, false);
   rig.Poll();
   EXPECT_EQ(attack1(fourth), 1);

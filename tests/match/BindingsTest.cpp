@@ -34,9 +34,12 @@ TEST(Rebinding, AFreeKeyMovesTheActionToItAndTheFightObeysIt) {
   EXPECT_EQ(r.outcome, RebindResult::Bound);
   ExpectNoKeyDoubled(game.view.m_keyBindings);
   game.window.KeyDown('W');
-  EXPECT_EQ(game.view.m_role1.GetAction(), "站立L");  // the old key is free
+  EXPECT_FALSE(game.Queued());  // the old key is free
+  game.window.Tick();
+  EXPECT_EQ(game.view.m_fight.Role(1).GetAction(), "站立L");
   game.window.KeyDown(VK_SPACE);
-  EXPECT_EQ(game.view.m_role1.GetAction(), "跳跃L");
+  game.window.Tick();
+  EXPECT_EQ(game.view.m_fight.Role(1).GetAction(), "跳跃L");
 }
 
 TEST(Rebinding, AKeyInUseIsSwappedAndReservedKeysAreRefused) {

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "match/ScreenProbe.h"
+#include "match/Computer.h"
+#include "match/Fight.h"
+#include "match/FightRandom.h"
 
 namespace {
 
@@ -111,33 +113,49 @@ void Place(CMyRole& me, CMyRole& opp, bool onLeft, int distance, const char* opp
   opp.SetAction(std::string(oppKind) + (opp.IsLeft() ? "L" : "R"));
 }
 
+// The computer's decisions are requests in an input value: they are read
+// here from the fight and its random source, then applied to the fight as
+// the tick would, so that what its fighter takes can be seen.
 class ComputerTest : public ::testing::Test {
  protected:
-  void SetUp() override { game.StartFight(CVantrokView::kModeDemo, "Velmora", "Zantho"); }
-  CMyRole& Me(int player) { return player == 1 ? game.view.m_role1 : game.view.m_role2; }
-  CMyRole& Opp(int player) { return player == 1 ? game.view.m_role2 : game.view.m_role1; }
-  void Name(int player, const char* name) {
-    (player == 1 ? game.view.m_roleName1 : game.view.m_roleName2) = name;
+  // A demo fight with `name` (0 Velmora, 1 Zantho, -1 none) for `player`.
+  void Begin(int player, int name, int other = 1) {
+    FightSetup setup{1, kModeDemo, other, other};
+    (player == 1 ? setup.fighter1 : setup.fighter2) = name;
+    fight.Begin(setup);
+  }
+  CMyRole& Me(int player) { return fight.MutableRole(player); }
+  CMyRole& Opp(int player) { return fight.MutableRole(3 - player); }
+  // The computer's requests for `player` with the random source `draws`,
+  // applied to the fight.
+  FightInput Decide(int player, FightRandom& draws) {
+    FightInput requests;
+    ComputerMoves(fight, player, draws, &requests);
+    for (const FightEvent& e : requests.events) {
+      EXPECT_EQ(e.player, player);
+      EXPECT_TRUE(e.kind == FightEventKind::Ask || e.kind == FightEventKind::Steer);
+    }
+    fight.Apply(requests);
+    return requests;
   }
 
-  probe::Game game;
+  Fight fight;
 };
 
 TEST_F(ComputerTest, DecisionRowsAtEveryBoundary) {
   // The opponent standing or walking, each in turn.
   const char* oppKinds[] = {"站立", "前进", "后退"};
-  for (const char* name : {"Velmora", "Zantho"}) {
-    const bool velmora = std::string(name) == "Velmora";
+  for (int name : {0, 1}) {
+    const bool velmora = name == 0;
     const std::vector<Decision>& table = velmora ? kVelmora : kZantho;
     for (const Decision& d : table) {
       for (int player : {1, 2}) {
         for (bool onLeft : {true, false}) {
           for (unsigned seed = 1; seed <= 12; ++seed) {
-            SCOPED_TRACE(testing::Message() << name << " player " << player
-                                            << (onLeft ? " left" : " right") << " distance "
-                                            << d.distance << " seed " << seed);
-            game.view.SetupFight();
-            Name(player, name);
+            SCOPED_TRACE(testing::Message() << (velmora ? "Velmora" : "Zantho") << " player "
+                                            << player << (onLeft ? " left" : " right")
+                                            << " distance " << d.distance << " seed " << seed);
+            Begin(player, name);
             Place(Me(player), Opp(player), onLeft, d.distance, oppKinds[seed % 3]);
 
             const std::vector<int> values = Draws(seed, 3);
@@ -146,17 +164,46 @@ TEST_F(ComputerTest, DecisionRowsAtEveryBoundary) {
             // Close up, every fighter but Velmora on the left thinks twice.
             if (d.distance < 30 && !(velmora && onLeft)) expected.Decide(Row::Approach, 0);
 
-            game.view.m_random.Seed(seed);
-            game.view.ComputerPlay(player);
+            FightRandom draws(seed);
+            Decide(player, draws);
             const Outcome& want = expected.Result();
             EXPECT_EQ(Me(player).GetAction(), want.action.c_str());
             EXPECT_EQ(Me(player).GetLeftPressed() != FALSE, want.leftPressed);
             EXPECT_EQ(Me(player).GetRightPressed() != FALSE, want.rightPressed);
-            EXPECT_EQ(game.view.m_random.Next(), values[static_cast<std::size_t>(want.draws)])
+            EXPECT_EQ(draws.Next(), values[static_cast<std::size_t>(want.draws)])
                 << "draws used: expected " << want.draws;
           }
         }
       }
+    }
+  }
+}
+
+TEST_F(ComputerTest, RequestsAreAsksAndSteersInTheFightersOwnSide) {
+  // Far apart, Velmora approaches: a step forward asks 前进 of its side; a
+  // jump forward steers towards the opponent first, then asks for the jump.
+  struct Case {
+    int player;
+    bool onLeft;
+  };
+  for (const Case c : {Case{1, true}, Case{1, false}, Case{2, true}, Case{2, false}}) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE(testing::Message() << "player " << c.player << (c.onLeft ? " left" : " right")
+                                      << " seed " << seed);
+      Begin(c.player, 0);
+      Place(Me(c.player), Opp(c.player), c.onLeft, 350, "站立");
+      const int r = Draws(seed, 1)[0];
+      FightRandom draws(seed);
+      const FightInput got = Decide(c.player, draws);
+      FightInput want;
+      const int side = c.onLeft ? 0 : 1;
+      if (r % 2 == 0) {
+        want.Ask(c.player, 3 * 2 + side);  // 前进
+      } else {
+        want.Steer(c.player, !c.onLeft, c.onLeft);
+        want.Ask(c.player, 4 * 2 + side);  // 跳跃
+      }
+      EXPECT_EQ(got, want);
     }
   }
 }
@@ -187,48 +234,81 @@ TEST_F(ComputerTest, GuardsAgainstAttacksAndDropsTheGuardAfterwards) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "player " << player << " " << c.mine << " vs "
                                       << c.theirs);
-      game.view.SetupFight();
-      Name(player, "Velmora");
+      Begin(player, 0);
       const bool onLeft = player == 1;
       const std::string side = onLeft ? "L" : "R";
       Place(Me(player), Opp(player), onLeft, 350, c.theirs);
       Me(player).SetAction(c.mine + side);
 
       const std::vector<int> values = Draws(77, 2);
-      game.view.m_random.Seed(77);
-      game.view.ComputerPlay(player);
+      FightRandom draws(77);
+      Decide(player, draws);
       const std::string after =
           std::string(c.after) == "?" ? (values[0] % 2 == 0 ? "前进" : "跳跃") : c.after;
       EXPECT_EQ(Me(player).GetAction(), (after + side).c_str());
-      EXPECT_EQ(game.view.m_random.Next(), values[static_cast<std::size_t>(c.draws)]);
+      EXPECT_EQ(draws.Next(), values[static_cast<std::size_t>(c.draws)]);
     }
   }
 }
 
 TEST_F(ComputerTest, UnknownFightersAndPlayersDecideNothing) {
-  game.view.m_roleName2 = "Nobody";
-  Place(game.view.m_role2, game.view.m_role1, false, 50, "站立");
+  Begin(2, -1, 0);
+  Place(Me(2), Opp(2), false, 50, "站立");
   const std::vector<int> values = Draws(5, 1);
-  game.view.m_random.Seed(5);
-  for (int player : {2, 0, 3, -1, 1 << 30}) game.view.ComputerPlay(player);
-  EXPECT_EQ(game.view.m_role2.GetAction(), "站立R");
-  EXPECT_EQ(game.view.m_role1.GetAction(), "站立L");
-  EXPECT_EQ(game.view.m_random.Next(), values[0]);  // nothing drawn
+  FightRandom draws(5);
+  for (int player : {2, 0, 3, -1, 1 << 30}) {
+    FightInput requests;
+    ComputerMoves(fight, player, draws, &requests);
+    EXPECT_TRUE(requests.Empty()) << player;
+  }
+  EXPECT_EQ(fight.Role(2).GetAction(), "站立R");
+  EXPECT_EQ(fight.Role(1).GetAction(), "站立L");
+  EXPECT_EQ(draws.Next(), values[0]);  // nothing drawn
 }
 
-TEST_F(ComputerTest, InTheDemoPlayerOneMovesFirstAndPlayerTwoSeesIt) {
-  game.view.m_roleName2 = "Velmora";
-  game.view.m_role2.SetName("Velmora");
+// Through the fight's tick: the computer plays the fighters the mode gives
+// it, with the fight's own random source, after the animation has advanced.
+TEST(ComputerInTheFight, InTheDemoPlayerOneMovesFirstAndPlayerTwoSeesIt) {
+  Fight fight;
+  fight.Begin(FightSetup{9, kModeDemo, 0, 0});
   // 50 apart for both: each would attack if it went first.
-  game.view.m_role1.SetX(150);
-  game.view.m_role2.SetX(300);
-  const std::vector<int> values = Draws(9, 2);
-  game.view.m_random.Seed(9);
-  game.view.UpdateFight();
-  EXPECT_EQ(game.view.m_role1.GetAction(),
-            (std::string("攻击") + "12364"[values[0] % 5] + "L").c_str());
-  EXPECT_EQ(game.view.m_role2.GetAction(), "防御R");
-  EXPECT_EQ(game.view.m_random.Next(), values[1]);
+  fight.MutableRole(1).SetX(150);
+  fight.MutableRole(2).SetX(300);
+  const std::vector<int> values = Draws(9, 3);  // the first is the scene's
+  fight.Step(FightInput{});
+  EXPECT_EQ(fight.Role(1).GetAction(),
+            (std::string("攻击") + "12364"[values[1] % 5] + "L").c_str());
+  EXPECT_EQ(fight.Role(2).GetAction(), "防御R");
+  // Both asked after the tick's picture: it showed them standing, and their
+  // new actions start on the next tick.
+  for (int p : {1, 2}) {
+    EXPECT_EQ(fight.Role(p).GetCurStripIndex(), p == 1 ? 10 : 11);
+    EXPECT_EQ(fight.Role(p).GetFrameIndex(), 0);
+  }
+  FightRandom rest = fight.Random();
+  EXPECT_EQ(rest.Next(), values[2]);
+}
+
+TEST(ComputerInTheFight, PlaysOnlyTheComputersPlayers) {
+  // Velmora 50 apart from Velmora: a computer-played fighter attacks at once.
+  for (int mode : {kModeVsComputer, kModeTwoPlayers, kModeDemo}) {
+    SCOPED_TRACE(mode);
+    Fight fight;
+    fight.Begin(FightSetup{4, mode, 0, 0});
+    fight.MutableRole(1).SetX(150);
+    fight.MutableRole(2).SetX(300);
+    const FightRandom before = fight.Random();
+    fight.Step(FightInput{});
+    const bool attacks1 = fight.Role(1).GetAction().str().rfind("攻击", 0) == 0;
+    const bool guards2 = fight.Role(2).GetAction() == "防御R";
+    const bool attacks2 = fight.Role(2).GetAction().str().rfind("攻击", 0) == 0;
+    EXPECT_EQ(attacks1, mode == kModeDemo);
+    EXPECT_EQ(guards2, mode == kModeDemo);
+    EXPECT_EQ(attacks2, mode == kModeVsComputer);
+    EXPECT_EQ(fight.Random() == before, mode == kModeTwoPlayers);  // nobody drew
+    EXPECT_EQ(Fight::ComputerPlays(1, mode), mode == kModeDemo);
+    EXPECT_EQ(Fight::ComputerPlays(2, mode), mode != kModeTwoPlayers);
+  }
 }
 
 }  // namespace

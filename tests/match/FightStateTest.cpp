@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "match/Fight.h"
 #include "match/FightRandom.h"
 #include "match/ScreenProbe.h"
 
@@ -29,140 +32,236 @@ TEST(FightRandom, GivesTheClassicRandSequenceForASeed) {
 #endif
 }
 
-// Two-player fights with presses and releases chosen at random each tick.
-void RandomInputs(CVantrokView& view, std::mt19937& rng) {
+// Presses and releases of both players chosen at random, as one tick's input.
+FightInput RandomInput(std::mt19937& rng) {
+  FightInput input;
   std::uniform_int_distribution<int> roll(0, 9);
   for (int player : {1, 2}) {
     const int r = roll(rng);
     const auto action = static_cast<PlayerAction>(std::uniform_int_distribution<int>(0, 9)(rng));
-    if (r < 3) view.HandleActionDown(player, action);
-    else if (r < 5) view.HandleActionUp(player, action);
+    if (r < 3) input.Press(player, action);
+    else if (r < 5) input.Release(player, action);
   }
+  return input;
 }
 
-class FightValue : public ::testing::Test {
- protected:
-  void StartDemo(probe::Game& g, unsigned seed, const char* a = "Velmora", const char* b = "Zantho") {
-    g.Start();
-    g.view.m_random.Seed(seed);
-    g.view.m_roleName1 = a;
-    g.view.m_roleName2 = b;
-    g.view.m_gameMode = CVantrokView::kModeDemo;
-    g.view.SetupFight();
-    g.view.m_gameState = CVantrokView::kStateFight;
-  }
-};
+FightSetup Demo(std::uint32_t seed, int fighter1 = 0, int fighter2 = 1) {
+  return FightSetup{seed, kModeDemo, fighter1, fighter2};
+}
 
-TEST_F(FightValue, SaveStepRestoreStepAgainGivesTheSameHashes) {
-  probe::Game game;
-  StartDemo(game, 3);
-  CVantrokView& view = game.view;
-  for (int i = 0; i < 40; ++i) view.StepFight();
+TEST(FightValue, SaveStepRestoreStepAgainGivesTheSameHashes) {
+  Fight fight;
+  fight.Begin(Demo(3));
+  for (int i = 0; i < 40; ++i) fight.Step(FightInput{});
   // From several points of the fight, including the first ticks of both
   // attacks and falls: run on, come back, run on again.
   for (int round = 0; round < 6; ++round) {
-    const FightState saved = view.SaveFight();
+    const FightState saved = fight.Save();
     std::vector<std::uint64_t> first;
     for (int i = 0; i < 50; ++i) {
-      view.StepFight();
-      first.push_back(view.FightHash());
+      fight.Step(FightInput{});
+      first.push_back(fight.Hash());
     }
-    const FightState after = view.SaveFight();
-    view.RestoreFight(saved);
-    EXPECT_EQ(view.SaveFight(), saved);
-    EXPECT_EQ(view.FightHash(), HashFightState(saved));
+    const FightState after = fight.Save();
+    fight.Restore(saved);
+    EXPECT_EQ(fight.Save(), saved);
+    EXPECT_EQ(fight.Hash(), HashFightState(saved));
     for (int i = 0; i < 50; ++i) {
-      view.StepFight();
-      ASSERT_EQ(view.FightHash(), first[static_cast<std::size_t>(i)]) << "round " << round << " tick " << i;
+      fight.Step(FightInput{});
+      ASSERT_EQ(fight.Hash(), first[static_cast<std::size_t>(i)]) << "round " << round << " tick " << i;
     }
-    EXPECT_EQ(view.SaveFight(), after);
+    EXPECT_EQ(fight.Save(), after);
   }
-  EXPECT_NE(view.m_role1.GetHp() + view.m_role2.GetHp(), 200);  // blows were struck
+  EXPECT_NE(fight.Role(1).GetHp() + fight.Role(2).GetHp(), 200);  // blows were struck
 }
 
-TEST_F(FightValue, DrawnTicksAndTicksWithoutDrawingGiveTheSameFight) {
-  for (unsigned seed : {2u}) {
-    SCOPED_TRACE(seed);
-    probe::Game drawn;
-    StartDemo(drawn, seed, "Zantho", "Velmora");
-    probe::Game quiet;
-    StartDemo(quiet, seed, "Zantho", "Velmora");
-    int ticks = 0;
-    while (drawn.view.m_gameState == CVantrokView::kStateFight && ticks < 20000) {
-      drawn.window.Tick();
-      quiet.view.StepFight();
-      ++ticks;
-      ASSERT_EQ(drawn.view.SaveFight(), quiet.view.SaveFight()) << "tick " << ticks;
-    }
-    EXPECT_EQ(drawn.view.m_gameState, CVantrokView::kStateGameOver);
-    EXPECT_EQ(drawn.window.MessageBoxes().size(), 1u);
-    EXPECT_TRUE(quiet.window.MessageBoxes().empty());  // no box without drawing
-  }
-}
-
-TEST_F(FightValue, AStateRestoredIntoAnotherViewGoesOnTheSame) {
-  // The other view fights with the other picks: the restore binds the saved
-  // fighters' strips and shows the strips they showed.
-  probe::Game a;
-  StartDemo(a, 11, "Velmora", "Zantho");
-  probe::Game b;
-  StartDemo(b, 99, "Zantho", "Zantho");
-  for (int i = 0; i < 123; ++i) a.view.StepFight();
-  b.view.RestoreFight(a.view.SaveFight());
-  EXPECT_EQ(b.view.m_role1.GetName(), "Velmora");
-  EXPECT_EQ(b.view.m_role1.GetCurStrip().GetName(), a.view.m_role1.GetCurStrip().GetName());
-  EXPECT_EQ(b.view.m_role1.GetCurStrip().GetWidth(), a.view.m_role1.GetCurStrip().GetWidth());
-  EXPECT_EQ(b.view.m_role2.GetCurStrip().GetFrameCount(), a.view.m_role2.GetCurStrip().GetFrameCount());
+TEST(FightValue, BeginStartsFromTheSetUpAloneWhateverRanBefore) {
+  Fight fresh;
+  fresh.Begin(Demo(21, 1, 0));
+  Fight used;
+  used.Begin(Demo(4));
+  for (int i = 0; i < 200; ++i) used.Step(FightInput{});
+  used.Begin(Demo(21, 1, 0));
+  EXPECT_EQ(used.Save(), fresh.Save());
   for (int i = 0; i < 300; ++i) {
-    a.window.Tick();
-    b.window.Tick();
-    ASSERT_EQ(a.view.FightHash(), b.view.FightHash()) << "tick " << i;
+    fresh.Step(FightInput{});
+    used.Step(FightInput{});
+    ASSERT_EQ(used.Hash(), fresh.Hash()) << "tick " << i;
   }
 }
 
-TEST_F(FightValue, TwoPlayerInputsBetweenTicksKeepTheFightAFunctionOfThem) {
-  probe::Game a;
-  probe::Game b;
-  for (probe::Game* g : {&a, &b}) {
-    StartDemo(*g, 5);
-    g->view.m_gameMode = CVantrokView::kModeTwoPlayers;
+// The view steps the Fight it owns: a drawn tick and a tick without drawing
+// move it alike, and as a windowless fight of the same set-up.
+TEST(FightValue, DrawnTicksAndTicksWithoutDrawingGiveTheSameFight) {
+  probe::Game drawn;
+  probe::Game quiet;
+  for (probe::Game* g : {&drawn, &quiet}) {
+    g->Start();
+    g->view.m_random.Seed(2);  // the source of each fight's seed
+    g->view.m_roleName1 = "Zantho";
+    g->view.m_roleName2 = "Velmora";
+    g->NewFight(CVantrokView::kModeDemo);
   }
+  Fight bare;
+  bare.Begin(FightSetup{drawn.view.m_fight.Seed(), kModeDemo, 1, 0});
+  ASSERT_EQ(drawn.view.m_fight.Save(), bare.Save());
+  int ticks = 0;
+  while (drawn.view.m_gameState == CVantrokView::kStateFight && ticks < 20000) {
+    drawn.window.Tick();
+    quiet.view.StepFight();
+    bare.Step(FightInput{});
+    ++ticks;
+    ASSERT_EQ(drawn.view.m_fight.Save(), quiet.view.m_fight.Save()) << "tick " << ticks;
+    ASSERT_EQ(drawn.view.m_fight.Save(), bare.Save()) << "tick " << ticks;
+  }
+  EXPECT_EQ(drawn.view.m_gameState, CVantrokView::kStateGameOver);
+  EXPECT_EQ(quiet.view.m_gameState, CVantrokView::kStateGameOver);
+  EXPECT_EQ(bare.Phase(), kPhaseOver);
+  EXPECT_EQ(drawn.window.MessageBoxes().size(), 1u);
+  EXPECT_TRUE(quiet.window.MessageBoxes().empty());  // no box without drawing
+}
+
+TEST(FightValue, AStateRestoredIntoAnotherFightGoesOnTheSame) {
+  // The other fight has other picks: the restore binds the saved fighters'
+  // strips and shows the strips they showed.
+  Fight a;
+  a.Begin(Demo(11, 0, 1));
+  Fight b;
+  b.Begin(Demo(99, 1, 1));
+  for (int i = 0; i < 123; ++i) a.Step(FightInput{});
+  b.Restore(a.Save());
+  EXPECT_EQ(b.Role(1).GetName(), "Velmora");
+  EXPECT_EQ(b.Pick(1), 0);
+  for (int p : {1, 2}) {
+    EXPECT_EQ(b.Role(p).GetStripSet(), a.Role(p).GetStripSet());
+    EXPECT_EQ(b.Role(p).GetCurStripSet(), a.Role(p).GetCurStripSet());
+    EXPECT_EQ(b.Role(p).GetCurStripIndex(), a.Role(p).GetCurStripIndex());
+    EXPECT_EQ(b.Role(p).GetCurStrip().width, a.Role(p).GetCurStrip().width);
+    EXPECT_EQ(b.Role(p).GetCurStrip().frames, a.Role(p).GetCurStrip().frames);
+  }
+  EXPECT_EQ(b.Shown(), a.Shown());
+  EXPECT_EQ(b.Stage(), a.Stage());
+  for (int i = 0; i < 300; ++i) {
+    a.Step(FightInput{});
+    b.Step(FightInput{});
+    ASSERT_EQ(a.Hash(), b.Hash()) << "tick " << i;
+  }
+}
+
+TEST(FightValue, AFightIsAFunctionOfItsSetUpAndInputs) {
+  // Two windowless fights from one set-up with the same random inputs stay
+  // the same; the view, fed the same presses and releases between its ticks
+  // through its own handlers, runs the same fight.
+  probe::Game game;
+  game.Start();
+  game.view.m_roleName1 = "Velmora";
+  game.view.m_roleName2 = "Zantho";
+  game.NewFight(CVantrokView::kModeTwoPlayers);
+  const FightSetup setup{game.view.m_fight.Seed(), kModeTwoPlayers, 0, 1};
+  Fight a;
+  Fight b;
+  a.Begin(setup);
+  b.Begin(setup);
   std::mt19937 rngA(17);
   std::mt19937 rngB(17);
-  for (int i = 0; i < 600 && a.view.m_gameState == CVantrokView::kStateFight; ++i) {
-    RandomInputs(a.view, rngA);
-    RandomInputs(b.view, rngB);
-    a.window.Tick();
-    b.view.StepFight();
-    ASSERT_EQ(a.view.FightHash(), b.view.FightHash()) << "tick " << i;
+  std::mt19937 rngView(17);
+  int blows = 0;
+  for (int i = 0; i < 600 && a.On(); ++i) {
+    const FightInput input = RandomInput(rngA);
+    a.Step(input);
+    b.Step(RandomInput(rngB));
+    for (const FightEvent& e : RandomInput(rngView).events) {
+      const auto action = static_cast<PlayerAction>(e.value);
+      if (e.kind == FightEventKind::Press) game.view.HandleActionDown(e.player, action);
+      else game.view.HandleActionUp(e.player, action);
+    }
+    EXPECT_EQ(game.view.m_pending, input) << "tick " << i;
+    game.window.Tick();
+    ASSERT_EQ(a.Hash(), b.Hash()) << "tick " << i;
+    ASSERT_EQ(game.view.m_fight.Hash(), a.Hash()) << "tick " << i;
+    blows = 200 - a.Role(1).GetHp() - a.Role(2).GetHp();
   }
+  EXPECT_GT(blows, 0);
 }
 
-TEST_F(FightValue, TheHashSeesEveryPartOfTheStateAndIsTheSameEverywhere) {
-  probe::Game game;
-  StartDemo(game, 7);
-  const FightState base = game.view.SaveFight();
+TEST(FightValue, TheHashSeesEveryPartOfTheStateButWhatTheLastTickShowed) {
+  Fight fight;
+  fight.Begin(Demo(7));
+  const FightState base = fight.Save();
   // A fixed value: the hash of a fixed fight's start must not depend on the
   // machine, the build or the pictures.
-  EXPECT_EQ(HashFightState(base), 0x4cb3bebd4418611cULL) << std::hex << HashFightState(base);
+  EXPECT_EQ(HashFightState(base), 0xc5458968bdfd6861ULL) << std::hex << HashFightState(base);
   struct Change {
     const char* what;
     void (*apply)(FightState&);
   };
   const Change changes[] = {
-      {"screen", [](FightState& s) { s.screen = CVantrokView::kStateGameOver; }},
-      {"mode", [](FightState& s) { s.mode = CVantrokView::kModeVsComputer; }},
+      {"screen", [](FightState& s) { s.screen = kPhaseOver; }},
+      {"mode", [](FightState& s) { s.mode = kModeVsComputer; }},
+      {"pick", [](FightState& s) { s.name2 = 0; }},
       {"tick", [](FightState& s) { s.tick += 1; }},
       {"fighter 2 hp", [](FightState& s) { s.fighter2.hp -= 5; }},
       {"fighter 1 action", [](FightState& s) { s.fighter1.action = 12; }},
       {"fighter 1 strip", [](FightState& s) { s.fighter1.curStripIndex = 3; }},
+      {"fighter 2 shown frame", [](FightState& s) { s.fighter2.shownFrame = 4; }},
       {"stage scroll", [](FightState& s) { s.stage.scrollX = 7; }},
+      {"stage scene", [](FightState& s) { s.stage.scene = (s.stage.scene + 1) % 3; }},
       {"random", [](FightState& s) { s.random.Next(); }},
   };
   for (const Change& c : changes) {
     FightState changed = base;
     c.apply(changed);
     EXPECT_NE(HashFightState(changed), HashFightState(base)) << c.what;
+  }
+  // What the last tick's picture showed is written afresh by the next tick:
+  // it is kept by Save and Restore, but no part of the hash.
+  FightState shown = base;
+  shown.shown = ShownState{-35, 40, 0, 1};
+  EXPECT_EQ(HashFightState(shown), HashFightState(base));
+  fight.Restore(shown);
+  EXPECT_EQ(fight.Shown(), shown.shown);
+  EXPECT_EQ(fight.Hash(), HashFightState(base));
+}
+
+TEST(FightValue, OnlyStatesWithinReachPassTheCheck) {
+  Fight fight;
+  fight.Begin(Demo(3));
+  std::string why;
+  EXPECT_TRUE(CheckFightState(fight.Save(), &why)) << why;
+  for (int i = 0; i < 400; ++i) {
+    fight.Step(FightInput{});
+    ASSERT_TRUE(CheckFightState(fight.Save(), &why)) << "tick " << i << ": " << why;
+  }
+  struct Bad {
+    const char* field;  // the start of the message
+    void (*apply)(FightState&);
+  };
+  const Bad bad[] = {
+      {"screen", [](FightState& s) { s.screen = 6; }},
+      {"pick 1", [](FightState& s) { s.name1 = 2; }},
+      {"pick 2", [](FightState& s) { s.name2 = -2; }},
+      {"tick", [](FightState& s) { s.tick = -1; }},
+      {"fighter health", [](FightState& s) { s.fighter2.hp = 101; }},
+      {"fighter action", [](FightState& s) { s.fighter1.action = 24; }},
+      {"fighter strips", [](FightState& s) { s.fighter1.strips = 2; }},
+      {"fighter strip index", [](FightState& s) { s.fighter2.curStripIndex = 24; }},
+      {"fighter frame delay", [](FightState& s) { s.fighter1.frameDelay = 0; }},
+      {"fighter x", [](FightState& s) { s.fighter1.x = 2'000'000; }},
+      {"stage scene", [](FightState& s) { s.stage.scene = 3; }},
+      {"shown health 2", [](FightState& s) { s.shown.hp2 = -1; }},
+      {"random source", [](FightState& s) {
+         // A state whose taps are not three words apart.
+         FightRandom broken;
+         std::memset(static_cast<void*>(&broken), 0, sizeof broken);
+         s.random = broken;
+       }},
+  };
+  for (const Bad& b : bad) {
+    FightState s = fight.Save();
+    b.apply(s);
+    why.clear();
+    EXPECT_FALSE(CheckFightState(s, &why)) << b.field;
+    EXPECT_EQ(why.rfind(b.field, 0), 0u) << b.field << ": " << why;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "match/Fight.h"
 #include "match/ScreenProbe.h"
 
 namespace {
@@ -43,29 +44,190 @@ void Force(CMyRole& role, const char* action) {
   role.SetAction(action);
 }
 
-TEST(Keys, PressesRequestTheSideActionForHumanPlayersOnly) {
-  probe::Game game;
-  game.StartFight(CVantrokView::kModeVsComputer, "Velmora", "Zantho");
-  for (int mode : kModes) {
-    for (const Key& key : kKeys) {
-      for (bool leftSide : {true, false}) {
-        SCOPED_TRACE(testing::Message() << "mode " << mode << " key " << key.vk
-                                        << (leftSide ? " on the left" : " on the right"));
-        game.NewFight(mode);
-        CMyRole& me = key.player == 1 ? game.view.m_role1 : game.view.m_role2;
-        CMyRole& other = key.player == 1 ? game.view.m_role2 : game.view.m_role1;
-        me.SetLeft(leftSide ? TRUE : FALSE);
-        me.SetAction(Stand(me));
-        const CString otherBefore = other.GetAction();
+// A player's action, as its key asks.
+struct Request {
+  PlayerAction action;
+  const char* onLeft;   // requested while the fighter stands on the left
+  const char* onRight;  // ... and on the right
+};
 
-        game.window.KeyDown(key.vk);
-        const bool acts = Human(key.player, mode);
-        EXPECT_EQ(me.GetAction(), acts ? CString(leftSide ? key.onLeft : key.onRight) : Stand(me));
-        EXPECT_EQ(me.GetLeftPressed(), acts && (key.vk == 'A' || key.vk == VK_LEFT));
-        EXPECT_EQ(me.GetRightPressed(), acts && (key.vk == 'D' || key.vk == VK_RIGHT));
-        EXPECT_EQ(other.GetAction(), otherBefore);
-        EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateFight);
+const Request kRequests[] = {
+    {PlayerAction::Jump, "跳跃L", "跳跃R"},      {PlayerAction::Guard, "防御L", "防御R"},
+    {PlayerAction::MoveLeft, "后退L", "前进R"},  {PlayerAction::MoveRight, "前进L", "后退R"},
+    {PlayerAction::Attack1, "攻击1L", "攻击1R"}, {PlayerAction::Attack2, "攻击2L", "攻击2R"},
+    {PlayerAction::Attack3, "攻击3L", "攻击3R"}, {PlayerAction::Attack4, "攻击4L", "攻击4R"},
+    {PlayerAction::Attack5, "攻击5L", "攻击5R"}, {PlayerAction::Attack6, "攻击6L", "攻击6R"},
+};
+
+FightInput Pressed(int player, PlayerAction action) {
+  FightInput input;
+  input.Press(player, action);
+  return input;
+}
+
+FightInput Released(int player, PlayerAction action) {
+  FightInput input;
+  input.Release(player, action);
+  return input;
+}
+
+// The fight's rules for presses and releases, on a windowless fight.
+TEST(FightKeys, PressesRequestTheSideActionForHumanPlayersOnly) {
+  for (int mode : kModes) {
+    for (const Request& r : kRequests) {
+      for (int player : {1, 2}) {
+        for (bool leftSide : {true, false}) {
+          SCOPED_TRACE(testing::Message() << "mode " << mode << " action "
+                                          << static_cast<int>(r.action) << " player " << player
+                                          << (leftSide ? " on the left" : " on the right"));
+          Fight fight;
+          fight.Begin(FightSetup{1, mode, 0, 1});
+          CMyRole& me = fight.MutableRole(player);
+          const CMyRole& other = fight.Role(3 - player);
+          me.SetLeft(leftSide ? TRUE : FALSE);
+          me.SetAction(Stand(me));
+          const FighterState otherBefore = other.SaveState();
+
+          EXPECT_FALSE(fight.Apply(Pressed(player, r.action)));
+          const bool acts = Human(player, mode);
+          EXPECT_EQ(me.GetAction(), acts ? CString(leftSide ? r.onLeft : r.onRight) : Stand(me));
+          EXPECT_EQ(me.GetLeftPressed() != FALSE, acts && r.action == PlayerAction::MoveLeft);
+          EXPECT_EQ(me.GetRightPressed() != FALSE, acts && r.action == PlayerAction::MoveRight);
+          EXPECT_EQ(other.SaveState(), otherBefore);
+          EXPECT_EQ(fight.Phase(), kPhaseFight);
+        }
       }
+    }
+  }
+  // Presses of no player or no action, and presses once the fight is over,
+  // change nothing.
+  Fight fight;
+  fight.Begin(FightSetup{1, kModeTwoPlayers, 0, 1});
+  const FightState before = fight.Save();
+  FightInput odd;
+  odd.Press(0, PlayerAction::Attack1);
+  odd.Press(3, PlayerAction::Attack1);
+  odd.events.push_back(FightEvent{FightEventKind::Press, 1, kPlayerActionCount});
+  odd.events.push_back(FightEvent{FightEventKind::Release, 2, 200});
+  fight.Apply(odd);
+  EXPECT_EQ(fight.Save(), before);
+  FightInput esc;
+  esc.Escape();
+  fight.Apply(esc);
+  fight.Apply(Pressed(1, PlayerAction::Attack1));
+  fight.Apply(Pressed(2, PlayerAction::MoveLeft));
+  EXPECT_EQ(fight.Role(1).GetAction(), "站立L");
+  EXPECT_FALSE(fight.Role(2).GetLeftPressed());
+}
+
+TEST(FightKeys, RefusedRequestsStillSetTheDirectionFlags) {
+  Fight fight;
+  fight.Begin(FightSetup{1, kModeTwoPlayers, 0, 1});
+  CMyRole& p1 = fight.MutableRole(1);
+  Force(p1, "跳跃L");
+  fight.Apply(Pressed(1, PlayerAction::MoveLeft));
+  EXPECT_EQ(p1.GetAction(), "跳跃L");  // no step in mid-air
+  EXPECT_TRUE(p1.GetLeftPressed());
+  fight.Apply(Pressed(1, PlayerAction::Attack1));
+  EXPECT_EQ(p1.GetAction(), "跳跃L");  // nor an attack, and it is not kept for later
+  const int x = p1.GetX();
+  fight.Step(FightInput{});
+  EXPECT_EQ(p1.GetX(), x - CMyRole::kWalkStep);  // the jump drifts left
+  p1.SetAction("站立L");
+  fight.Step(FightInput{});
+  EXPECT_EQ(p1.GetAction(), "站立L");
+}
+
+TEST(FightKeys, ReleasesReachTheirFighterWhoeverPlaysIt) {
+  struct Release {
+    PlayerAction action;
+    bool stands;  // requests the stand action
+    bool clearsLeft;
+    bool clearsRight;
+  };
+  const Release releases[] = {
+      {PlayerAction::MoveLeft, false, true, false}, {PlayerAction::MoveRight, false, false, true},
+      {PlayerAction::Guard, true, false, false},    {PlayerAction::Jump, false, false, false},
+      {PlayerAction::Attack1, false, false, false}, {PlayerAction::Attack6, false, false, false},
+  };
+  for (int mode : kModes) {
+    for (const Release& r : releases) {
+      for (int player : {1, 2}) {
+        for (bool swapped : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "mode " << mode << " action "
+                                          << static_cast<int>(r.action) << " player " << player
+                                          << (swapped ? " sides swapped" : ""));
+          Fight fight;
+          fight.Begin(FightSetup{1, mode, 0, 1});
+          fight.MutableRole(1).SetLeft(swapped ? FALSE : TRUE);
+          fight.MutableRole(2).SetLeft(swapped ? TRUE : FALSE);
+          for (int p : {1, 2}) {
+            CMyRole& role = fight.MutableRole(p);
+            Force(role, role.IsLeft() ? "攻击3L" : "攻击3R");
+          }
+          CMyRole& me = fight.MutableRole(player);
+          const CString attack = me.GetAction();
+          me.SetLeftPressed(TRUE);
+          me.SetRightPressed(TRUE);
+
+          fight.Apply(Released(player, r.action));
+          // Only the one-player game keeps the release of guard from the computer.
+          const bool stands = r.stands && !(player == 2 && mode == CVantrokView::kModeVsComputer);
+          EXPECT_EQ(me.GetAction(), stands ? Stand(me) : attack);
+          EXPECT_EQ(me.GetLeftPressed() != FALSE, !r.clearsLeft);
+          EXPECT_EQ(me.GetRightPressed() != FALSE, !r.clearsRight);
+          EXPECT_EQ(fight.Phase(), kPhaseFight);
+        }
+      }
+    }
+  }
+}
+
+// The view's side: each key becomes its player's press or release in the
+// input of the next tick; nothing reaches a fighter before that tick.
+TEST(Keys, EachKeyJoinsTheNextTicksInputForItsPlayer) {
+  for (int mode : kModes) {
+    probe::Game game;
+    game.StartFight(mode, "Velmora", "Zantho");
+    for (const Key& key : kKeys) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " key " << key.vk);
+      // The keys of each player stand in the order of the actions.
+      const auto action = static_cast<PlayerAction>((&key - kKeys) % kPlayerActionCount);
+      const FightState before = game.view.m_fight.Save();
+      game.window.KeyDown(key.vk);
+      // Queued whoever plays the fighter: the fight decides.
+      EXPECT_EQ(game.view.m_pending, Pressed(key.player, action));
+      EXPECT_EQ(game.view.m_fight.Save(), before);
+      game.window.KeyUp(key.vk);
+      FightInput both = Pressed(key.player, action);
+      both.Release(key.player, action);
+      EXPECT_EQ(game.view.m_pending, both);
+      game.view.m_pending.Clear();
+      EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateFight);
+    }
+  }
+  // In the two-player game the next tick gives each key's fighter its
+  // action, on either side.
+  for (const Key& key : kKeys) {
+    for (bool leftSide : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "key " << key.vk << (leftSide ? " left" : " right"));
+      probe::Game game;
+      game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Zantho");
+      CMyRole& me = game.Role(key.player);
+      CMyRole& other = game.Role(3 - key.player);
+      // Placed so that the tick keeps the sides (and out of each other's reach).
+      me.SetLeft(leftSide ? TRUE : FALSE);
+      other.SetLeft(leftSide ? FALSE : TRUE);
+      me.SetX(leftSide ? 150 : 600);
+      other.SetX(leftSide ? 600 : 150);
+      Force(me, Stand(me));
+      Force(other, Stand(other));
+      game.window.KeyDown(key.vk);
+      EXPECT_EQ(me.GetAction(), Stand(me));
+      game.window.Tick();
+      EXPECT_EQ(me.GetAction(), CString(leftSide ? key.onLeft : key.onRight));
+      EXPECT_EQ(other.GetAction(), Stand(other));
+      EXPECT_FALSE(game.Queued());
     }
   }
 }
@@ -80,115 +242,91 @@ TEST(Keys, OtherKeysDoNothing) {
   for (UINT vk : others) {
     game.window.KeyDown(vk);
     game.window.KeyUp(vk);
-    EXPECT_EQ(game.view.m_role1.GetAction(), "站立L") << vk;
-    EXPECT_EQ(game.view.m_role2.GetAction(), "站立R") << vk;
+    EXPECT_FALSE(game.Queued()) << vk;
+    game.window.Tick();
+    EXPECT_EQ(game.view.m_fight.Role(1).GetAction(), "站立L") << vk;
+    EXPECT_EQ(game.view.m_fight.Role(2).GetAction(), "站立R") << vk;
     EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateFight);
   }
 }
 
-TEST(Keys, RefusedRequestsStillSetTheDirectionFlags) {
+TEST(Keys, PauseHoldsPressesButNotReleases) {
   probe::Game game;
   game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Zantho");
-  CMyRole& p1 = game.view.m_role1;
-  Force(p1, "跳跃L");
-  game.window.KeyDown('A');
-  EXPECT_EQ(p1.GetAction(), "跳跃L");  // no step in mid-air
-  EXPECT_TRUE(p1.GetLeftPressed());
+  game.window.KeyDown('D');
+  game.window.Tick();
+  ASSERT_TRUE(game.view.m_fight.Role(1).GetRightPressed());
+  game.window.KeyDown('P');
+  ASSERT_TRUE(game.view.IsPaused());
   game.window.KeyDown('J');
-  EXPECT_EQ(p1.GetAction(), "跳跃L");  // nor an attack, and it is not kept for later
-  const int x = p1.GetX();
+  game.window.KeyDown(VK_NUMPAD1);
+  game.window.KeyUp('D');
+  EXPECT_EQ(game.view.m_pending, Released(1, PlayerAction::MoveRight));
+  const int tick = game.view.m_fight.Tick();
+  game.window.Ticks(3);
+  EXPECT_EQ(game.view.m_fight.Tick(), tick);  // nothing moves while paused
+  game.window.KeyDown('P');
   game.window.Tick();
-  EXPECT_EQ(p1.GetX(), x - CMyRole::kWalkStep);  // the jump drifts left
-  p1.SetAction("站立L");
-  game.window.Tick();
-  EXPECT_EQ(p1.GetAction(), "站立L");
-}
-
-TEST(Keys, ReleasesReachTheirFighterWhoeverPlaysIt) {
-  struct Release {
-    UINT vk;
-    int player;
-    bool stands;  // requests the stand action
-    bool clearsLeft;
-    bool clearsRight;
-  };
-  const Release releases[] = {
-      {'A', 1, false, true, false},       {'D', 1, false, false, true},
-      {'S', 1, true, false, false},       {VK_LEFT, 2, false, true, false},
-      {VK_RIGHT, 2, false, false, true},  {VK_DOWN, 2, true, false, false},
-      {'W', 1, false, false, false},      {'J', 1, false, false, false},
-      {VK_UP, 2, false, false, false},    {VK_NUMPAD1, 2, false, false, false},
-      {VK_ESCAPE, 1, false, false, false},
-  };
-  probe::Game game;
-  game.StartFight(CVantrokView::kModeVsComputer, "Velmora", "Zantho");
-  for (int mode : kModes) {
-    for (const Release& r : releases) {
-      for (bool swapped : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "mode " << mode << " key " << r.vk
-                                        << (swapped ? " sides swapped" : ""));
-        game.NewFight(mode);
-        game.view.m_role1.SetLeft(swapped ? FALSE : TRUE);
-        game.view.m_role2.SetLeft(swapped ? TRUE : FALSE);
-        CMyRole& me = r.player == 1 ? game.view.m_role1 : game.view.m_role2;
-        for (CMyRole* role : {&game.view.m_role1, &game.view.m_role2}) {
-          Force(*role, role->IsLeft() ? "攻击3L" : "攻击3R");
-        }
-        const CString attack = me.GetAction();
-        me.SetLeftPressed(TRUE);
-        me.SetRightPressed(TRUE);
-
-        game.window.KeyUp(r.vk);
-        // Only the one-player game keeps the release of Down from the computer.
-        const bool stands =
-            r.stands && !(r.vk == VK_DOWN && mode == CVantrokView::kModeVsComputer);
-        EXPECT_EQ(me.GetAction(), stands ? Stand(me) : attack);
-        EXPECT_EQ(me.GetLeftPressed(), !r.clearsLeft);
-        EXPECT_EQ(me.GetRightPressed(), !r.clearsRight);
-        EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateFight);
-      }
-    }
-  }
+  EXPECT_FALSE(game.view.m_fight.Role(1).GetRightPressed());
+  EXPECT_NE(game.view.m_fight.Role(1).GetAction().str().rfind("攻击", 0), 0u);
+  EXPECT_EQ(game.view.m_fight.Role(2).GetAction(), "站立R");
 }
 
 TEST(Keys, EscapeAndTheGameOverScreen) {
   for (int mode : kModes) {
     probe::Game game;
     game.StartFight(mode, "Velmora", "Zantho");
-    // A short press of Esc: down ends the fight without a box, up leaves.
+    // Esc: the next tick ends the fight, without a box; a key then leaves.
     game.window.KeyDown(VK_ESCAPE);
-    EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateGameOver);
+    EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateFight);
+    FightInput esc;
+    esc.Escape();
+    EXPECT_EQ(game.view.m_pending, esc);
     game.window.Tick();
+    EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateGameOver);
+    EXPECT_EQ(game.view.m_fight.Phase(), kPhaseOver);
     EXPECT_TRUE(game.window.MessageBoxes().empty());
     game.window.KeyUp(VK_ESCAPE);
     EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateModeMenu);
 
     // The key that leaves the game-over screen does nothing else.
     for (bool down : {true, false}) {
-      game.view.m_gameState = CVantrokView::kStateGameOver;
-      game.view.m_role1.SetAction("站立L");
-      game.view.m_role1.SetLeftPressed(TRUE);
+      game.NewFight(mode);
+      game.window.KeyDown(VK_ESCAPE);
+      game.window.Tick();
+      ASSERT_EQ(game.view.m_gameState, CVantrokView::kStateGameOver);
       if (down) game.window.KeyDown('J');
       else game.window.KeyUp('A');
       EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateModeMenu);
-      EXPECT_EQ(game.view.m_role1.GetAction(), "站立L");
-      EXPECT_TRUE(game.view.m_role1.GetLeftPressed());
+      EXPECT_FALSE(game.Queued());
     }
   }
+  // Esc pressed and let go within one tick: the game-over screen comes with
+  // the tick and stays until the next key.
+  probe::Game game;
+  game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Zantho");
+  game.window.KeyDown(VK_ESCAPE);
+  game.window.KeyUp(VK_ESCAPE);
+  game.window.Ticks(2);
+  EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateGameOver);
+  game.window.KeyDown(VK_SPACE);
+  EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateModeMenu);
 }
 
 TEST(Keys, TheGameOverScreenOutlastsHeldKeys) {
   probe::Game game;
   game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Zantho");
-  CMyRole& p1 = game.view.m_role1;
-  CMyRole& p2 = game.view.m_role2;
+  const CMyRole& p1 = game.view.m_fight.Role(1);
+  const CMyRole& p2 = game.view.m_fight.Role(2);
 
   // A menu opens mid-fight while keys are down: nobody walks or guards on.
   game.window.KeyDown('D');
   game.window.KeyDown(VK_LEFT);
-  p1.SetAction("站立L");
+  game.window.Tick();
+  game.Role(1).SetAction("站立L");
   game.window.KeyDown('S');
   game.window.LoseFocus({'D', VK_LEFT, 'S'});
+  game.window.Tick();
   EXPECT_FALSE(p1.GetRightPressed());
   EXPECT_FALSE(p2.GetLeftPressed());
   EXPECT_EQ(p1.GetAction(), "站立L");
@@ -196,7 +334,7 @@ TEST(Keys, TheGameOverScreenOutlastsHeldKeys) {
 
   // The blow that ends the fight lands while a key is held; the box takes
   // the focus, and the game-over screen must stay behind it.
-  game.view.m_role2.SetHp(0);
+  game.Role(2).SetHp(0);
   game.window.SetWhileMessageBoxOpen([&] {
     game.window.LoseFocus({VK_RIGHT});
     game.window.Tick();
@@ -220,23 +358,25 @@ TEST(Keys, NothingHappensOutsideTheFight) {
     probe::Game game;
     game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Zantho");
     game.view.m_gameState = state;
-    game.view.m_role1.SetLeftPressed(TRUE);
+    game.Role(1).SetLeftPressed(TRUE);
+    const FightState before = game.view.m_fight.Save();
     for (UINT vk : {UINT{VK_ESCAPE}, UINT{'J'}, UINT{'A'}, UINT{'S'}, UINT{VK_NUMPAD1}}) {
       game.window.KeyDown(vk);
       game.window.KeyUp(vk);
     }
+    EXPECT_FALSE(game.Queued());
+    game.view.StepFight();  // no fight tick outside the fight either
     EXPECT_EQ(game.view.m_gameState, state);
-    EXPECT_EQ(game.view.m_role1.GetAction(), "站立L");
-    EXPECT_EQ(game.view.m_role2.GetAction(), "站立R");
-    EXPECT_TRUE(game.view.m_role1.GetLeftPressed());
+    EXPECT_EQ(game.view.m_fight.Save(), before);
+    EXPECT_TRUE(game.view.m_fight.Role(1).GetLeftPressed());
   }
 }
 
 TEST(Keys, BothPlayersAtOnceAndHeldKeys) {
   probe::Game game;
   game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Zantho");
-  CMyRole& p1 = game.view.m_role1;
-  CMyRole& p2 = game.view.m_role2;
+  const CMyRole& p1 = game.view.m_fight.Role(1);
+  const CMyRole& p2 = game.view.m_fight.Role(2);
 
   // Player 1 walks right and player 2 walks left, each holding a key: the
   // held keys repeat, and each repeat after a step strip starts the next.
@@ -253,6 +393,7 @@ TEST(Keys, BothPlayersAtOnceAndHeldKeys) {
   }
   game.window.KeyUp('D');
   game.window.KeyUp(VK_LEFT);
+  game.window.Tick();
   EXPECT_FALSE(p1.GetRightPressed());
   EXPECT_FALSE(p2.GetLeftPressed());
 
@@ -269,14 +410,17 @@ TEST(Keys, BothPlayersAtOnceAndHeldKeys) {
   EXPECT_EQ(p1.GetAction(), "防御L");
   EXPECT_EQ(p2.GetAction(), "防御R");
   game.window.KeyUp('S');
+  game.window.Tick();
   EXPECT_EQ(p1.GetAction(), "站立L");
   EXPECT_EQ(p2.GetAction(), "防御R");
   game.window.KeyUp(VK_DOWN);
+  game.window.Tick();
   EXPECT_EQ(p2.GetAction(), "站立R");
 
-  // Attacks of both players on the same key events.
+  // Attacks of both players on the same tick.
   game.window.KeyDown('J');
   game.window.KeyDown(VK_NUMPAD2);
+  game.window.Tick();
   EXPECT_EQ(p1.GetAction(), "攻击1L");
   EXPECT_EQ(p2.GetAction(), "攻击2R");
 }

@@ -17,6 +17,15 @@ constexpr std::array<CRect, 3> kModeEntries = {CRect(300, 100, 500, 150), CRect(
                                                CRect(300, 260, 500, 310)};
 constexpr std::array<CRect, 2> kNames = {CRect(200, 256, 300, 284), CRect(455, 256, 545, 284)};
 
+// Whether the view holds a press for the fight's next tick (releases of the
+// key or button that started the fight do nothing there).
+bool PressQueued(const CVantrokView& view) {
+  for (const FightEvent& e : view.m_pending.events) {
+    if (e.kind == FightEventKind::Press) return true;
+  }
+  return false;
+}
+
 // Which entry of the screen showing is green after a tick (-1 none), each
 // entry in one colour.
 int Green(probe::Game& game) {
@@ -72,9 +81,13 @@ TEST(MenuKeys, KeysAloneGoFromTheModeMenuIntoEachModesFight) {
     EXPECT_EQ(game.view.m_gameMode, path.mode);
     EXPECT_EQ(game.view.m_roleName1, path.fighter1);
     EXPECT_EQ(game.view.m_roleName2, path.fighter2);
-    // Nobody attacked on the way in (J is player 1's first attack).
-    EXPECT_EQ(game.view.m_role1.GetAction(), "站立L");
-    EXPECT_EQ(game.view.m_role2.GetAction(), "站立R");
+    // Nobody attacked on the way in (J is player 1's first attack): no press
+    // waits for the fight's first tick.
+    EXPECT_FALSE(PressQueued(game.view));
+    game.window.Tick();
+    if (path.mode != CVantrokView::kModeDemo) {
+      EXPECT_EQ(game.view.m_fight.Role(1).GetAction(), "站立L");
+    }
   }
 }
 
@@ -127,7 +140,11 @@ TEST(MenuKeys, APadAloneGoesFromTheModeMenuIntoEachModesFight) {
       EXPECT_EQ(rig.game.view.m_roleName1, path.fighter1);
       EXPECT_EQ(rig.game.view.m_roleName2, path.fighter2);
       // The A that chose the second fighter is no blow (A is attack 4).
-      EXPECT_EQ(rig.game.view.m_role1.GetAction(), "站立L");
+      EXPECT_FALSE(PressQueued(rig.game.view));
+      rig.game.window.Tick();
+      if (path.mode != CVantrokView::kModeDemo) {
+        EXPECT_EQ(rig.game.view.m_fight.Role(1).GetAction(), "站立L");
+      }
     }
   }
 }
@@ -189,7 +206,9 @@ TEST(MenuKeys, AKeyLeavingTheGameOverScreenChoosesNothingOnTheMenu) {
   game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Zantho");
   game.view.m_menuKeysOwnHighlight = true;
   game.view.m_menuChoice = 0;
-  game.view.m_gameState = CVantrokView::kStateGameOver;
+  game.window.KeyDown(VK_ESCAPE);
+  game.window.Tick();
+  ASSERT_EQ(game.view.m_gameState, CVantrokView::kStateGameOver);
   game.window.KeyDown(VK_RETURN);
   EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateModeMenu);
   game.window.KeyUp(VK_RETURN);
@@ -198,7 +217,9 @@ TEST(MenuKeys, AKeyLeavingTheGameOverScreenChoosesNothingOnTheMenu) {
   game.NewFight(CVantrokView::kModeTwoPlayers);
   for (UINT vk : {VK_RETURN, VK_SPACE, VK_DOWN}) game.window.KeyDown(vk);
   EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateFight);
-  EXPECT_EQ(game.view.m_role2.GetAction(), "防御R");
+  game.window.Tick();
+  EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateFight);
+  EXPECT_EQ(game.view.m_fight.Role(2).GetAction(), "防御R");
 }
 
 TEST(MenuKeys, APadsChoiceLeavesTheGameOverScreenOnceItsBoxIsClosed) {
@@ -213,7 +234,7 @@ TEST(MenuKeys, APadsChoiceLeavesTheGameOverScreenOnceItsBoxIsClosed) {
     rig.Tap(pad, PadButton::A);
     whileOpen = rig.game.view.m_gameState;
   });
-  rig.game.view.m_role2.SetHp(0);
+  rig.game.Role(2).SetHp(0);
   rig.game.window.Tick();
   ASSERT_EQ(rig.game.window.MessageBoxes().size(), 1u);
   EXPECT_EQ(whileOpen, CVantrokView::kStateGameOver);

@@ -1,5 +1,7 @@
 // Looking at what reached the window, and a view set up for a fight without
-// art, for the tests of the screens and the controls.
+// art, for the tests of the screens and the controls. Keys, pads and menu
+// commands reach the fight with the view's next tick (window.Tick() or
+// view.StepFight()); until then they wait in view.m_pending.
 #pragma once
 
 #include <algorithm>
@@ -70,6 +72,11 @@ class Game {
     view.SetupFight();
     view.m_gameState = CVantrokView::kStateFight;
   }
+  // A fighter of the fight on screen, for set-ups a test arranges between
+  // ticks.
+  CMyRole& Role(int player) { return view.m_fight.MutableRole(player); }
+  // Whether the view holds input for the next tick.
+  bool Queued() const { return !view.m_pending.Empty(); }
 
   testdir::ScratchDir dir;
   HeadlessWindow window;

@@ -144,14 +144,18 @@ TEST(PickScreen, OnlyTheFrameOfAPreviewPicks) {
     EXPECT_EQ(game.view.m_roleName2, "earlier");
 
     // The same fighter again for player 2 starts the fight, set up.
-    game.view.m_role2.SetHp(3);
+    game.Role(2).SetHp(3);
     game.window.Click(c.click);
     EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateFight);
     EXPECT_EQ(game.view.m_roleName2, c.fighter);
-    EXPECT_EQ(game.view.m_role1.GetName(), c.fighter);
-    EXPECT_EQ(game.view.m_role2.GetName(), c.fighter);
-    EXPECT_EQ(game.view.m_role2.GetHp(), 100);
-    EXPECT_EQ(game.view.m_role2.GetX(), 600);
+    const Fight& fight = game.view.m_fight;
+    EXPECT_EQ(fight.Role(1).GetName(), c.fighter);
+    EXPECT_EQ(fight.Role(2).GetName(), c.fighter);
+    EXPECT_EQ(fight.Pick(1), fight.Pick(2));
+    EXPECT_EQ(fight.Role(2).GetHp(), 100);
+    EXPECT_EQ(fight.Role(2).GetX(), 600);
+    EXPECT_EQ(fight.Mode(), 2);
+    EXPECT_EQ(fight.Phase(), kPhaseFight);
     EXPECT_EQ(game.view.m_gameMode, 2);
   }
 }

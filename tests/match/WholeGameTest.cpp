@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "graphics/AssetCatalogue.h"
+#include "match/Fight.h"
 #include "match/ScreenProbe.h"
 
 namespace {
@@ -100,12 +102,14 @@ TEST(WholeGame, OneGamePerModeThroughTheViewsOwnHandlers) {
     window.Tick();
     window.Click(kZanthoPick);
     ASSERT_EQ(view.m_gameState, CVantrokView::kStateFight);
-    EXPECT_EQ(view.m_role1.GetName(), "Velmora");
-    EXPECT_EQ(view.m_role2.GetName(), "Zantho");
+    const Fight& fight = view.m_fight;
+    EXPECT_EQ(fight.Role(1).GetName(), "Velmora");
+    EXPECT_EQ(fight.Role(2).GetName(), "Zantho");
+    EXPECT_EQ(fight.Mode(), m.mode);
 
     // The fight: keys for the humans, the computer for the rest.
-    Hammerer player1(window, view.m_role1, view.m_role2, kPlayer1);
-    Hammerer player2(window, view.m_role2, view.m_role1, kPlayer2);
+    Hammerer player1(window, fight.Role(1), fight.Role(2), kPlayer1);
+    Hammerer player2(window, fight.Role(2), fight.Role(1), kPlayer2);
     int ticks = 0;
     bool bothActed = false;
     while (view.m_gameState == CVantrokView::kStateFight && ticks < kMaxFightTicks) {
@@ -113,10 +117,11 @@ TEST(WholeGame, OneGamePerModeThroughTheViewsOwnHandlers) {
       if (m.human2) player2.Play();
       window.Tick();
       ++ticks;
-      bothActed = bothActed || (view.m_role1.GetHp() < 100 && view.m_role2.GetHp() < 100);
+      bothActed = bothActed || (fight.Role(1).GetHp() < 100 && fight.Role(2).GetHp() < 100);
     }
     ASSERT_EQ(view.m_gameState, CVantrokView::kStateGameOver) << "no end after " << ticks;
-    EXPECT_TRUE(view.m_role1.GetHp() == 0 || view.m_role2.GetHp() == 0);
+    EXPECT_TRUE(fight.Role(1).GetHp() == 0 || fight.Role(2).GetHp() == 0);
+    EXPECT_EQ(fight.Phase(), kPhaseOver);
     EXPECT_TRUE(bothActed);  // both sides landed blows, whoever played them
     ASSERT_EQ(window.MessageBoxes().size(), 1u);
     EXPECT_EQ(window.MessageBoxes()[0], "Game Over!!!");
@@ -142,21 +147,22 @@ TEST(WholeGame, OneGamePerModeThroughTheViewsOwnHandlers) {
 // ever (a kick that stops short of a guard at the distance it is chosen for,
 // answered by the same kick).
 TEST(WholeGame, ComputerAgainstComputerFightsEnd) {
-  const char* names[] = {"Velmora", "Zantho"};
   constexpr int kTenMinutes = 10 * 60 * 1000 / 70;
-  for (const char* first : names) {
-    for (const char* second : names) {
+  for (int first : {0, 1}) {
+    for (int second : {0, 1}) {
       for (unsigned seed : {7u, 8u}) {
-        SCOPED_TRACE(testing::Message() << first << " against " << second << ", seed " << seed);
-        probe::Game game;
-        game.StartFight(CVantrokView::kModeDemo, first, second);
-        game.view.m_random.Seed(seed);
+        SCOPED_TRACE(testing::Message() << assets::kFighterNames[first] << " against "
+                                        << assets::kFighterNames[second] << ", seed " << seed);
+        Fight fight;
+        fight.Begin(FightSetup{seed, kModeDemo, first, second});
         int ticks = 0;
-        while (game.view.m_gameState == CVantrokView::kStateFight && ticks < kTenMinutes) {
-          game.window.Tick();
+        FightOutcome end;
+        while (!end && ticks < kTenMinutes) {
+          end = fight.Step(FightInput{});
           ++ticks;
         }
-        EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateGameOver) << "no end after " << ticks;
+        EXPECT_EQ(end.end, FightEnd::Knockout) << "no end after " << ticks;
+        EXPECT_TRUE(fight.Role(1).GetHp() == 0 || fight.Role(2).GetHp() == 0);
       }
     }
   }
