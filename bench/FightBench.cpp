@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/HeadlessWindow.h"
+#include "match/Fight.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -30,6 +31,26 @@ struct DemoFight {
   }
 };
 
+// The same without a window: the fight alone.
+struct BareFight {
+  Fight fight;
+  std::uint32_t seed = 1;
+  const FightInput none;
+  BareFight() { Restart(); }
+  void Restart() { fight.Begin(FightSetup{seed++, kModeDemo, 0, 1}); }
+  void Step() {
+    fight.Step(none);
+    if (!fight.On()) Restart();
+  }
+};
+
+void BM_FightTick(benchmark::State& state) {
+  BareFight b;
+  for (auto _ : state) b.Step();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FightTick);
+
 void BM_FightTickWithoutDrawing(benchmark::State& state) {
   DemoFight fight;
   for (auto _ : state) {
@@ -51,20 +72,20 @@ void BM_FightTickDrawn(benchmark::State& state) {
 BENCHMARK(BM_FightTickDrawn);
 
 void BM_SaveAndRestoreFight(benchmark::State& state) {
-  DemoFight fight;
-  for (int i = 0; i < 100; ++i) fight.view.StepFight();
+  BareFight b;
+  for (int i = 0; i < 100; ++i) b.Step();
   for (auto _ : state) {
-    FightState saved = fight.view.SaveFight();
+    FightState saved = b.fight.Save();
     benchmark::DoNotOptimize(saved);
-    fight.view.RestoreFight(saved);
+    b.fight.Restore(saved);
   }
 }
 BENCHMARK(BM_SaveAndRestoreFight);
 
 void BM_FightHash(benchmark::State& state) {
-  DemoFight fight;
-  for (int i = 0; i < 100; ++i) fight.view.StepFight();
-  for (auto _ : state) benchmark::DoNotOptimize(fight.view.FightHash());
+  BareFight b;
+  for (int i = 0; i < 100; ++i) b.Step();
+  for (auto _ : state) benchmark::DoNotOptimize(b.fight.Hash());
 }
 BENCHMARK(BM_FightHash);
 

@@ -18,7 +18,7 @@ using net::BitOf;
 struct NetFightBench {
   HeadlessWindow window;
   CVantrokView view{&window};
-  NetFightGame game{&view};
+  NetFightGame game{&view.m_fight};
   std::uint32_t tick = 0;
 
   NetFightBench() {

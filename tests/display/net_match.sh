@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Two copies of the real program in a network match on the loopback address
-# (127.0.0.1 only), on their own X server: one hosts, the other joins, each
+# (127.0.0.1 only), on their own X server: one, after local fights of every
+# mode, hosts from its Options menu, a fresh one joins, each
 # picks its own fighter on its own pick screen, keys sent to each window move
 # that window's fighter on both screens, and the fight runs to its end with
 # the same end on both. Then a second match, in which closing one program
@@ -81,9 +82,67 @@ common_tick() {
   echo "$t" | sed -E 's/net: tick ([0-9]+) x1=(-?[0-9]+) x2=(-?[0-9]+).*/\1 \2 \3/'
 }
 
-step "one program hosts on 127.0.0.1:$port, the other joins"
-start host --host "$port"
+step "a program plays a local fight of each mode first: pauses, changes the scene, zooms, leaves with Esc"
+mkdir -p "$XDG_CONFIG_HOME/vantrok"
+printf 'net.host = true\nnet.port = %s\n' "$port" >"$XDG_CONFIG_HOME/vantrok/settings.ini"
+start host
 xdotool windowmove "$host_win" 0 0
+sleep 6  # the splash
+for entry_y in 125 205 285; do
+  at host
+  choose_fight "$entry_y" 239 480
+  sleep 0.5
+  xdotool keydown d
+  sleep 2
+  xdotool keyup d
+  xdotool key p
+  sleep 0.5
+  xdotool key p
+  xdotool key alt+s
+  sleep 0.4
+  xdotool key Down Down Return
+  sleep 0.3
+  xdotool key ctrl+2
+  sleep 1
+  xdotool keydown Left
+  sleep 1
+  xdotool keyup Left
+  xdotool key ctrl+1
+  sleep 0.8
+  xdotool key Escape
+  sleep 0.5
+  xdotool key space
+  sleep 0.5
+done
+shoot host-after-local-fights
+
+step "it hosts on 127.0.0.1:$port through Options > the network match; a fresh program joins"
+# window_named PID NAME: whether that program shows a window of that title
+# (xdotool's own search does not match titles outside ASCII).
+window_named() {
+  local w
+  for w in $(xdotool search --pid "$1" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$2" ] && return 0
+  done
+  return 1
+}
+hosting=""
+for downs in 2 3 1 4; do
+  at host
+  xdotool key alt+o
+  sleep 0.4
+  for _ in $(seq "$downs"); do xdotool key Down; done
+  xdotool key Return
+  sleep 0.8
+  if window_named "$host_pid" '网络对战'; then
+    xdotool key Return
+    hosting=yes
+    break
+  fi
+  xdotool key Escape  # another item's dialog, or the menu itself
+  sleep 0.4
+done
+[ -n "$hosting" ] || fail "no network match dialog from the Options menu"
 sleep 1
 start join --join "127.0.0.1:$port"
 xdotool windowmove "$join_win" 500 280

@@ -76,17 +76,34 @@ TEST(FightValue, SaveStepRestoreStepAgainGivesTheSameHashes) {
 }
 
 TEST(FightValue, BeginStartsFromTheSetUpAloneWhateverRanBefore) {
-  Fight fresh;
-  fresh.Begin(Demo(21, 1, 0));
-  Fight used;
-  used.Begin(Demo(4));
-  for (int i = 0; i < 200; ++i) used.Step(FightInput{});
-  used.Begin(Demo(21, 1, 0));
-  EXPECT_EQ(used.Save(), fresh.Save());
-  for (int i = 0; i < 300; ++i) {
-    fresh.Step(FightInput{});
-    used.Step(FightInput{});
-    ASSERT_EQ(used.Hash(), fresh.Hash()) << "tick " << i;
+  // One fight begun fresh; the other after a long fight of its own (the
+  // stage panned, bodies sized, a strip shown, the random source used), in
+  // each mode. With the same inputs they stay equal, state and hash, for
+  // 2,000 ticks.
+  for (int mode : {kModeVsComputer, kModeTwoPlayers, kModeDemo}) {
+    SCOPED_TRACE(mode);
+    const FightSetup setup{21, mode, 1, 0};
+    Fight fresh;
+    fresh.Begin(setup);
+    Fight used;
+    used.Begin(FightSetup{4, kModeTwoPlayers, 0, 0});
+    std::mt19937 earlier(5);
+    for (int i = 0; i < 3000; ++i) {
+      FightInput input = RandomInput(earlier);
+      if (i % 400 == 0) input.Scene(i % 3);
+      used.Step(input);
+    }
+    ASSERT_NE(used.Save(), fresh.Save());
+    used.Begin(setup);
+    ASSERT_EQ(used.Save(), fresh.Save());
+    std::mt19937 a(9);
+    std::mt19937 b(9);
+    for (int i = 0; i < 2000; ++i) {
+      fresh.Step(RandomInput(a));
+      used.Step(RandomInput(b));
+      ASSERT_EQ(used.Save(), fresh.Save()) << "tick " << i;
+      ASSERT_EQ(used.Hash(), fresh.Hash()) << "tick " << i;
+    }
   }
 }
 
