@@ -18,7 +18,9 @@ class Catalogue {
  public:
   // Reads the bytes of a .mo file (either byte order). Returns false, with a
   // one-line reason in `*error`, for anything that is not a whole, sound
-  // catalogue; the catalogue is then empty.
+  // catalogue; the catalogue is then empty. A translation whose printf
+  // conversions differ from its source's (see FormatsAgree) is not kept: the
+  // source text shows instead, and the source is listed in Refused().
   bool LoadMo(std::string_view bytes, std::string* error = nullptr);
   // Reads a .mo file from disk.
   bool LoadFile(const std::string& path, std::string* error = nullptr);
@@ -26,10 +28,22 @@ class Catalogue {
   // The translation of `source`, or null when the catalogue has none.
   const std::string* Find(std::string_view source) const;
   std::size_t Size() const { return m_entries.size(); }
+  // The source texts whose translation was set aside for its conversions.
+  const std::vector<std::string>& Refused() const { return m_refused; }
+  // Every source text kept and its translation, for the fuzz target.
+  const std::unordered_map<std::string, std::string>& Entries() const { return m_entries; }
 
  private:
   std::unordered_map<std::string, std::string> m_entries;
+  std::vector<std::string> m_refused;
 };
+
+// True when `translation` may stand in for `source` as a printf format: the
+// same conversions taking the same arguments in the same order ("%d" may
+// become "%3d", never "%s" or "%ld"). A translation with "%n", a numbered
+// argument ("%1$s") or an unfinished conversion ("50%") never agrees. Two
+// texts without conversions agree; "%%" is plain text.
+bool FormatsAgree(std::string_view source, std::string_view translation);
 
 // Puts `catalogue` in force for Tr (null: the Chinese source texts). Call at
 // start-up, before any window exists.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,12 +31,68 @@ std::uint32_t Word(std::string_view bytes, std::size_t at, bool swap) {
   return w;
 }
 
+// The arguments a printf format takes, one token per conversion: its
+// length modifier and the kind of argument ("d" int, "u" unsigned, "f"
+// double, "s" string...), with "*" for a width or precision read from the
+// arguments. A conversion that is not understood, numbered ("%1$s") or
+// "%n" ends the list with "!".
+std::vector<std::string> Conversions(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    if (++i < text.size() && text[i] == '%') continue;
+    auto bad = [&] {
+      out.emplace_back("!");
+      return out;
+    };
+    while (i < text.size() && std::strchr("-+ #0'I", text[i])) ++i;
+    auto number = [&] {
+      if (i < text.size() && text[i] == '*') {
+        out.emplace_back("*");
+        ++i;
+        return true;
+      }
+      const std::size_t from = i;
+      while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+      return !(i > from && i < text.size() && text[i] == '$');
+    };
+    if (!number()) return bad();
+    if (i < text.size() && text[i] == '.') {
+      ++i;
+      if (!number()) return bad();
+    }
+    std::string length;
+    while (i < text.size() && std::strchr("hlLqjzZt", text[i])) length += text[i++];
+    if (i >= text.size()) return bad();
+    const char c = text[i];
+    char kind = 0;
+    if (std::strchr("di", c)) kind = 'd';
+    else if (std::strchr("ouxX", c)) kind = 'u';
+    else if (std::strchr("eEfFgGaA", c)) kind = 'f';
+    else if (std::strchr("cspCSm", c)) kind = c;
+    if (!kind) return bad();  // "%n" among them
+    out.push_back(length + kind);
+  }
+  return out;
+}
+
 }  // namespace
+
+bool FormatsAgree(std::string_view source, std::string_view translation) {
+  const std::vector<std::string> wanted = Conversions(source);
+  const std::vector<std::string> given = Conversions(translation);
+  // A translation with a conversion not understood is never trusted, even
+  // beside a source as odd: its arguments cannot be known.
+  if (!given.empty() && given.back() == "!") return false;
+  return wanted == given;
+}
 
 bool Catalogue::LoadMo(std::string_view bytes, std::string* error) {
   m_entries.clear();
+  m_refused.clear();
   auto fail = [&](const char* why) {
     m_entries.clear();
+    m_refused.clear();
     if (error) *error = why;
     return false;
   };
@@ -71,6 +128,10 @@ bool Catalogue::LoadMo(std::string_view bytes, std::string* error) {
     const std::string_view key = source.substr(0, source.find('\0'));
     const std::string_view value = translation.substr(0, translation.find('\0'));
     if (key.find('\x04') != std::string_view::npos || value.empty()) continue;
+    if (!FormatsAgree(key, value)) {
+      m_refused.emplace_back(key);
+      continue;
+    }
     m_entries.emplace(std::string(key), std::string(value));
   }
   return true;
@@ -194,6 +255,14 @@ bool UseLanguage(Language language, const std::vector<std::string>& dirs, std::s
       if (message) *message = "vantrok: the English texts are damaged (" + why + "); showing Chinese";
       SetCatalogue(nullptr);
       return false;
+    }
+    // One line for the texts that would have broken a message: they show
+    // in Chinese rather than crash the game.
+    if (!catalogue->Refused().empty()) {
+      std::fprintf(stderr,
+                   "vantrok: %zu English texts in %s do not match their Chinese conversions"
+                   " and are shown in Chinese\n",
+                   catalogue->Refused().size(), path.c_str());
     }
     SetCatalogue(std::move(catalogue));
     return true;
