@@ -16,13 +16,21 @@ namespace i18n {
 // The source texts and their translations of one language.
 class Catalogue {
  public:
+  // Limits of what is read: a larger file is refused unread, and a
+  // catalogue whose texts (with the cost of keeping each) would take more
+  // memory than kMaxKeptBytes is refused, however its texts overlap in the
+  // file.
+  static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
+  static constexpr std::size_t kMaxKeptBytes = 16 * 1024 * 1024;
+
   // Reads the bytes of a .mo file (either byte order). Returns false, with a
   // one-line reason in `*error`, for anything that is not a whole, sound
   // catalogue; the catalogue is then empty. A translation whose printf
   // conversions differ from its source's (see FormatsAgree) is not kept: the
   // source text shows instead, and the source is listed in Refused().
   bool LoadMo(std::string_view bytes, std::string* error = nullptr);
-  // Reads a .mo file from disk.
+  // Reads a .mo file from disk: a regular file only (never a pipe or a
+  // device), its size checked before anything is read.
   bool LoadFile(const std::string& path, std::string* error = nullptr);
 
   // The translation of `source`, or null when the catalogue has none.

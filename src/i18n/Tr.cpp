@@ -1,13 +1,16 @@
 #include "i18n/Tr.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "i18n/Catalogue.h"
@@ -116,6 +119,9 @@ bool Catalogue::LoadMo(std::string_view bytes, std::string* error) {
     *out = bytes.substr(offset, length);
     return true;
   };
+  // What one entry costs beyond its texts: the map's node and two strings.
+  constexpr std::size_t kEntryCost = 128;
+  std::size_t kept = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
     std::string_view source;
     std::string_view translation;
@@ -128,6 +134,10 @@ bool Catalogue::LoadMo(std::string_view bytes, std::string* error) {
     const std::string_view key = source.substr(0, source.find('\0'));
     const std::string_view value = translation.substr(0, translation.find('\0'));
     if (key.find('\x04') != std::string_view::npos || value.empty()) continue;
+    // Texts may share their bytes in the file, so its size bounds nothing:
+    // count what keeping each one costs.
+    kept += key.size() + value.size() + kEntryCost;
+    if (kept > kMaxKeptBytes) return fail("catalogue texts too large");
     if (!FormatsAgree(key, value)) {
       m_refused.emplace_back(key);
       continue;
@@ -138,24 +148,40 @@ bool Catalogue::LoadMo(std::string_view bytes, std::string* error) {
 }
 
 bool Catalogue::LoadFile(const std::string& path, std::string* error) {
-  constexpr std::streamoff kMaxBytes = 4 * 1024 * 1024;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot read " + path;
+  auto fail = [&](const std::string& why) {
+    m_entries.clear();
+    m_refused.clear();
+    if (error) *error = why;
     return false;
+  };
+  // Non-blocking, so that opening a pipe with no writer returns at once; it
+  // is then refused as not a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return fail("cannot read " + path);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail("cannot read " + path);
+  if (!S_ISREG(st.st_mode)) return fail(path + " is not a regular file");
+  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
+    return fail(path + " is too large for a catalogue");
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  const std::string bytes = all.str();
-  if (static_cast<std::streamoff>(bytes.size()) > kMaxBytes) {
-    if (error) *error = path + " is too large for a catalogue";
-    return false;
+  // Read what fstat gave, and one byte more to see a file still growing.
+  std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail("cannot read " + path);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
   }
+  if (got > static_cast<std::size_t>(st.st_size)) return fail(path + " changed while being read");
+  bytes.resize(got);
   std::string why;
-  if (!LoadMo(bytes, &why)) {
-    if (error) *error = path + ": " + why;
-    return false;
-  }
+  if (!LoadMo(bytes, &why)) return fail(path + ": " + why);
   return true;
 }
 

@@ -121,4 +121,79 @@ TEST(CatalogueFormats, ShippedCatalogueKeepsEveryTextAndMarksEveryFormat) {
   EXPECT_GE(formats, 7);
 }
 
+TEST(CatalogueMemory, OverlappingTextsAreCountedEachTime) {
+  // 2000 entries whose translations all point at one 64 KiB text: a file of
+  // about 100 KB that would keep 128 MB.
+  const std::string longText(64 * 1024, 'x');
+  constexpr std::uint32_t n = 2000;
+  std::string mo;
+  auto word = [&](std::uint32_t w) { mo.append(reinterpret_cast<const char*>(&w), 4); };
+  const std::uint32_t originals = 28;
+  const std::uint32_t translations = originals + 8 * n;
+  const std::uint32_t texts = translations + 8 * n;
+  for (std::uint32_t w : {0x950412deu, 0u, n, originals, translations, 0u, 0u}) word(w);
+  std::string keys;
+  std::vector<std::uint32_t> keyAt;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    keyAt.push_back(static_cast<std::uint32_t>(keys.size()));
+    keys += "k" + std::to_string(i) + '\0';
+  }
+  const std::uint32_t longAt = texts + static_cast<std::uint32_t>(keys.size());
+  for (std::uint32_t i = 0; i < n; ++i) {
+    word(static_cast<std::uint32_t>(std::strlen(keys.c_str() + keyAt[i])));
+    word(texts + keyAt[i]);
+  }
+  for (std::uint32_t i = 0; i < n; ++i) {
+    word(static_cast<std::uint32_t>(longText.size()));
+    word(longAt);
+  }
+  mo += keys + longText + '\0';
+  ASSERT_LT(mo.size(), i18n::Catalogue::kMaxFileBytes);
+
+  i18n::Catalogue c;
+  std::string why;
+  EXPECT_FALSE(c.LoadMo(mo, &why));
+  EXPECT_NE(why.find("too large"), std::string::npos) << why;
+  EXPECT_EQ(c.Size(), 0u);
+}
+
+TEST(CatalogueFile, OnlyRegularFilesOfABoundedSizeAreRead) {
+  testdir::ScratchDir dir;
+  const std::string good = BuildMo({{"单人对战", "1 Player"}});
+  std::ofstream(dir.Prepare("ok.mo"), std::ios::binary) << good;
+  const std::string fifo = dir.Prepare("fifo.mo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = dir.Prepare("big.mo");
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << good;
+  }
+  ASSERT_EQ(::truncate(big.c_str(), i18n::Catalogue::kMaxFileBytes + 1), 0);  // sparse
+  const std::string toZero = dir.Prepare("zero.mo");
+  ASSERT_EQ(::symlink("/dev/zero", toZero.c_str()), 0);
+
+  i18n::Catalogue c;
+  std::string why;
+  EXPECT_TRUE(c.LoadFile(dir.Prepare("ok.mo"), &why)) << why;
+  EXPECT_EQ(c.Size(), 1u);
+  const struct {
+    std::string path;
+    const char* reason;
+  } refused[] = {
+      {fifo, "not a regular file"},    // opened without waiting for a writer
+      {toZero, "not a regular file"},  // never read
+      {big, "too large"},
+      {dir.Prepare("missing.mo"), "cannot read"},
+      {dir.Path().string(), "not a regular file"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.path);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(c.LoadFile(r.path, &why));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_NE(why.find(r.reason), std::string::npos) << why;
+    EXPECT_EQ(c.Size(), 0u);
+  }
+}
+
 }  // namespace
