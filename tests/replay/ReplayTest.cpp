@@ -5,6 +5,9 @@
 #include <fstream>
 #include <algorithm>
 #include <random>
+#include <regex>
+
+#include "support/TempDir.h"
 
 #include "match/ScreenProbe.h"
 #include "replay/Replay.h"
@@ -332,6 +335,48 @@ TEST(Replay, EveryFightIsStoredAndOnlyTheLastFiftyAreKept) {
   play.view.StartPlayback(last);
   while (play.view.IsPlayingBack()) play.window.Tick();
   EXPECT_EQ(play.view.Replays().outcome, ReplayDesk::Outcome::Matched);
+}
+
+TEST(Replay, OnlyTheGamesOwnFilesArePrunedOldestFirst) {
+  testdir::ScratchDir dir;
+  const std::filesystem::path folder = dir.Path() / "replays";
+  std::filesystem::create_directories(folder);
+  auto touch = [&](const std::string& name) { std::ofstream(folder / name) << "x\n"; };
+  // The player's own files, some named much like the game's.
+  const std::string mine[] = {"Best KO ever.vtreplay", "fight-notes.vtreplay",
+                              "fight-20200101-000000.000Z-1-000001.vtreplay.bak",
+                              "fight-20200101-000000.000Z-1-01.vtreplay"};
+  for (const std::string& name : mine) touch(name);
+  // Two from an earlier version (local time, counter not padded), where
+  // "-10" was written after "-2", then 48 of today's names.
+  touch("fight-20190101-120000-000-1-10.vtreplay");
+  touch("fight-20190101-120000-000-1-2.vtreplay");
+  for (int i = 2; i < 50; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "fight-20200101-000000.000Z-1-%06d.vtreplay", i);
+    touch(name);
+  }
+  ASSERT_EQ(replay::List(folder).size(), 50u);
+  EXPECT_EQ(replay::List(folder).front().filename(), "fight-20190101-120000-000-1-2.vtreplay");
+
+  std::string error;
+  const auto stored = replay::Store(replay::Replay{}, folder, &error);
+  ASSERT_TRUE(stored) << error;
+  const std::vector<std::filesystem::path> files = replay::List(folder);
+  ASSERT_EQ(files.size(), 50u);
+  EXPECT_EQ(files.front().filename(), "fight-20190101-120000-000-1-10.vtreplay");
+  EXPECT_EQ(files.back(), *stored);
+  EXPECT_FALSE(std::filesystem::exists(folder / "fight-20190101-120000-000-1-2.vtreplay"));
+  for (const std::string& name : mine) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+
+  // The game's names sort by time, then by their padded count.
+  const std::string name = stored->filename().string();
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(fight-\d{8}-\d{6}\.\d{3}Z-\d+-\d{6}\.vtreplay)")))
+      << name;
+  const auto next = replay::Store(replay::Replay{}, folder, &error);
+  ASSERT_TRUE(next) << error;
+  EXPECT_EQ(replay::List(folder).back(), *next);
+  EXPECT_TRUE(std::filesystem::exists(folder / "Best KO ever.vtreplay"));
 }
 
 }  // namespace
