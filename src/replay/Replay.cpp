@@ -127,8 +127,9 @@ class Reader {
     return Fail("unknown record");
   }
 
+  // The first error met, else "no end record" when the lines ran out first.
   bool Finish(std::string* error) {
-    if (!m_sawEnd) {
+    if (m_error.empty() && !m_sawEnd) {
       m_error = "no end record";
       m_number = 0;
     }
@@ -372,9 +373,17 @@ bool Parse(std::string_view text, Replay* replay, std::string* error, Problem* p
   if (!problem) problem = &ignored;
   *problem = Problem::None;
   *replay = Replay{};
+  // A text editor may have added a byte order mark or turned the line ends
+  // into CR LF: still a replay, but no longer the bytes written (the
+  // checksum fails), so damaged.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const bool byteOrderMark = text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+  const std::string_view unmarked = byteOrderMark ? text.substr(kByteOrderMark.size()) : text;
   // The version first: a newer file says so rather than looking damaged.
   const std::size_t firstEnd = text.find('\n');
-  const std::string_view first = text.substr(0, firstEnd);
+  std::string_view first = unmarked.substr(0, unmarked.find('\n'));
+  const bool crlf = !first.empty() && first.back() == '\r';
+  if (crlf) first.remove_suffix(1);
   const std::string magic = std::string(kMagic) + ' ';
   if (first.substr(0, std::min(first.size(), magic.size())) != magic || first.size() == magic.size()) {
     *error = text.empty() ? "the file is empty" : "not a Vantrok replay";
@@ -391,6 +400,13 @@ bool Parse(std::string_view text, Replay* replay, std::string* error, Problem* p
     *error = "made by a newer version of Vantrok (replay format " + std::to_string(version) +
              "; this one reads format " + std::to_string(kFormatVersion) + ")";
     *problem = Problem::NewerVersion;
+    return false;
+  }
+  if (byteOrderMark || crlf) {
+    *error = std::string("the file is damaged (") +
+             (byteOrderMark ? "a byte order mark before the first line" : "CR LF line endings") +
+             ", as a text editor may write)";
+    *problem = Problem::Damaged;
     return false;
   }
   if (firstEnd == std::string_view::npos) {
