@@ -6,6 +6,7 @@
 
 #include "i18n/Tr.h"
 #include "input/PadMapper.h"
+#include "input/ReservedKeys.h"
 #include "shell/KeyMap.h"
 #include "shell/PadPoller.h"
 
@@ -156,6 +157,14 @@ void CKeySettingsDlg::OnCharHook(wxKeyEvent& event) {
   const UINT vk = VirtualKeyFromWx(event.GetKeyCode());
   const std::string name =
       KeySettingName(vk).empty() ? std::string(i18n::Tr("这个键")) : KeyLabel(vk);
+  // Keys the game itself answers (F2, F11, Pause... as well as Esc, Alt, P,
+  // M) would never reach the fighter.
+  if (input::IsReservedKey(vk)) {
+    RebindResult refused;
+    refused.outcome = RebindResult::Refused;
+    ShowOutcome(refused, name);
+    return;
+  }
   ShowOutcome(RebindKey(m_keys, m_waiting->player, m_waiting->action, vk), name);
 }
 
