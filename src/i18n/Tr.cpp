@@ -205,6 +205,37 @@ const char* Tr(const char* source) {
   return found ? found->c_str() : source;
 }
 
+std::string TitleFromMenuText(std::string text) {
+  for (std::size_t i = 0; i + 3 < text.size();) {
+    if (text.compare(i, 2, "(&") == 0 && text[i + 3] == ')') text.erase(i, 4);
+    else ++i;
+  }
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') plain += text[i];
+    else if (i + 1 < text.size() && text[i + 1] == '&') plain += text[++i];
+  }
+  for (bool trimmed = true; trimmed;) {
+    trimmed = false;
+    for (const std::string_view tail : {std::string_view("..."), std::string_view("\u2026"), std::string_view(" ")}) {
+      if (plain.size() >= tail.size() && std::string_view(plain).substr(plain.size() - tail.size()) == tail) {
+        plain.erase(plain.size() - tail.size());
+        trimmed = true;
+      }
+    }
+  }
+  return plain;
+}
+
+std::string FillIn(std::string sentence, const std::string& name, const std::string& value) {
+  const std::string mark = "{" + name + "}";
+  for (std::size_t at = sentence.find(mark); at != std::string::npos;
+       at = sentence.find(mark, at + value.size())) {
+    sentence.replace(at, mark.size(), value);
+  }
+  return sentence;
+}
+
 bool ParseLanguage(std::string_view name, Language* language) {
   // The language part of a locale name: "en" of "en_GB.UTF-8@euro".
   const std::string_view code = name.substr(0, name.find_first_of("_.@-"));

@@ -14,7 +14,7 @@ constexpr int kTextControlId = 1000;
 }
 
 CGameIntroduceDlg::CGameIntroduceDlg(wxWindow* parent)
-    : wxDialog(parent, IDD_GAME_INTRODUCE, wxString::FromUTF8(i18n::Tr("游戏介绍")), wxDefaultPosition,
+    : wxDialog(parent, IDD_GAME_INTRODUCE, wxString::FromUTF8(i18n::TrTitle("游戏介绍").c_str()), wxDefaultPosition,
                wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
   OnInitDialog();
 }

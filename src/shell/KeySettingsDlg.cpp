@@ -23,7 +23,7 @@ std::string PlayerActionText(int player, PlayerAction action) {
 
 CKeySettingsDlg::CKeySettingsDlg(wxWindow* parent, const KeyBindings& keys,
                                  const PadBindings& padBindings, PadPoller* pads)
-    : wxDialog(parent, wxID_ANY, T("按键设置"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(i18n::TrTitle("按键设置").c_str()), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_keys(keys),
       m_padBindings(padBindings),
@@ -115,11 +115,12 @@ void CKeySettingsDlg::ShowOutcome(const RebindResult& result, const std::string&
   StopWaiting();
   std::string text;
   if (result.outcome == RebindResult::Refused) {
-    text = what + " " + i18n::Tr("留给游戏自己使用，不能设置。");
+    text = i18n::FillIn(i18n::Tr("{key} 留给游戏自己使用，不能设置。"), "key", what);
   } else if (result.outcome == RebindResult::Swapped) {
-    text = i18n::Tr("冲突：") + what + " " + i18n::Tr("原属于") + " " +
-           PlayerActionText(result.otherPlayer, result.otherAction) + i18n::Tr("，") +
-           i18n::Tr("两者已交换。");
+    // One whole sentence to translate, its parts put in by name.
+    text = i18n::FillIn(i18n::FillIn(i18n::Tr("冲突：{key} 原属于 {action}，两者已交换。"), "action",
+                                     PlayerActionText(result.otherPlayer, result.otherAction)),
+                        "key", what);
   } else {
     text = PlayerActionText(entry.player, entry.action) + ": " + what;
   }

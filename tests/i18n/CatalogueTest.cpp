@@ -196,4 +196,42 @@ TEST(CatalogueFile, OnlyRegularFilesOfABoundedSizeAreRead) {
   }
 }
 
+TEST(ShellTexts, TitlesLoseTheMenuMarksAndSentencesTakeTheirParts) {
+  const std::pair<const char*, const char*> titles[] = {
+      {"&Network Match...", "Network Match"},
+      {"关于 Vantrok(&A)...", "关于 Vantrok"},
+      {"&About Vantrok...", "About Vantrok"},
+      {"Key Settings…", "Key Settings"},
+      {"Save && Quit", "Save & Quit"},
+      {"Game Guide", "Game Guide"},
+      {"(&", "("},
+      {"", ""},
+  };
+  for (const auto& [menu, title] : titles) EXPECT_EQ(i18n::TitleFromMenuText(menu), title) << menu;
+
+  EXPECT_EQ(i18n::FillIn("冲突：{key} 原属于 {action}，{key}", "key", "W"), "冲突：W 原属于 {action}，W");
+  EXPECT_EQ(i18n::FillIn("no part %s {other}", "key", "{key}"), "no part %s {other}");
+  EXPECT_EQ(i18n::FillIn("{key}{key}", "key", "{key}"), "{key}{key}");
+
+  // In English, as the dialogs show them.
+  std::string message;
+  ASSERT_TRUE(i18n::UseLanguage(i18n::Language::English,
+                                {std::string(VANTROK_BUILD_DIR) + "/locale"}, &message))
+      << message;
+  EXPECT_EQ(i18n::TrTitle("网络对战"), "Network Match");
+  for (const char* source : {"网络对战", "按键设置", "关于 Vantrok", "游戏介绍", "观看录像"}) {
+    const std::string title = i18n::TrTitle(source);
+    EXPECT_EQ(title.find('&'), std::string::npos) << title;
+    EXPECT_EQ(title.find("..."), std::string::npos) << title;
+  }
+  const std::string conflict = i18n::FillIn(
+      i18n::FillIn(i18n::Tr("冲突：{key} 原属于 {action}，两者已交换。"), "action", "Player1 Jump"), "key",
+      "K");
+  EXPECT_EQ(conflict, "Conflict: K belonged to Player1 Jump; the two were swapped.");
+  EXPECT_EQ(i18n::FillIn(i18n::Tr("{key} 留给游戏自己使用，不能设置。"), "key", "F11"),
+            "F11 is kept for the game itself and cannot be set.");
+  i18n::SetCatalogue(nullptr);
+  EXPECT_EQ(i18n::TrTitle("网络对战"), "网络对战");
+}
+
 }  // namespace
