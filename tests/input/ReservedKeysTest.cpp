@@ -1,8 +1,14 @@
 // The keys the game keeps for itself: none of them may become a fighter's.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
+#include "i18n/Catalogue.h"
+#include "i18n/Tr.h"
 #include "input/ReservedKeys.h"
 #include "match/Bindings.h"
+#include "view/HelpText.h"
 
 namespace {
 
@@ -34,6 +40,31 @@ TEST(ReservedKeys, TheDefaultKeysUseNone) {
       const UINT vk = keys.KeyFor(player, static_cast<PlayerAction>(a));
       EXPECT_FALSE(input::IsReservedKey(vk)) << KeySettingName(vk);
     }
+  }
+}
+
+TEST(ReservedKeys, TheHelpNamesEveryOneInEitherLanguage) {
+  auto name = [](UINT vk) -> std::string {
+    if (vk >= VK_F1 && vk < VK_F1 + 24) return "F" + std::to_string(vk - VK_F1 + 1);
+    if (vk == VK_ESCAPE) return "Esc";
+    if (vk == VK_MENU) return "Alt";
+    if (vk == VK_PAUSE) return "Pause";
+    return std::string(1, static_cast<char>(vk));
+  };
+  for (const bool english : {false, true}) {
+    std::string message;
+    if (english) {
+      ASSERT_TRUE(i18n::UseLanguage(i18n::Language::English,
+                                    {std::string(VANTROK_BUILD_DIR) + "/locale"}, &message));
+    }
+    const std::string text = BuildGameKeysHelpText().str();
+    for (const UINT vk : input::ReservedKeys()) {
+      // A key's name as a word of its own: "F1" is not in "F10".
+      const std::regex word("(^|[^A-Za-z0-9])" + name(vk) + "([^A-Za-z0-9]|$)");
+      EXPECT_TRUE(std::regex_search(text, word)) << name(vk) << " in\n" << text;
+    }
+    EXPECT_NE(text.find("Ctrl+1/2/3"), std::string::npos);
+    i18n::SetCatalogue(nullptr);
   }
 }
 
