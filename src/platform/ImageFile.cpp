@@ -242,19 +242,19 @@ std::shared_ptr<Surface> LoadBitmapFile(const std::string& gamePath, int width, 
   const std::string path = ResolveArtPath(gamePath);
   // Any bitmap the game uses is far below this; a bigger file is not art.
   constexpr off_t kMaxFileBytes = off_t{1} << 28;
+  const DecodedCache::Key key{path, stretch ? width : 0, stretch ? height : 0};
+  struct stat st {};
+  // An unchanged file is not even opened.
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (auto known = Decoded().Find(key, DecodedCache::StampOf(st))) return known;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return nullptr;
-  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > kMaxFileBytes) {
     ::close(fd);
     return nullptr;
   }
-  const DecodedCache::Key key{path, stretch ? width : 0, stretch ? height : 0};
   const DecodedCache::Stamp stamp = DecodedCache::StampOf(st);
-  if (auto known = Decoded().Find(key, stamp)) {
-    ::close(fd);
-    return known;
-  }
   std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   while (got < bytes.size()) {
