@@ -1,12 +1,17 @@
 // Sound through the machine's sound device (SDL2 audio with SDL2_mixer).
 //
-// The device is opened and the effects are read on a worker thread, so a slow
-// or broken sound system never holds up the game: until it is ready effects
-// are dropped, and the music asked for starts as soon as it is. When there is
-// no usable device the game plays silently and Open's message says why.
+// The device is opened and the effects and music are read on a worker thread,
+// so a slow or broken sound system never holds up the game: until it is ready
+// effects are dropped, and the music asked for starts as soon as it is. The
+// worker holds no lock while it reads or decodes, so the game's calls never
+// wait on a file. Only regular files are read, and a sound that would decode
+// to more than kMaxEffectSeconds (an effect) or kMaxMusicSeconds (music) is
+// refused with one line on stderr. When there is no usable device the game
+// plays silently and Open's message says why.
 #pragma once
 
 #include <atomic>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,6 +31,9 @@ class SdlOutput : public ISoundOutput {
   // so an effect starts within two buffers (23 ms) of its call.
   static constexpr int kBufferSamples = 512;
   static constexpr int kRate = 44100;
+  // The longest sound kept: effects are decoded whole, music is streamed.
+  static constexpr int kMaxEffectSeconds = 5;
+  static constexpr int kMaxMusicSeconds = 5 * 60;
 
   SdlOutput() = default;
   ~SdlOutput() override;
@@ -52,7 +60,6 @@ class SdlOutput : public ISoundOutput {
  private:
   void OpenNow(const std::string& folder);
   void StartMusicLocked();
-  _Mix_Music* MusicLocked(const std::string& name);
 
   std::thread m_opener;
   mutable std::mutex m_lock;
@@ -63,6 +70,7 @@ class SdlOutput : public ISoundOutput {
   std::vector<std::string> m_missing;
   std::map<std::string, Mix_Chunk*> m_effects;
   std::map<std::string, _Mix_Music*> m_music;  // null: could not be read
+  std::list<std::string> m_musicBytes;          // the files the music streams from
   std::string m_wantedMusic;
   int m_musicVolume = 0;
   std::atomic<bool> m_ready{false};

@@ -16,20 +16,42 @@ namespace i18n {
 // The source texts and their translations of one language.
 class Catalogue {
  public:
+  // Limits of what is read: a larger file is refused unread, and a
+  // catalogue whose texts (with the cost of keeping each) would take more
+  // memory than kMaxKeptBytes is refused, however its texts overlap in the
+  // file.
+  static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
+  static constexpr std::size_t kMaxKeptBytes = 16 * 1024 * 1024;
+
   // Reads the bytes of a .mo file (either byte order). Returns false, with a
   // one-line reason in `*error`, for anything that is not a whole, sound
-  // catalogue; the catalogue is then empty.
+  // catalogue; the catalogue is then empty. A translation whose printf
+  // conversions differ from its source's (see FormatsAgree) is not kept: the
+  // source text shows instead, and the source is listed in Refused().
   bool LoadMo(std::string_view bytes, std::string* error = nullptr);
-  // Reads a .mo file from disk.
+  // Reads a .mo file from disk: a regular file only (never a pipe or a
+  // device), its size checked before anything is read.
   bool LoadFile(const std::string& path, std::string* error = nullptr);
 
   // The translation of `source`, or null when the catalogue has none.
   const std::string* Find(std::string_view source) const;
   std::size_t Size() const { return m_entries.size(); }
+  // The source texts whose translation was set aside for its conversions.
+  const std::vector<std::string>& Refused() const { return m_refused; }
+  // Every source text kept and its translation, for the fuzz target.
+  const std::unordered_map<std::string, std::string>& Entries() const { return m_entries; }
 
  private:
   std::unordered_map<std::string, std::string> m_entries;
+  std::vector<std::string> m_refused;
 };
+
+// True when `translation` may stand in for `source` as a printf format: the
+// same conversions taking the same arguments in the same order ("%d" may
+// become "%3d", never "%s" or "%ld"). A translation with "%n", a numbered
+// argument ("%1$s") or an unfinished conversion ("50%") never agrees. Two
+// texts without conversions agree; "%%" is plain text.
+bool FormatsAgree(std::string_view source, std::string_view translation);
 
 // Puts `catalogue` in force for Tr (null: the Chinese source texts). Call at
 // start-up, before any window exists.

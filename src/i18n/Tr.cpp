@@ -1,12 +1,16 @@
 #include "i18n/Tr.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "i18n/Catalogue.h"
@@ -30,12 +34,68 @@ std::uint32_t Word(std::string_view bytes, std::size_t at, bool swap) {
   return w;
 }
 
+// The arguments a printf format takes, one token per conversion: its
+// length modifier and the kind of argument ("d" int, "u" unsigned, "f"
+// double, "s" string...), with "*" for a width or precision read from the
+// arguments. A conversion that is not understood, numbered ("%1$s") or
+// "%n" ends the list with "!".
+std::vector<std::string> Conversions(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    if (++i < text.size() && text[i] == '%') continue;
+    auto bad = [&] {
+      out.emplace_back("!");
+      return out;
+    };
+    while (i < text.size() && std::strchr("-+ #0'I", text[i])) ++i;
+    auto number = [&] {
+      if (i < text.size() && text[i] == '*') {
+        out.emplace_back("*");
+        ++i;
+        return true;
+      }
+      const std::size_t from = i;
+      while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+      return !(i > from && i < text.size() && text[i] == '$');
+    };
+    if (!number()) return bad();
+    if (i < text.size() && text[i] == '.') {
+      ++i;
+      if (!number()) return bad();
+    }
+    std::string length;
+    while (i < text.size() && std::strchr("hlLqjzZt", text[i])) length += text[i++];
+    if (i >= text.size()) return bad();
+    const char c = text[i];
+    char kind = 0;
+    if (std::strchr("di", c)) kind = 'd';
+    else if (std::strchr("ouxX", c)) kind = 'u';
+    else if (std::strchr("eEfFgGaA", c)) kind = 'f';
+    else if (std::strchr("cspCSm", c)) kind = c;
+    if (!kind) return bad();  // "%n" among them
+    out.push_back(length + kind);
+  }
+  return out;
+}
+
 }  // namespace
+
+bool FormatsAgree(std::string_view source, std::string_view translation) {
+  const std::vector<std::string> wanted = Conversions(source);
+  const std::vector<std::string> given = Conversions(translation);
+  // A translation with a conversion not understood is never trusted, even
+  // beside a source as odd: its arguments cannot be known.
+  if (!given.empty() && given.back() == "!") return false;
+  return wanted == given;
+}
 
 bool Catalogue::LoadMo(std::string_view bytes, std::string* error) {
   m_entries.clear();
+  m_refused.clear();
   auto fail = [&](const char* why) {
     m_entries.clear();
+    m_refused.clear();
     if (error) *error = why;
     return false;
   };
@@ -59,6 +119,9 @@ bool Catalogue::LoadMo(std::string_view bytes, std::string* error) {
     *out = bytes.substr(offset, length);
     return true;
   };
+  // What one entry costs beyond its texts: the map's node and two strings.
+  constexpr std::size_t kEntryCost = 128;
+  std::size_t kept = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
     std::string_view source;
     std::string_view translation;
@@ -71,30 +134,54 @@ bool Catalogue::LoadMo(std::string_view bytes, std::string* error) {
     const std::string_view key = source.substr(0, source.find('\0'));
     const std::string_view value = translation.substr(0, translation.find('\0'));
     if (key.find('\x04') != std::string_view::npos || value.empty()) continue;
+    // Texts may share their bytes in the file, so its size bounds nothing:
+    // count what keeping each one costs.
+    kept += key.size() + value.size() + kEntryCost;
+    if (kept > kMaxKeptBytes) return fail("catalogue texts too large");
+    if (!FormatsAgree(key, value)) {
+      m_refused.emplace_back(key);
+      continue;
+    }
     m_entries.emplace(std::string(key), std::string(value));
   }
   return true;
 }
 
 bool Catalogue::LoadFile(const std::string& path, std::string* error) {
-  constexpr std::streamoff kMaxBytes = 4 * 1024 * 1024;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot read " + path;
+  auto fail = [&](const std::string& why) {
+    m_entries.clear();
+    m_refused.clear();
+    if (error) *error = why;
     return false;
+  };
+  // Non-blocking, so that opening a pipe with no writer returns at once; it
+  // is then refused as not a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return fail("cannot read " + path);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail("cannot read " + path);
+  if (!S_ISREG(st.st_mode)) return fail(path + " is not a regular file");
+  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
+    return fail(path + " is too large for a catalogue");
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  const std::string bytes = all.str();
-  if (static_cast<std::streamoff>(bytes.size()) > kMaxBytes) {
-    if (error) *error = path + " is too large for a catalogue";
-    return false;
+  // Read what fstat gave, and one byte more to see a file still growing.
+  std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail("cannot read " + path);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
   }
+  if (got > static_cast<std::size_t>(st.st_size)) return fail(path + " changed while being read");
+  bytes.resize(got);
   std::string why;
-  if (!LoadMo(bytes, &why)) {
-    if (error) *error = path + ": " + why;
-    return false;
-  }
+  if (!LoadMo(bytes, &why)) return fail(path + ": " + why);
   return true;
 }
 
@@ -116,6 +203,37 @@ const char* Tr(const char* source) {
   if (!catalogue || !source) return source;
   const std::string* found = catalogue->Find(source);
   return found ? found->c_str() : source;
+}
+
+std::string TitleFromMenuText(std::string text) {
+  for (std::size_t i = 0; i + 3 < text.size();) {
+    if (text.compare(i, 2, "(&") == 0 && text[i + 3] == ')') text.erase(i, 4);
+    else ++i;
+  }
+  std::string plain;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') plain += text[i];
+    else if (i + 1 < text.size() && text[i + 1] == '&') plain += text[++i];
+  }
+  for (bool trimmed = true; trimmed;) {
+    trimmed = false;
+    for (const std::string_view tail : {std::string_view("..."), std::string_view("\u2026"), std::string_view(" ")}) {
+      if (plain.size() >= tail.size() && std::string_view(plain).substr(plain.size() - tail.size()) == tail) {
+        plain.erase(plain.size() - tail.size());
+        trimmed = true;
+      }
+    }
+  }
+  return plain;
+}
+
+std::string FillIn(std::string sentence, const std::string& name, const std::string& value) {
+  const std::string mark = "{" + name + "}";
+  for (std::size_t at = sentence.find(mark); at != std::string::npos;
+       at = sentence.find(mark, at + value.size())) {
+    sentence.replace(at, mark.size(), value);
+  }
+  return sentence;
 }
 
 bool ParseLanguage(std::string_view name, Language* language) {
@@ -194,6 +312,14 @@ bool UseLanguage(Language language, const std::vector<std::string>& dirs, std::s
       if (message) *message = "vantrok: the English texts are damaged (" + why + "); showing Chinese";
       SetCatalogue(nullptr);
       return false;
+    }
+    // One line for the texts that would have broken a message: they show
+    // in Chinese rather than crash the game.
+    if (!catalogue->Refused().empty()) {
+      std::fprintf(stderr,
+                   "vantrok: %zu English texts in %s do not match their Chinese conversions"
+                   " and are shown in Chinese\n",
+                   catalogue->Refused().size(), path.c_str());
     }
     SetCatalogue(std::move(catalogue));
     return true;

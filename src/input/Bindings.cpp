@@ -1,5 +1,7 @@
 #include "input/Bindings.h"
 
+#include "input/ReservedKeys.h"
+
 #include <set>
 
 #include "i18n/Tr.h"
@@ -35,10 +37,7 @@ std::optional<PlayerAction> PadBindings::Lookup(int player, PadButton button) co
   return std::nullopt;
 }
 
-bool IsReservedKey(UINT vk) {
-  return vk == VK_ESCAPE || vk == VK_MENU || vk == VK_F1 + 9 || vk == 'P' || vk == 'M' ||
-         KeySettingName(vk).empty();
-}
+bool IsReservedKey(UINT vk) { return input::IsReservedKey(vk) || KeySettingName(vk).empty(); }
 
 RebindResult RebindKey(KeyBindings& keys, int player, PlayerAction action, UINT vk) {
   RebindResult result;

@@ -5,7 +5,9 @@
 #include "i18n/Tr.h"
 
 #include <charconv>
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 
 namespace net {
@@ -30,10 +32,17 @@ bool InitEnet() {
 // otherwise drop it on its own after as little as 5 s.
 void KeepQuietPeer(ENetPeer* peer) { enet_peer_timeout(peer, 0, 15000, 15000); }
 
+// Connections a host takes at once while it waits: strangers knocking
+// (or a forged connection request) cannot keep the real joiner out.
+constexpr std::size_t kHostSlots = 4;
+// A connection request whose handshake has not finished by then is dropped,
+// freeing its slot (ENet itself would wait about 30 s).
+constexpr std::uint32_t kHandshakeMs = 2000;
+
 class EnetTransport : public ITransport {
  public:
   // Listening (`host` true) or connecting to `address`:`port`.
-  EnetTransport(bool host, const std::string& address, std::uint16_t port) {
+  EnetTransport(bool host, const std::string& address, std::uint16_t port) : m_isHost(host) {
     if (!InitEnet()) {
       m_error = i18n::Tr("无法启动网络。");
       return;
@@ -42,7 +51,7 @@ class EnetTransport : public ITransport {
       ENetAddress bind{};
       bind.host = ENET_HOST_ANY;
       bind.port = port;
-      m_host = enet_host_create(&bind, 1, kChannels, 0, 0);
+      m_host = enet_host_create(&bind, kHostSlots, kChannels, 0, 0);
       if (!m_host) m_error = i18n::Tr("这个端口已被占用或无法打开。");
       return;
     }
@@ -69,14 +78,41 @@ class EnetTransport : public ITransport {
 
   void Send(Channel channel, std::span<const std::uint8_t> data) override {
     if (!m_host || !m_peer || !m_connected) return;
-    const bool reliable = channel == Channel::Reliable;
-    ENetPacket* packet = enet_packet_create(data.data(), data.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-    if (!packet) return;
-    if (enet_peer_send(m_peer, reliable ? 0 : 1, packet) != 0) enet_packet_destroy(packet);
+    SendOn(m_peer, channel, data);
+  }
+
+  void SendTo(PeerId id, Channel channel, std::span<const std::uint8_t> data) override {
+    if (!m_isHost) return Send(channel, data);
+    if (ENetPeer* peer = PeerOf(id)) SendOn(peer, channel, data);
+  }
+
+  void Drop(PeerId id, bool afterQueued) override {
+    if (!m_isHost) return Close();
+    ENetPeer* peer = PeerOf(id);
+    if (!peer) return;
+    if (peer == m_peer) {
+      m_peer = nullptr;
+      m_connected = false;
+    }
+    if (afterQueued) {
+      enet_peer_disconnect_later(peer, 0);
+    } else {
+      enet_peer_disconnect_now(peer, 0);
+      peer->data = nullptr;
+    }
+  }
+
+  void Choose(PeerId id) override {
+    if (!m_isHost) return;
+    if (ENetPeer* peer = PeerOf(id)) {
+      m_peer = peer;
+      m_connected = true;
+    }
   }
 
   bool Poll(TransportEvent* event) override {
     if (!m_host) return false;
+    if (m_isHost) DropStalledHandshakes();
     ENetEvent e;
     for (int i = 0; i < kMaxServicePerPoll && m_ready.empty(); ++i) {
       if (enet_host_service(m_host, &e, 0) <= 0) break;
@@ -93,7 +129,21 @@ class EnetTransport : public ITransport {
   }
 
   void Close() override {
-    if (!m_host || !m_peer) return;
+    if (!m_host) return;
+    if (m_isHost) {
+      // Everyone goes: the opponent told at once, the others with it.
+      enet_host_flush(m_host);
+      for (std::size_t i = 0; i < m_host->peerCount; ++i) {
+        ENetPeer* peer = &m_host->peers[i];
+        if (peer->state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(peer, 0);
+        else if (peer->state != ENET_PEER_STATE_DISCONNECTED) enet_peer_reset(peer);
+        peer->data = nullptr;
+      }
+      m_peer = nullptr;
+      m_connected = false;
+      return;
+    }
+    if (!m_peer) return;
     if (m_connected) {
       enet_host_flush(m_host);
       // The notice goes out now; nobody waits for its answer.
@@ -109,30 +159,87 @@ class EnetTransport : public ITransport {
   std::uint16_t BoundPort() const { return m_host ? m_host->address.port : 0; }
 
  private:
+  static PeerId IdOf(const ENetPeer* peer) {
+    return static_cast<PeerId>(reinterpret_cast<std::uintptr_t>(peer->data));
+  }
+
+  ENetPeer* PeerOf(PeerId id) {
+    if (!m_host || id == 0) return nullptr;
+    for (std::size_t i = 0; i < m_host->peerCount; ++i) {
+      ENetPeer* peer = &m_host->peers[i];
+      if (IdOf(peer) == id && peer->state == ENET_PEER_STATE_CONNECTED) return peer;
+    }
+    return nullptr;
+  }
+
+  void SendOn(ENetPeer* peer, Channel channel, std::span<const std::uint8_t> data) {
+    const bool reliable = channel == Channel::Reliable;
+    ENetPacket* packet = enet_packet_create(data.data(), data.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (!packet) return;
+    if (enet_peer_send(peer, reliable ? 0 : 1, packet) != 0) enet_packet_destroy(packet);
+  }
+
+  // A connection request that never finishes its handshake (one forged
+  // datagram is enough) would hold its slot for half a minute.
+  void DropStalledHandshakes() {
+    const std::uint32_t now = enet_time_get();
+    for (std::size_t i = 0; i < m_host->peerCount; ++i) {
+      ENetPeer* peer = &m_host->peers[i];
+      auto it = m_handshakes.find(peer);
+      if (peer->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) {
+        if (it != m_handshakes.end()) m_handshakes.erase(it);
+        continue;
+      }
+      if (it == m_handshakes.end() || it->second.connectId != peer->connectID) {
+        m_handshakes[peer] = Handshake{peer->connectID, now};
+      } else if (now - it->second.since >= kHandshakeMs) {  // wraps safely: unsigned
+        enet_peer_reset(peer);
+        m_handshakes.erase(it);
+      }
+    }
+  }
+
   void Take(const ENetEvent& e) {
     switch (e.type) {
-      case ENET_EVENT_TYPE_CONNECT:
-        if (m_peer && m_peer != e.peer && m_connected) {
-          enet_peer_disconnect_now(e.peer, 0);  // one opponent at a time
+      case ENET_EVENT_TYPE_CONNECT: {
+        if (!m_isHost) {
+          m_connected = true;
+          KeepQuietPeer(m_peer);
+          m_ready.push_back({TransportEvent::Kind::Connected, Channel::Reliable, {}, 0});
           return;
         }
-        m_peer = e.peer;
-        m_connected = true;
-        KeepQuietPeer(m_peer);
-        m_ready.push_back({TransportEvent::Kind::Connected, Channel::Reliable, {}});
+        const PeerId id = m_nextId++;
+        e.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
+        KeepQuietPeer(e.peer);
+        m_ready.push_back({TransportEvent::Kind::Connected, Channel::Reliable, {}, id});
         return;
-      case ENET_EVENT_TYPE_DISCONNECT:
-        if (e.peer != m_peer) return;
-        m_connected = false;
-        m_peer = nullptr;
-        m_ready.push_back({TransportEvent::Kind::Disconnected, Channel::Reliable, {}});
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        if (!m_isHost) {
+          if (e.peer != m_peer) return;
+          m_connected = false;
+          m_peer = nullptr;
+          m_ready.push_back({TransportEvent::Kind::Disconnected, Channel::Reliable, {}, 0});
+          return;
+        }
+        const PeerId id = IdOf(e.peer);
+        e.peer->data = nullptr;
+        if (e.peer == m_peer) {
+          m_peer = nullptr;
+          m_connected = false;
+        }
+        if (id != 0) m_ready.push_back({TransportEvent::Kind::Disconnected, Channel::Reliable, {}, id});
         return;
+      }
       case ENET_EVENT_TYPE_RECEIVE: {
-        if (e.peer == m_peer && m_connected) {
+        const PeerId id = m_isHost ? IdOf(e.peer) : 0;
+        const bool known = m_isHost ? id != 0 : (e.peer == m_peer && m_connected);
+        if (known) {
           TransportEvent ev;
           ev.kind = TransportEvent::Kind::Received;
           ev.channel = e.channelID == 0 ? Channel::Reliable : Channel::Unreliable;
           ev.data.assign(e.packet->data, e.packet->data + e.packet->dataLength);
+          ev.peer = id;
           m_ready.push_back(std::move(ev));
         }
         enet_packet_destroy(e.packet);
@@ -142,9 +249,17 @@ class EnetTransport : public ITransport {
     }
   }
 
+  struct Handshake {
+    enet_uint32 connectId = 0;
+    std::uint32_t since = 0;
+  };
+
+  bool m_isHost = false;
   ENetHost* m_host = nullptr;
-  ENetPeer* m_peer = nullptr;
+  ENetPeer* m_peer = nullptr;  // the opponent (a joiner's one connection)
   bool m_connected = false;
+  PeerId m_nextId = 1;
+  std::map<ENetPeer*, Handshake> m_handshakes;
   std::deque<TransportEvent> m_ready;
   std::string m_error;
 };

@@ -1,5 +1,8 @@
 // The transport over UDP with ENet: channel 0 reliable, channel 1 unreliable
-// and sequenced. A host takes one peer; a second one is turned away by ENet.
+// and sequenced. A host takes a few connections at once while it waits, so
+// that strangers cannot keep its opponent out; the match chooses which one
+// is the opponent (Choose) and turns the others away. A connection request
+// that does not finish its handshake within 2 s is dropped.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +15,7 @@ namespace net {
 
 constexpr std::uint16_t kDefaultPort = 7770;
 
-// Listens on `port` (all addresses) for one joiner; port 0 takes any free
+// Listens on `port` (all addresses) for joiners; port 0 takes any free
 // one, told in `*boundPort`. On failure (a port in use) the transport's
 // Error() says why.
 std::unique_ptr<ITransport> HostTransport(std::uint16_t port, std::uint16_t* boundPort = nullptr);

@@ -1,6 +1,7 @@
 #include "net/NetMatch.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace net {
 
@@ -25,6 +26,8 @@ const char* EndReasonName(EndReason reason) {
     case EndReason::VersionMismatch: return "version mismatch";
     case EndReason::Desync: return "desync";
     case EndReason::ConnectFailed: return "connect failed";
+    case EndReason::HostBusy: return "host busy";
+    case EndReason::ProtocolError: return "protocol error";
   }
   return "?";
 }
@@ -60,6 +63,98 @@ void NetMatch::Send(Message message) {
   m_transport->Send(reliable ? Channel::Reliable : Channel::Unreliable, bytes);
 }
 
+void NetMatch::TurnAway(PeerId peer, std::optional<RefuseReason> why) {
+  if (why) {
+    // The refusal goes out before the connection ends, so the joiner reads it.
+    const Packet packet{m_seq[1]++, Refuse{*why, kProtocolVersion, m_config.gameVersion}};
+    m_transport->SendTo(peer, Channel::Reliable, Encode(packet));
+    m_transport->Flush();
+  }
+  m_transport->Drop(peer, why.has_value());
+  m_candidates.erase(peer);
+  ++m_turnedAway;
+}
+
+void NetMatch::ForgetOpponent() {
+  m_transport->Drop(*m_opponent, false);
+  m_opponent.reset();
+  m_connected = false;
+  m_remotePick.reset();
+  m_filter = SequenceFilter{};
+  m_phase = MatchPhase::Connecting;
+  m_waiting = false;
+  m_lastHeard = m_now;
+  ++m_turnedAway;
+}
+
+// A host's packet from a connection that is not its opponent: it may say
+// hello; once welcomed, its next packet (a ping or its pick) makes it the
+// opponent. Anything else is refused.
+void NetMatch::CandidateEvent(const TransportEvent& event, std::int64_t nowMs) {
+  const auto it = m_candidates.find(event.peer);
+  if (it == m_candidates.end() || m_phase != MatchPhase::Connecting) {
+    m_drops.Add(DropReason::Unexpected);
+    return;
+  }
+  Candidate& candidate = it->second;
+  const ParseResult parsed = Parse(event.data);
+  if (!parsed.packet) {
+    m_drops.Add(parsed.reason);
+    return;
+  }
+  const Packet& packet = *parsed.packet;
+  const bool reliable = IsReliable(packet.message);
+  if (reliable != (event.channel == Channel::Reliable)) {
+    m_drops.Add(DropReason::Unexpected);
+    return;
+  }
+  if (!candidate.filter.IsNew(reliable, packet.seq)) {
+    m_drops.Add(DropReason::Replayed);
+    return;
+  }
+  const auto* hello = std::get_if<Hello>(&packet.message);
+  if (hello && !candidate.welcomed) {
+    candidate.filter.Record(reliable, packet.seq);
+    m_otherProtocol = hello->protocol;
+    m_otherVersion = hello->gameVersion;
+    if (hello->protocol != kProtocolVersion || hello->gameVersion != m_config.gameVersion) {
+      TurnAway(event.peer, RefuseReason::VersionMismatch);
+      return;
+    }
+    const Packet welcome{m_seq[1]++, Welcome{kProtocolVersion, m_config.gameVersion, m_seed,
+                                             static_cast<std::uint8_t>(m_scene)}};
+    m_transport->SendTo(event.peer, Channel::Reliable, Encode(welcome));
+    m_transport->Flush();
+    candidate.welcomed = true;
+    candidate.since = nowMs;
+    return;
+  }
+  const auto* pick = std::get_if<Pick>(&packet.message);
+  if (!candidate.welcomed || (!pick && !std::holds_alternative<Ping>(packet.message))) {
+    m_drops.Add(DropReason::Unexpected);
+    return;
+  }
+  // The opponent: the others are told the host is busy.
+  candidate.filter.Record(reliable, packet.seq);
+  m_filter = candidate.filter;
+  m_opponent = event.peer;
+  m_candidates.erase(it);
+  std::vector<PeerId> others;
+  for (const auto& [peer, c] : m_candidates) others.push_back(peer);
+  for (PeerId peer : others) TurnAway(peer, RefuseReason::Busy);
+  m_transport->Choose(event.peer);
+  m_connected = true;
+  m_lastHeard = nowMs;
+  m_lastPing = -1;
+  m_phase = MatchPhase::Picking;
+  if (m_localPick) Send(Pick{static_cast<std::uint8_t>(*m_localPick)});
+  if (pick) {
+    m_remotePick = pick->fighter;
+    MaybeStart();
+  }
+  m_transport->Flush();
+}
+
 void NetMatch::Update(std::int64_t nowMs) {
   m_now = nowMs;
   if (m_phase == MatchPhase::Ended) return;
@@ -70,6 +165,16 @@ void NetMatch::Update(std::int64_t nowMs) {
     if (!m_transport->Poll(&event)) break;
     switch (event.kind) {
       case TransportEvent::Kind::Connected:
+        if (m_config.host) {
+          if (m_opponent || m_phase != MatchPhase::Connecting) {
+            TurnAway(event.peer, RefuseReason::Busy);
+          } else {
+            Candidate fresh;
+            fresh.since = nowMs;
+            m_candidates[event.peer] = fresh;
+          }
+          break;
+        }
         if (m_connected) break;
         m_connected = true;
         m_lastHeard = nowMs;
@@ -79,15 +184,19 @@ void NetMatch::Update(std::int64_t nowMs) {
         }
         break;
       case TransportEvent::Kind::Disconnected:
-        if (m_config.host && m_phase == MatchPhase::Connecting) {
-          // Someone came and went before saying hello: keep waiting.
-          m_connected = false;
+        if (m_config.host && (!m_opponent || event.peer != *m_opponent)) {
+          // Someone came and went before being the opponent: keep waiting.
+          m_candidates.erase(event.peer);
           break;
         }
         End(m_phase == MatchPhase::Connecting ? EndReason::ConnectFailed : EndReason::OtherLeft,
             false);
         break;
       case TransportEvent::Kind::Received: {
+        if (m_config.host && (!m_opponent || event.peer != *m_opponent)) {
+          CandidateEvent(event, nowMs);
+          break;
+        }
         ParseResult parsed = Parse(event.data);
         if (!parsed.packet) {
           m_drops.Add(parsed.reason);
@@ -115,13 +224,26 @@ void NetMatch::Update(std::int64_t nowMs) {
 
   const std::int64_t silence = nowMs - m_lastHeard;
   if (m_phase == MatchPhase::Connecting) {
-    // The host waits for a joiner as long as its player likes; a joiner
-    // gives up on a host that does not answer.
+    // The host waits for a joiner as long as its player likes, dropping
+    // connections that do not become its opponent in time; a joiner gives
+    // up on a host that does not answer.
+    if (m_config.host) {
+      std::vector<PeerId> late;
+      for (const auto& [peer, c] : m_candidates) {
+        if (nowMs - c.since >= m_config.helloWithinMs) late.push_back(peer);
+      }
+      for (PeerId peer : late) TurnAway(peer, std::nullopt);
+    }
     if (!m_config.host && silence >= m_config.giveUpAfterMs) End(EndReason::ConnectFailed, false);
     return;
   }
   m_waiting = silence >= m_config.waitingAfterMs;
   if (silence >= m_config.giveUpAfterMs) {
+    if (m_config.host && m_phase == MatchPhase::Picking) {
+      // An opponent that fell silent before the fight: wait for another.
+      ForgetOpponent();
+      return;
+    }
     End(EndReason::Timeout, true, ByeReason::Timeout);
     return;
   }
@@ -158,7 +280,7 @@ void NetMatch::Handle(const Packet& packet, std::int64_t nowMs) {
       m_drops.Add(DropReason::OutOfRange);
       return;
     }
-    m_lastHeard = nowMs;
+    // In the fight only inputs show the other side is still playing.
     HandleHashes(*hashes);
     return;
   }
@@ -167,7 +289,9 @@ void NetMatch::Handle(const Packet& packet, std::int64_t nowMs) {
       m_drops.Add(DropReason::Unexpected);
       return;
     }
-    m_lastHeard = nowMs;
+    // A keep-alive: before the fight it is all there is to hear; in the
+    // fight a side that sends only these is not playing.
+    if (m_phase != MatchPhase::Running) m_lastHeard = nowMs;
     return;
   }
   HandleControl(message, nowMs);
@@ -175,23 +299,8 @@ void NetMatch::Handle(const Packet& packet, std::int64_t nowMs) {
 
 void NetMatch::HandleControl(const Message& message, std::int64_t nowMs) {
   const auto unexpected = [this] { m_drops.Add(DropReason::Unexpected); };
-  if (const auto* hello = std::get_if<Hello>(&message)) {
-    if (!m_config.host || m_phase != MatchPhase::Connecting) return unexpected();
-    m_lastHeard = nowMs;
-    m_otherProtocol = hello->protocol;
-    m_otherVersion = hello->gameVersion;
-    if (hello->protocol != kProtocolVersion || hello->gameVersion != m_config.gameVersion) {
-      Send(Refuse{RefuseReason::VersionMismatch, kProtocolVersion, m_config.gameVersion});
-      m_transport->Flush();
-      End(EndReason::VersionMismatch, false);
-      return;
-    }
-    Send(Welcome{kProtocolVersion, m_config.gameVersion, m_seed, static_cast<std::uint8_t>(m_scene)});
-    m_transport->Flush();
-    m_phase = MatchPhase::Picking;
-    if (m_localPick) Send(Pick{static_cast<std::uint8_t>(*m_localPick)});
-    return;
-  }
+  // A host's hello comes before its opponent is known (CandidateEvent).
+  if (std::holds_alternative<Hello>(message)) return unexpected();
   if (const auto* welcome = std::get_if<Welcome>(&message)) {
     if (m_config.host || m_phase != MatchPhase::Connecting) return unexpected();
     m_lastHeard = nowMs;
@@ -212,6 +321,7 @@ void NetMatch::HandleControl(const Message& message, std::int64_t nowMs) {
     m_otherProtocol = refuse->protocol;
     m_otherVersion = refuse->gameVersion;
     End(refuse->reason == RefuseReason::VersionMismatch ? EndReason::VersionMismatch
+        : refuse->reason == RefuseReason::Busy         ? EndReason::HostBusy
                                                         : EndReason::ConnectFailed,
         false);
     return;
@@ -233,7 +343,10 @@ void NetMatch::HandleControl(const Message& message, std::int64_t nowMs) {
     return;
   }
   if (const auto* bye = std::get_if<Bye>(&message)) {
-    if (bye->reason == ByeReason::Desync) {
+    if (bye->reason == ByeReason::Desync && m_phase != MatchPhase::Running) {
+      // No fight, so no state to differ: a side saying so is broken.
+      End(EndReason::ProtocolError, false);
+    } else if (bye->reason == ByeReason::Desync) {
       m_desyncTick = bye->tick;
       End(EndReason::Desync, false);
     } else {

@@ -28,6 +28,10 @@ struct MatchConfig {
   int waitingAfterMs = 3000;     // silence before Waiting()
   int giveUpAfterMs = 10000;     // silence before the match ends
   int pingEveryMs = 200;         // keep-alive outside the fight
+  // Host: a connection that has not said a valid hello this long after it
+  // came, or that was welcomed and said nothing more this long after, is
+  // dropped.
+  int helloWithinMs = 2000;
 };
 
 // What both sides fight with; the same on both.
@@ -47,6 +51,8 @@ enum class EndReason {
   VersionMismatch,  // refused at the handshake (either side)
   Desync,           // a confirmed tick's hashes differ
   ConnectFailed,    // the transport could not start
+  HostBusy,         // joiner: the host already has its opponent
+  ProtocolError,    // the other side said something impossible at that point
 };
 
 enum class TickResult { NotRunning, Ran, Waited, Slowed };
@@ -61,6 +67,11 @@ class NetMatch {
            std::unique_ptr<ITransport> owned = nullptr);
   ~NetMatch();
 
+  // A host waits for its opponent until its player gives up: strangers who
+  // connect and say nothing, say hello with another version, or say hello
+  // and then nothing, are turned away, and the host goes on waiting. Once
+  // the opponent is known, other joiners are told the host is busy.
+  //
   // Takes what arrived and checks the clock. Call often (at least every tick).
   void Update(std::int64_t nowMs);
   // This side's pick (0..1), once in Picking; the second call is ignored.
@@ -76,8 +87,11 @@ class NetMatch {
   std::optional<int> LocalPick() const { return m_localPick; }
   std::optional<int> RemotePick() const { return m_remotePick; }
   const std::optional<FightStart>& Fight() const { return m_fight; }
-  // The other side has been silent for waitingAfterMs, during the fight or the picks.
+  // The other side has been silent for waitingAfterMs, during the fight (on
+  // inputs: nothing else counts there) or the picks.
   bool Waiting() const { return m_waiting; }
+  // Host: connections turned away so far (silent, another version, busy).
+  int TurnedAway() const { return m_turnedAway; }
   EndReason Reason() const { return m_reason; }
   // For Desync: the first tick that differed.
   std::uint32_t DesyncTick() const { return m_desyncTick; }
@@ -93,6 +107,15 @@ class NetMatch {
   double Lead() const { return m_timeSync.Lead(); }
 
  private:
+  // A host's connection that is not (yet) its opponent.
+  struct Candidate {
+    std::int64_t since = 0;                  // when it came, or was welcomed
+    bool welcomed = false;                   // said a valid hello
+    SequenceFilter filter;
+  };
+  void CandidateEvent(const TransportEvent& event, std::int64_t nowMs);
+  void TurnAway(PeerId peer, std::optional<RefuseReason> why);
+  void ForgetOpponent();
   void Handle(const Packet& packet, std::int64_t nowMs);
   void HandleControl(const Message& message, std::int64_t nowMs);
   void HandleInputs(const Inputs& inputs);
@@ -142,6 +165,9 @@ class NetMatch {
   std::string m_otherVersion;
   std::uint16_t m_otherProtocol = 0;
   std::string m_transportError;
+  std::map<PeerId, Candidate> m_candidates;
+  std::optional<PeerId> m_opponent;  // host: the connection chosen
+  int m_turnedAway = 0;
 };
 
 const char* EndReasonName(EndReason reason);

@@ -14,11 +14,16 @@ enum class Channel : std::uint8_t {
   Unreliable = 1,  // may be lost or late; late ones are dropped (inputs)
 };
 
+// Which connection an event is about, on a transport that takes several
+// (a host, while it waits for its opponent); 0 on one that has only one.
+using PeerId = std::uint32_t;
+
 struct TransportEvent {
   enum class Kind { Connected, Disconnected, Received };
   Kind kind = Kind::Received;
   Channel channel = Channel::Reliable;
   std::vector<std::uint8_t> data;  // for Received
+  PeerId peer = 0;
 };
 
 class ITransport {
@@ -34,6 +39,19 @@ class ITransport {
   virtual void Close() = 0;
   // One line about a failure to start (a port in use, a bad address).
   virtual std::string Error() const { return {}; }
+
+  // A host's several connections, before one of them is its opponent. A
+  // transport with one connection only has these act on it.
+  //
+  // Queues a datagram for one connection.
+  virtual void SendTo(PeerId /*peer*/, Channel channel, std::span<const std::uint8_t> data) {
+    Send(channel, data);
+  }
+  // Ends one connection: at once (`afterQueued` false), or once what is
+  // queued for it has gone out (a refusal it should read).
+  virtual void Drop(PeerId /*peer*/, bool /*afterQueued*/) { Close(); }
+  // Makes `peer` the connection Send goes to.
+  virtual void Choose(PeerId /*peer*/) {}
 };
 
 }  // namespace net

@@ -2,9 +2,15 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <iconv.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -157,21 +163,111 @@ std::string ResolveArtPath(const std::string& gamePath) {
   return path;
 }
 
+namespace {
+
+// Small pictures read again and again (the fight's portraits are read every
+// frame) are decoded once: a file unchanged since (same inode, size and
+// times) gives a copy of the picture it gave before, without reading it.
+class DecodedCache {
+ public:
+  static constexpr std::int64_t kMaxPixelsEach = 256 * 256;
+  static constexpr std::size_t kMaxEntries = 64;
+
+  struct Key {
+    std::string path;
+    int width;
+    int height;
+    bool operator<(const Key& o) const {
+      return std::tie(path, width, height) < std::tie(o.path, o.width, o.height);
+    }
+  };
+  struct Stamp {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    std::int64_t mtimeNs;
+    std::int64_t ctimeNs;
+    bool operator==(const Stamp&) const = default;
+  };
+
+  static Stamp StampOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size,
+            std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec,
+            std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec};
+  }
+
+  std::shared_ptr<Surface> Find(const Key& key, const Stamp& stamp) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end() || !(it->second.stamp == stamp)) return nullptr;
+    return Copy(*it->second.picture);
+  }
+
+  void Keep(const Key& key, const Stamp& stamp, const Surface& picture) {
+    if (std::int64_t{picture.Width()} * picture.Height() > kMaxPixelsEach) return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_entries.size() >= kMaxEntries && m_entries.find(key) == m_entries.end()) m_entries.clear();
+    m_entries[key] = Entry{stamp, Copy(picture)};
+  }
+
+  // A picture of its own for each caller, who may draw on it.
+  static std::shared_ptr<Surface> Copy(const Surface& picture) {
+    auto copy = Surface::Create(picture.Width(), picture.Height());
+    if (copy) {
+      std::memcpy(copy->Data(), picture.Data(),
+                  static_cast<std::size_t>(picture.Width()) * picture.Height() * sizeof(std::uint32_t));
+    }
+    return copy;
+  }
+
+ private:
+  struct Entry {
+    Stamp stamp;
+    std::shared_ptr<Surface> picture;
+  };
+  std::mutex m_mutex;
+  std::map<Key, Entry> m_entries;
+};
+
+DecodedCache& Decoded() {
+  static DecodedCache* cache = new DecodedCache;
+  return *cache;
+}
+
+}  // namespace
+
 std::shared_ptr<Surface> LoadBitmapFile(const std::string& gamePath, int width, int height) {
   const bool stretch = width > 0 && height > 0;
   if (stretch && std::int64_t{width} * height > kMaxArtPixels) return nullptr;
   const std::string path = ResolveArtPath(gamePath);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
   // Any bitmap the game uses is far below this; a bigger file is not art.
-  constexpr std::streamoff kMaxFileBytes = std::streamoff{1} << 28;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size <= 0 || size > kMaxFileBytes) return nullptr;
-  in.seekg(0, std::ios::beg);
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return nullptr;
-  return DecodeBitmapFile(bytes, width, height);
+  constexpr off_t kMaxFileBytes = off_t{1} << 28;
+  const DecodedCache::Key key{path, stretch ? width : 0, stretch ? height : 0};
+  struct stat st {};
+  // An unchanged file is not even opened.
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (auto known = Decoded().Find(key, DecodedCache::StampOf(st))) return known;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > kMaxFileBytes) {
+    ::close(fd);
+    return nullptr;
+  }
+  const DecodedCache::Stamp stamp = DecodedCache::StampOf(st);
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got != bytes.size()) return nullptr;
+  auto picture = DecodeBitmapFile(bytes, width, height);
+  if (picture) Decoded().Keep(key, stamp, *picture);
+  return picture;
 }
 
 std::shared_ptr<Surface> DecodeBitmapFile(const std::vector<unsigned char>& bytes, int width,

@@ -131,6 +131,9 @@ struct Face {
   std::map<std::pair<FT_F26Dot6, FT_F26Dot6>, SizeSlot> sizes;
 };
 
+// The language of the game's texts that fontconfig is asked about.
+constexpr const char* kTextLanguage = "zh-cn";
+
 // One font of fontconfig's ordered answer to a request.
 struct Candidate {
   std::string file;
@@ -336,6 +339,34 @@ class Engine {
     m_config = nullptr;
   }
 
+  // The face that draws `cp` for `r`, as "file:index", with whether
+  // fontconfig counts it a face for the game's language.
+  TextFace FaceFor(Request& r, char32_t cp) {
+    const Pick pick = PickFor(r, cp);
+    const Candidate& c = r.candidates[static_cast<std::size_t>(pick.candidate)];
+    TextFace out;
+    out.file = c.file;
+    out.index = c.index;
+    out.hasChar = pick.glyph != 0;
+    FcLangSet* langs = nullptr;
+    FcChar8* family = nullptr;
+    for (int f = 0; f < r.fonts->nfont; ++f) {
+      FcPattern* p = r.fonts->fonts[f];
+      FcChar8* file = nullptr;
+      int index = 0;
+      if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch || c.file != reinterpret_cast<const char*>(file)) continue;
+      if (FcPatternGetInteger(p, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+      if (index != c.index) continue;
+      if (FcPatternGetLangSet(p, FC_LANG, 0, &langs) != FcResultMatch) langs = nullptr;
+      if (FcPatternGetString(p, FC_FAMILY, 0, &family) != FcResultMatch) family = nullptr;
+      break;
+    }
+    out.family = family ? reinterpret_cast<const char*>(family) : "";
+    out.forTextLanguage =
+        langs && FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(kTextLanguage)) == FcLangEqual;
+    return out;
+  }
+
   Face& PrimaryOf(Request& r) { return *r.candidates[static_cast<std::size_t>(r.primary)].face; }
 
   // Walks `text`, calling emit(glyph, pen) for every glyph with the pen
@@ -385,6 +416,11 @@ class Engine {
     }
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    // The game's Han characters are Simplified Chinese: asking for that
+    // language puts a Chinese face ahead of a Japanese one that has the same
+    // characters in other shapes (单, 对, 骨...). Latin text still comes from
+    // the family asked for, which fontconfig weighs before the language.
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(kTextLanguage));
     FcConfigSubstitute(m_config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     // The best match first, then only fonts that add characters: that list
@@ -690,4 +726,12 @@ CSize MeasureText(std::string_view text, const FontSpec& font) {
       text.empty() ? 0 : engine.Walk(*request, sc, text, [](const Glyph&, std::int64_t) {});
   return CSize(static_cast<int>(std::min<std::int64_t>(width, std::numeric_limits<int>::max())),
                sc.cell);
+}
+
+TextFace FaceForCharacter(char32_t cp, const FontSpec& font) {
+  Engine& engine = TheEngine();
+  std::lock_guard<std::mutex> lock(engine.mutex);
+  Request* request = engine.RequestFor(font);
+  if (!request || !request->fonts) return {};
+  return engine.FaceFor(*request, cp);
 }

@@ -34,3 +34,16 @@ void DrawText(Surface& target, int x, int y, std::string_view text, const FontSp
 // Advance width of `text` and the font's cell height, in pixels. Control
 // characters take no room; a byte that is not valid UTF-8 counts as U+FFFD.
 CSize MeasureText(std::string_view text, const FontSpec& font);
+
+// The face a character is drawn with, for tests and diagnostics: its file and
+// index in it, its family, whether it has the character, and whether
+// fontconfig counts it a face for Simplified Chinese (zh-cn), the language of
+// the game's Han characters.
+struct TextFace {
+  std::string file;
+  int index = 0;
+  std::string family;
+  bool hasChar = false;
+  bool forTextLanguage = false;
+};
+TextFace FaceForCharacter(char32_t cp, const FontSpec& font);

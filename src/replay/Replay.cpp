@@ -12,6 +12,8 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 #include "graphics/AssetCatalogue.h"
 #include "match/PlayerActions.h"
@@ -126,8 +128,9 @@ class Reader {
     return Fail("unknown record");
   }
 
+  // The first error met, else "no end record" when the lines ran out first.
   bool Finish(std::string* error) {
-    if (!m_sawEnd) {
+    if (m_error.empty() && !m_sawEnd) {
       m_error = "no end record";
       m_number = 0;
     }
@@ -260,17 +263,69 @@ class Reader {
   bool m_sawEnd = false;
 };
 
+// The time now, in UTC so that names sort by it across time zones and
+// summer time: "20261216-131226.123Z".
 std::string TimeStamp() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
   char text[64];
-  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d.%03dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
                 static_cast<int>(ms));
   return text;
+}
+
+// Where a replay the game wrote stands among the others: its time stamp
+// (17 digits, year to millisecond), then the count of replays its program
+// had written before it, then that program's process id.
+struct NameOrder {
+  std::string stamp;
+  std::uint64_t counter = 0;
+  std::uint64_t pid = 0;
+  bool operator<(const NameOrder& o) const {
+    return std::tie(stamp, counter, pid) < std::tie(o.stamp, o.counter, o.pid);
+  }
+};
+
+// Reads `n` decimal digits (any number, at least one, when n is 0).
+bool Digits(std::string_view* text, std::size_t n, std::string* out) {
+  std::size_t length = 0;
+  while (length < text->size() && (*text)[length] >= '0' && (*text)[length] <= '9') ++length;
+  if (length == 0 || (n != 0 && length != n) || length > 18) return false;
+  *out = std::string(text->substr(0, length));
+  text->remove_prefix(length);
+  return true;
+}
+bool Literal(std::string_view* text, std::string_view what) {
+  if (text->substr(0, what.size()) != what) return false;
+  text->remove_prefix(what.size());
+  return true;
+}
+
+// The order of a file name the game makes ("fight-20261216-131226.123Z-
+// 4711-000007.vtreplay"; earlier versions wrote
+// "fight-20261216-141226-123-4711-7.vtreplay" in local time); false for any
+// other name, which is the player's and is left alone.
+bool GameFileName(std::string_view name, NameOrder* order) {
+  std::string date, time, ms, pid, counter;
+  if (!Literal(&name, "fight-") || !Digits(&name, 8, &date) || !Literal(&name, "-") ||
+      !Digits(&name, 6, &time)) {
+    return false;
+  }
+  const bool current = Literal(&name, ".");
+  if (!current && !Literal(&name, "-")) return false;
+  if (!Digits(&name, 3, &ms) || (current && !Literal(&name, "Z")) || !Literal(&name, "-") ||
+      !Digits(&name, 0, &pid) || !Literal(&name, "-") || !Digits(&name, current ? 6 : 0, &counter) ||
+      name != kFileExtension) {
+    return false;
+  }
+  order->stamp = date + time + ms;
+  order->pid = std::stoull(pid);
+  order->counter = std::stoull(counter);
+  return true;
 }
 
 }  // namespace
@@ -323,9 +378,17 @@ bool Parse(std::string_view text, Replay* replay, std::string* error, Problem* p
   if (!problem) problem = &ignored;
   *problem = Problem::None;
   *replay = Replay{};
+  // A text editor may have added a byte order mark or turned the line ends
+  // into CR LF: still a replay, but no longer the bytes written (the
+  // checksum fails), so damaged.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const bool byteOrderMark = text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+  const std::string_view unmarked = byteOrderMark ? text.substr(kByteOrderMark.size()) : text;
   // The version first: a newer file says so rather than looking damaged.
   const std::size_t firstEnd = text.find('\n');
-  const std::string_view first = text.substr(0, firstEnd);
+  std::string_view first = unmarked.substr(0, unmarked.find('\n'));
+  const bool crlf = !first.empty() && first.back() == '\r';
+  if (crlf) first.remove_suffix(1);
   const std::string magic = std::string(kMagic) + ' ';
   if (first.substr(0, std::min(first.size(), magic.size())) != magic || first.size() == magic.size()) {
     *error = text.empty() ? "the file is empty" : "not a Vantrok replay";
@@ -342,6 +405,13 @@ bool Parse(std::string_view text, Replay* replay, std::string* error, Problem* p
     *error = "made by a newer version of Vantrok (replay format " + std::to_string(version) +
              "; this one reads format " + std::to_string(kFormatVersion) + ")";
     *problem = Problem::NewerVersion;
+    return false;
+  }
+  if (byteOrderMark || crlf) {
+    *error = std::string("the file is damaged (") +
+             (byteOrderMark ? "a byte order mark before the first line" : "CR LF line endings") +
+             ", as a text editor may write)";
+    *problem = Problem::Damaged;
     return false;
   }
   if (firstEnd == std::string_view::npos) {
@@ -424,14 +494,20 @@ std::filesystem::path Folder() {
 }
 
 std::vector<std::filesystem::path> List(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> files;
+  std::vector<std::pair<NameOrder, std::filesystem::path>> found;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::filesystem::path& p = it->path();
-    if (p.extension() == kFileExtension && it->is_regular_file(ec)) files.push_back(p);
+    NameOrder order;
+    if (!GameFileName(it->path().filename().string(), &order)) continue;
+    std::error_code kind;
+    if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
+    found.emplace_back(std::move(order), it->path());
   }
-  // Names begin with the time they were written.
-  std::sort(files.begin(), files.end());
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::filesystem::path> files;
+  files.reserve(found.size());
+  for (auto& f : found) files.push_back(std::move(f.second));
   return files;
 }
 
@@ -443,28 +519,19 @@ std::optional<std::filesystem::path> Store(const Replay& replay, const std::file
   }
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  static std::atomic<int> counter{0};
-  const std::string name = "fight-" + TimeStamp() + "-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(counter++) + kFileExtension;
+  static std::atomic<unsigned> counter{0};
+  char count[16];
+  std::snprintf(count, sizeof count, "%06u", counter++);
+  const std::string name = "fight-" + TimeStamp() + "-" + std::to_string(::getpid()) + "-" + count +
+                           kFileExtension;
   const std::filesystem::path file = folder / name;
   const std::filesystem::path temp = folder / ("." + name + ".part");
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << Format(replay);
-    out.flush();
-    if (!out) {
-      std::filesystem::remove(temp, ec);
-      *error = "cannot write " + temp.string();
-      return std::nullopt;
-    }
-  }
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
+  if (!settings::WriteFileDurably(file, temp, Format(replay))) {
     *error = "cannot write " + file.string();
     return std::nullopt;
   }
   std::vector<std::filesystem::path> files = List(folder);
+  // Only the game's own replays count and go, oldest first.
   for (std::size_t i = 0; i + kKeepFiles < files.size(); ++i) std::filesystem::remove(files[i], ec);
   return file;
 }

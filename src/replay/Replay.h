@@ -95,13 +95,16 @@ bool Load(const std::filesystem::path& file, Replay* replay, std::string* error,
 
 // $XDG_DATA_HOME/vantrok/replays (empty when there is no data folder).
 std::filesystem::path Folder();
-// Writes a new file into `folder` (created if needed) in one step, then
-// removes the oldest replays beyond kKeepFiles. Returns the file, or nothing
-// with a reason in `*error`.
+// Writes a new file into `folder` (created if needed) in one step, flushed
+// to the disk, then removes the oldest of the game's replays beyond
+// kKeepFiles. The file is named "fight-<UTC time stamp>-<process>-<count,
+// six digits>.vtreplay"; files of any other name are the player's and never
+// removed. Returns the file, or nothing with a reason in `*error`.
 std::optional<std::filesystem::path> Store(const Replay& replay,
                                            const std::filesystem::path& folder,
                                            std::string* error);
-// The replays in `folder`, oldest first.
+// The replays the game wrote in `folder` (by their names), oldest first by
+// the time stamp in the name.
 std::vector<std::filesystem::path> List(const std::filesystem::path& folder);
 
 const char* EndName(EndReason reason);

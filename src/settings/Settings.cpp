@@ -1,5 +1,9 @@
 #include "settings/Settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +68,53 @@ std::filesystem::path PutAside(const std::filesystem::path& file) {
   return {};
 }
 
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 }  // namespace
+
+bool WriteFileDurably(const std::filesystem::path& file, const std::filesystem::path& temp,
+                      std::string_view text) {
+  // A temp file left by a crash (or anything else by that name) goes first.
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  std::error_code ec;
+  if (!written || !closed || ::rename(temp.c_str(), file.c_str()) != 0) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  // The rename itself lasts once the folder is flushed.
+  std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+std::filesystem::path FollowLinks(const std::filesystem::path& path) {
+  std::filesystem::path at = path;
+  std::error_code ec;
+  // As the kernel does, give up on a chain of more than 40 links.
+  for (int hops = 0; hops < 40 && std::filesystem::is_symlink(at, ec); ++hops) {
+    const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
+    if (ec) break;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return at.lexically_normal();
+}
 
 std::filesystem::path ConfigDir() { return FromEnv("XDG_CONFIG_HOME", ".config"); }
 std::filesystem::path DataDir() { return FromEnv("XDG_DATA_HOME", ".local/share"); }
@@ -152,27 +202,17 @@ bool Settings::Save(std::string* message) const {
   }
   std::error_code ec;
   std::filesystem::create_directories(m_file.parent_path(), ec);
-  std::filesystem::path temp = m_file;
+  // Through a link, the file it points to is replaced, and the link kept.
+  const std::filesystem::path target = FollowLinks(m_file);
+  std::filesystem::path temp = target;
   temp += ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (out) {
-      for (const Line& line : m_lines) {
-        if (line.key.empty()) out << line.text << '\n';
-        else out << line.key << " = " << line.text << '\n';
-      }
-      out.flush();
-    }
-    if (!out) {
-      if (message) *message = "vantrok: cannot write the settings file " + m_file.string();
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
+  std::ostringstream out;
+  for (const Line& line : m_lines) {
+    if (line.key.empty()) out << line.text << '\n';
+    else out << line.key << " = " << line.text << '\n';
   }
-  std::filesystem::rename(temp, m_file, ec);
-  if (ec) {
-    if (message) *message = "vantrok: cannot write the settings file " + m_file.string();
-    std::filesystem::remove(temp, ec);
+  if (!WriteFileDurably(target, temp, out.str())) {
+    if (message) *message = "vantrok: cannot write the settings file " + target.string();
     return false;
   }
   return true;

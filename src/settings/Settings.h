@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace settings {
@@ -36,8 +37,9 @@ class Settings {
   // true when the file was read whole.
   bool Load(std::string* message = nullptr);
   // Writes every value to the file (its folder is created), replacing it in
-  // one step so that a crash never leaves half a file. Returns false, with a
-  // one-line reason in `*message`, when it cannot.
+  // one step so that a crash never leaves half a file. A settings file that
+  // is a symbolic link stays one: the file it points to gets the values.
+  // Returns false, with a one-line reason in `*message`, when it cannot.
   bool Save(std::string* message = nullptr) const;
 
   const std::filesystem::path& File() const { return m_file; }
@@ -66,6 +68,18 @@ class Settings {
   std::filesystem::path m_file;
   std::vector<Line> m_lines;
 };
+
+// Writes `text` to `temp`, flushes it to the disk, renames it over `file`
+// and flushes the folder, so that after a crash or a power cut `file` is
+// either the old file or the new one, whole. `temp` must be in `file`'s
+// folder. Returns false, leaving `file` untouched and `temp` removed, when
+// any step fails.
+bool WriteFileDurably(const std::filesystem::path& file, const std::filesystem::path& temp,
+                      std::string_view text);
+
+// The file a path names once its symbolic links are followed (the path
+// itself when it is none; a link to a missing file gives the missing file).
+std::filesystem::path FollowLinks(const std::filesystem::path& path);
 
 // The program's one settings object, on the default file. Loaded on first use
 // (the message, if any, goes to stderr then); UI thread only.

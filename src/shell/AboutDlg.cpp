@@ -11,7 +11,7 @@
 #include "view/HelpText.h"
 
 CAboutDlg::CAboutDlg(wxWindow* parent)
-    : wxDialog(parent, IDD_ABOUTBOX, wxString::FromUTF8(i18n::Tr("关于 Vantrok")), wxDefaultPosition,
+    : wxDialog(parent, IDD_ABOUTBOX, wxString::FromUTF8(i18n::TrTitle("关于 Vantrok").c_str()), wxDefaultPosition,
                wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
   auto* top = new wxBoxSizer(wxHORIZONTAL);
   // The program's icon, as the main window has it (one size, not the

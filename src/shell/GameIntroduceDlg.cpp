@@ -1,5 +1,6 @@
 #include "shell/GameIntroduceDlg.h"
 
+#include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
@@ -14,7 +15,7 @@ constexpr int kTextControlId = 1000;
 }
 
 CGameIntroduceDlg::CGameIntroduceDlg(wxWindow* parent)
-    : wxDialog(parent, IDD_GAME_INTRODUCE, wxString::FromUTF8(i18n::Tr("游戏介绍")), wxDefaultPosition,
+    : wxDialog(parent, IDD_GAME_INTRODUCE, wxString::FromUTF8(i18n::TrTitle("游戏介绍").c_str()), wxDefaultPosition,
                wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
   OnInitDialog();
 }
@@ -29,16 +30,21 @@ void CGameIntroduceDlg::OnInitDialog() {
       m_text = CString(m_text.str() + "\r\n" + pads.str());
     }
   }
+  // The keys the game keeps for itself and the menus' keys.
+  m_text = CString(m_text.str() + "\r\n" + BuildGameKeysHelpText().str());
   // The text keeps its CR LF line ends; the control shows lines by LF.
   wxString shown = wxString::FromUTF8(m_text.str());
   shown.Replace("\r\n", "\n");
   auto* text = new wxTextCtrl(this, kTextControlId, shown, wxDefaultPosition, wxSize(460, 430),
                               wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxTE_DONTWRAP |
                                   wxVSCROLL);
+  // A close button one can see (Enter and Esc close it too, like the
+  // caption's close box).
+  auto* close = new wxButton(this, wxID_OK, wxString::FromUTF8(i18n::Tr("关闭")));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(text, 1, wxEXPAND | wxALL, 10);
+  sizer->Add(text, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+  sizer->Add(close, 0, wxALIGN_RIGHT | wxALL, 10);
   SetSizerAndFit(sizer);
-  // No buttons: Enter and Esc close it like the caption's close box.
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     if (key == WXK_ESCAPE) {

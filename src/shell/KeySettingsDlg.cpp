@@ -6,6 +6,7 @@
 
 #include "i18n/Tr.h"
 #include "input/PadMapper.h"
+#include "input/ReservedKeys.h"
 #include "shell/KeyMap.h"
 #include "shell/PadPoller.h"
 
@@ -22,7 +23,7 @@ std::string PlayerActionText(int player, PlayerAction action) {
 
 CKeySettingsDlg::CKeySettingsDlg(wxWindow* parent, const KeyBindings& keys,
                                  const PadBindings& padBindings, PadPoller* pads)
-    : wxDialog(parent, wxID_ANY, T("按键设置"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(i18n::TrTitle("按键设置").c_str()), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_keys(keys),
       m_padBindings(padBindings),
@@ -114,11 +115,12 @@ void CKeySettingsDlg::ShowOutcome(const RebindResult& result, const std::string&
   StopWaiting();
   std::string text;
   if (result.outcome == RebindResult::Refused) {
-    text = what + " " + i18n::Tr("留给游戏自己使用，不能设置。");
+    text = i18n::FillIn(i18n::Tr("{key} 留给游戏自己使用，不能设置。"), "key", what);
   } else if (result.outcome == RebindResult::Swapped) {
-    text = i18n::Tr("冲突：") + what + " " + i18n::Tr("原属于") + " " +
-           PlayerActionText(result.otherPlayer, result.otherAction) + i18n::Tr("，") +
-           i18n::Tr("两者已交换。");
+    // One whole sentence to translate, its parts put in by name.
+    text = i18n::FillIn(i18n::FillIn(i18n::Tr("冲突：{key} 原属于 {action}，两者已交换。"), "action",
+                                     PlayerActionText(result.otherPlayer, result.otherAction)),
+                        "key", what);
   } else {
     text = PlayerActionText(entry.player, entry.action) + ": " + what;
   }
@@ -156,6 +158,14 @@ void CKeySettingsDlg::OnCharHook(wxKeyEvent& event) {
   const UINT vk = VirtualKeyFromWx(event.GetKeyCode());
   const std::string name =
       KeySettingName(vk).empty() ? std::string(i18n::Tr("这个键")) : KeyLabel(vk);
+  // Keys the game itself answers (F2, F11, Pause... as well as Esc, Alt, P,
+  // M) would never reach the fighter.
+  if (input::IsReservedKey(vk)) {
+    RebindResult refused;
+    refused.outcome = RebindResult::Refused;
+    ShowOutcome(refused, name);
+    return;
+  }
   ShowOutcome(RebindKey(m_keys, m_waiting->player, m_waiting->action, vk), name);
 }
 

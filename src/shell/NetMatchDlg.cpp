@@ -13,7 +13,7 @@
 #include "shell/ShellText.h"
 
 CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, TrText("网络对战"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, TrTitle("网络对战"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
   settings::Settings& s = settings::AppSettings();
   const bool host = s.GetBool("net.host", true);

@@ -63,7 +63,7 @@ void CMainFrame::BuildReplayMenus(wxMenuBar* bar) {
     const std::filesystem::path folder = replay::Folder();
     const std::vector<std::filesystem::path> files = replay::List(folder);
     const wxString last = files.empty() ? wxString() : wxString::FromUTF8(files.back().filename().string());
-    wxFileDialog dialog(this, TrText("观看录像"), wxString::FromUTF8(folder.string()), last,
+    wxFileDialog dialog(this, TrTitle("观看录像"), wxString::FromUTF8(folder.string()), last,
                         TrText("Vantrok 录像") + " (*.vtreplay)|*.vtreplay|" + TrText("所有文件") + " (*)|*",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     const int answer = dialog.ShowModal();

@@ -11,6 +11,11 @@
 // A text of the game (its Chinese source) in the player's language.
 inline wxString TrText(const char* source) { return wxString::FromUTF8(i18n::Tr(source)); }
 
+// A dialog's title from a text of the game, in the player's language,
+// without the menu's mnemonic and dots ("&Network Match..." gives
+// "Network Match").
+inline wxString TrTitle(const char* source) { return wxString::FromUTF8(i18n::TrTitle(source).c_str()); }
+
 class MenuItemUI : public CCmdUI {
  public:
   explicit MenuItemUI(wxUpdateUIEvent& event) : m_event(event) {}

@@ -1,11 +1,14 @@
 // The application: reads the command line, finds the art, and opens the main
 // window with the game in it.
+#include <fcntl.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -98,11 +101,17 @@ void PrintUsage() {
       "       vantrok --host [PORT] | --join HOST[:PORT] [--input-delay N]\n"
       "\n"
       "Vantrok, a two-fighter fighting game. Choose a mode and both fighters\n"
-      "with the mouse, then fight:\n"
+      "with the mouse, the keyboard (arrow keys or W/A/S/D move, Enter, Space\n"
+      "or J chooses) or a game pad (D-pad or left stick moves, A chooses), then\n"
+      "fight:\n"
       "  Player 1: W jump, S guard, A/D move, J K L U I O attacks 1-6\n"
       "  Player 2: arrows (up jump, down guard, left/right move), keypad 1-6 attacks\n"
+      "  Pads: the first pad plays player 1, the second player 2 (D-pad or left\n"
+      "  stick moves and jumps, X Y RB A B RT attacks 1-6); keys and buttons can\n"
+      "  be changed under Options.\n"
       "  Esc ends a fight; any key leaves the game-over screen.\n"
-      "  M turns the sound off and on.\n"
+      "  P or Pause pauses, M turns the sound off and on, F2 shows the hit boxes,\n"
+      "  F11 or Alt+Enter toggles full screen, Alt or F10 opens the menu bar.\n"
       "\n"
       "The art is read from ./images when the current directory has one,\n"
       "otherwise from the installed copy; the sounds likewise from ./sounds.\n"
@@ -123,7 +132,9 @@ void PrintUsage() {
       "own fighter with either key set):\n"
       "  --host [PORT]        wait for the other player on PORT (default 7770)\n"
       "  --join HOST[:PORT]   join the match of HOST (default port 7770)\n"
-      "  --input-delay N      ticks before a key takes effect, 0-4 (default 1)\n");
+      "  --input-delay N      ticks before a key takes effect, 0-4 (default 1)\n"
+      "\n"
+      "Options with a value may also be written --option=value.\n");
 }
 
 // The installed art: beside the program (../share/vantrok), or where the
@@ -183,13 +194,73 @@ void SetUpLanguage(const char* commandLine) {
   }
 }
 
+// The command line with "--option=value" taken as "--option value" (for the
+// options that take a value; "--host=" gives an empty port, refused as such).
+std::vector<std::string> SplitOptionValues(int argc, char** argv) {
+  static const char* const kWithValue[] = {"--lang", "--replay", "--host", "--join", "--input-delay",
+                                           "--fights", "--seed", "--pair", "--csv"};
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    const std::size_t eq = a.find('=');
+    bool split = false;
+    if (i > 0 && a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      for (const char* name : kWithValue) split |= a.compare(0, eq, name) == 0;
+    }
+    if (split) {
+      args.push_back(a.substr(0, eq));
+      args.push_back(a.substr(eq + 1));
+    } else {
+      args.push_back(a);
+    }
+  }
+  return args;
+}
+
+// Whether `file` can be written, found without harming it: an existing file
+// is opened for appending, a new one made and removed again.
+bool CanWrite(const std::string& file, std::string* why) {
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(file, ec);
+  if (existed && std::filesystem::is_directory(file, ec)) {
+    *why = "it is a folder";
+    return false;
+  }
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  if (!existed) ::unlink(file.c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> split = SplitOptionValues(argc, argv);
+  std::vector<char*> splitArgv;
+  for (const std::string& a : split) splitArgv.push_back(const_cast<char*>(a.c_str()));
+  argc = static_cast<int>(splitArgv.size());
+  splitArgv.push_back(nullptr);
+  argv = splitArgv.data();
   // The fight simulator needs no display: it runs before the toolkit starts.
   if (argc > 1 && std::strcmp(argv[1], "--simulate") == 0) {
-    return sim::Main(std::vector<std::string>(argv + 2, argv + argc));
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    // The file for the figures is tried first, not after minutes of fights.
+    sim::Options options;
+    std::string error;
+    if (sim::ParseOptions(args, &options, &error) && !options.csvFile.empty() &&
+        !CanWrite(options.csvFile, &error)) {
+      std::fprintf(stderr, "vantrok: cannot write %s (%s)\n", options.csvFile.c_str(), error.c_str());
+      return 1;
+    }
+    return sim::Main(args);
   }
+  std::string langValue;  // --lang's value, in lower case
+  bool hosting = false;
+  bool joining = false;
   const char* lang = nullptr;
   // Our own options are taken out; the rest go to the toolkit.
   std::vector<char*> rest{argv[0]};
@@ -197,12 +268,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--lang") == 0 || std::strncmp(argv[i], "--lang=", 7) == 0) {
       const char* value = argv[i][6] == '=' ? argv[i] + 7 : (i + 1 < argc ? argv[++i] : "");
+      // "EN" and "Zh" too.
+      langValue = value;
+      for (char& c : langValue) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       i18n::Language parsed;
-      if (!i18n::ParseLanguage(value, &parsed) || std::strlen(value) != 2) {
+      if (!i18n::ParseLanguage(langValue, &parsed) || langValue.size() != 2) {
         std::fprintf(stderr, "vantrok: --lang takes zh or en, not '%s'\n", value);
         return 2;
       }
-      lang = value;
+      lang = langValue.c_str();
       continue;
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -230,11 +304,13 @@ int main(int argc, char** argv) {
       continue;
     }
     if (std::strcmp(argv[i], "--host") == 0) {
+      hosting = true;
       NetPlayRequest request;
       request.host = true;
       request.port = net::kDefaultPort;
-      // The port is optional: the next argument when it is not an option.
-      if (i + 1 < argc && argv[i + 1][0] != '-') {
+      // The port is optional: the next argument when it is not an option
+      // ("--host=" leaves an empty one, which is no port).
+      if (i + 1 < argc && (argv[i + 1][0] != '-' || argv[i + 1][0] == '\0')) {
         if (!net::ParsePort(argv[i + 1], &request.port)) {
           std::fprintf(stderr, "vantrok: --host: '%s' is no port (1-65535)\n", argv[i + 1]);
           return 2;
@@ -245,6 +321,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (std::strcmp(argv[i], "--join") == 0) {
+      joining = true;
       NetPlayRequest request;
       request.host = false;
       if (i + 1 >= argc || !net::ParseHostPort(argv[i + 1], &request.address, &request.port)) {
@@ -266,6 +343,10 @@ int main(int argc, char** argv) {
       continue;
     }
     std::fprintf(stderr, "vantrok: unknown option '%s' (try --help)\n", argv[i]);
+    return 2;
+  }
+  if (hosting && joining) {
+    std::fprintf(stderr, "vantrok: --host and --join contradict each other: host a match or join one\n");
     return 2;
   }
   SetUpLanguage(lang);

@@ -85,3 +85,23 @@ CString BuildPadHelpText(const PadBindings& pads) {
   text += std::string(i18n::Tr("菜单中：十字键或左摇杆移动选择，A 键确定。")) + "\r\n";
   return CString(text);
 }
+
+CString BuildGameKeysHelpText() {
+  // The keys the game keeps for itself (no fighter may have them), then the
+  // menus' keys; each line on its own through the translation.
+  const char* const lines[] = {
+      "游戏按键（不能设置给角色）：",
+      "    Esc-结束对战、录像回放或网络对战",
+      "    P 或 Pause-暂停/继续",
+      "    M-静音/恢复声音",
+      "    F2-显示判定框",
+      "    F11 或 Alt+回车-全屏/窗口",
+      "    Alt 或 F10-打开菜单栏",
+      "    Ctrl+1/2/3-窗口 x1/x2/x3",
+      "菜单中：方向键或 W/A/S/D 移动选择，回车、空格或 J 确定。",
+      "游戏结束后：按任意键返回。",
+  };
+  std::string text;
+  for (const char* line : lines) text += std::string(i18n::Tr(line)) + "\r\n";
+  return CString(text);
+}

@@ -14,6 +14,10 @@ CString BuildHelpText(const KeyBindings& keys);
 // Lines on the game pads' buttons, ending in CR LF, for when a pad is in.
 CString BuildPadHelpText(const PadBindings& pads);
 
+// Lines on the keys the game itself answers (Esc, P, M, F2, F11, the menu
+// bar's) and on the menus' keys, ending in CR LF.
+CString BuildGameKeysHelpText();
+
 // Lines for the About box.
 extern const char* const kAboutCredit;
 extern const char* const kAboutWebsite;

@@ -196,7 +196,10 @@ void NetPlay::OnTick(std::int64_t nowMs) {
 void NetPlay::AfterNetwork(std::int64_t /*nowMs*/) {
   if (m_finished) return;
   switch (m_match.Phase()) {
-    case net::MatchPhase::Connecting: break;
+    case net::MatchPhase::Connecting:
+      // A host whose opponent went quiet during the picks waits again.
+      if (m_stage == Stage::Picking) m_stage = Stage::Connecting;
+      break;
     case net::MatchPhase::Picking:
       if (m_stage == Stage::Connecting) {
         m_stage = Stage::Picking;
@@ -500,6 +503,8 @@ std::string NetPlay::EndMessage() const {
       return Format(i18n::Tr("无法连接到 %s:%u。%s"), m_request.address.c_str(), unsigned{m_request.port},
                     m_match.TransportError().empty() ? i18n::Tr("对方没有回应。")
                                                      : m_match.TransportError().c_str());
+    case EndReason::HostBusy: return i18n::Tr("对方正在和别人对战，请稍后再试。");
+    case EndReason::ProtocolError: return i18n::Tr("对方的游戏发来了无法理解的消息，比赛结束。");
   }
   return {};
 }

@@ -83,6 +83,54 @@ TEST_F(StageTest, SceneAndFrameChooseTheRows) {
   EXPECT_EQ(Row(b.At(100, 100)), 0);
 }
 
+TEST_F(StageTest, PaintsExactlyWhatClearingAllThenCopyingTheBandWould) {
+  // The back buffer is cleared only where the band does not land: for any
+  // placement, scroll and picture the result is the same as clearing it all
+  // and copying over it.
+  struct Case {
+    const char* what;
+    int x, y, width, height, scroll, pictureWidth;
+  };
+  const Case cases[] = {
+      {"the game's stage", 0, 0, 750, 450, 0, 950},
+      {"scrolled to the left limit", 0, 0, 750, 450, -100, 950},
+      {"scrolled past the picture's right edge", 0, 0, 750, 450, 100, 800},
+      {"inside the buffer", 100, 100, 550, 250, 37, 750},
+      {"hanging off the top left", -40, -30, 300, 200, 0, 750},
+      {"hanging off the bottom right", 600, 400, 300, 200, 0, 750},
+      {"wider than the buffer", -10, 20, 800, 100, -100, 950},
+      {"entirely outside", 800, 0, 100, 100, 0, 750},
+      {"narrower picture than the band", 0, 0, 750, 450, 0, 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto surface = Surface::Create(c.pictureWidth, 6000);
+    for (int y = 0; y < 6000; ++y)
+      for (int x = 0; x < c.pictureWidth; ++x) surface->Row(y)[x] = (static_cast<std::uint32_t>(y) << 10) | x | 1u << 23;
+    CMyBackground s;
+    s.Init("none.bmp", "背景", c.pictureWidth, 250, 8, c.width, c.height, 1, c.x, c.y);
+    s.GetBitmap()->Attach(surface);
+    s.SetScrollX(c.scroll);
+    b.Fill(0xFFFFFF);
+    s.DrawScrolling(&b.memDC, &b.bmpDC);
+
+    Buffers want;
+    want.Fill(0xFFFFFF);
+    CBrush black;
+    black.CreateSolidBrush(RGB(0, 0, 0));
+    want.memDC.SelectObject(&black);
+    want.memDC.Rectangle(0, 0, 750, 450);
+    CBitmap* picture = s.GetBitmap();
+    want.bmpDC.SelectObject(picture);
+    want.memDC.BitBlt(c.x, c.y, c.width, c.height, &want.bmpDC, s.GetScrollX() + CMyBackground::kScrollLimit,
+                      0, SRCCOPY);
+    int differ = 0;
+    for (int y = 0; y < 450; ++y)
+      for (int x = 0; x < 750; ++x) differ += b.At(x, y) != want.At(x, y);
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 TEST_F(StageTest, EverythingOutsideTheBandIsBlack) {
   b.Fill(0xFFFFFF);
   stage.DrawScrolling(&b.memDC, &b.bmpDC);

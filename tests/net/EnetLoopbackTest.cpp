@@ -5,6 +5,10 @@
 
 #include <chrono>
 #include <thread>
+#include <memory>
+#include <vector>
+
+#include <enet/enet.h>
 
 #include "net/EnetTransport.h"
 #include "net/NetMatch.h"
@@ -80,21 +84,31 @@ TEST(NetEnet, TwoProgramsOnLoopbackFightInStepAndLeavingEndsTheOther) {
   EXPECT_GT(host.HashesCompared(), 250u);
   EXPECT_EQ(host.Drops().Total() + join.Drops().Total(), 0u);
 
-  // A third program is turned away while the host has its opponent.
-  std::unique_ptr<ITransport> third = JoinTransport("127.0.0.1", port);
-  TransportEvent event;
-  bool thirdConnected = false;
+  // A third program is told the host is busy, and the fight goes on.
+  ToyGame thirdGame;
+  NetMatch third(Config(false), nullptr, &thirdGame, nullptr, JoinTransport("127.0.0.1", port));
+  const std::int64_t knocked = NowMs();
+  while (third.Phase() != MatchPhase::Ended && NowMs() - knocked < 3000) {
+    const std::int64_t now = NowMs();
+    host.Update(now);
+    join.Update(now);
+    third.Update(now);
+    host.Tick(now, hostInputs.Next());
+    join.Tick(now, joinInputs.Next());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(third.Reason(), EndReason::HostBusy);
+  EXPECT_EQ(host.Phase(), MatchPhase::Running);
+  EXPECT_EQ(join.Phase(), MatchPhase::Running);
 
   join.Quit();
   const std::int64_t left = NowMs();
   while (host.Phase() != MatchPhase::Ended && NowMs() - left < 3000) {
     host.Update(NowMs());
-    while (third->Poll(&event)) thirdConnected |= event.kind == TransportEvent::Kind::Connected;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(host.Reason(), EndReason::OtherLeft);
   EXPECT_LT(NowMs() - left, 1000);
-  EXPECT_FALSE(thirdConnected);
 }
 
 TEST(NetEnet, APortInUseIsReportedNotFatal) {
@@ -107,4 +121,148 @@ TEST(NetEnet, APortInUseIsReportedNotFatal) {
   NetMatch match(Config(true), second.get(), &game, nullptr);
   EXPECT_EQ(match.Phase(), MatchPhase::Ended);
   EXPECT_EQ(match.Reason(), EndReason::ConnectFailed);
+}
+
+namespace {
+
+// A host and the program that joins it, run on the wall clock.
+struct RealPair {
+  RealPair() : hostTransport(HostTransport(0, &port)) {
+    host = std::make_unique<NetMatch>(Config(true), hostTransport.get(), &hostGame, nullptr);
+    host->SetLocalPick(0);
+  }
+  void Join(const char* version = "Vantrok V1.0") {
+    MatchConfig c = Config(false);
+    c.gameVersion = version;
+    join = std::make_unique<NetMatch>(c, nullptr, &joinGame, nullptr, JoinTransport("127.0.0.1", port));
+    join->SetLocalPick(1);
+  }
+  // Updates both (and `also`) until `done` or `limitMs`; false at the limit.
+  template <class Done, class Also>
+  bool RunUntil(Done done, std::int64_t limitMs, Also also) {
+    const std::int64_t end = NowMs() + limitMs;
+    while (!done()) {
+      if (NowMs() >= end) return false;
+      const std::int64_t now = NowMs();
+      host->Update(now);
+      if (join) join->Update(now);
+      also();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  template <class Done>
+  bool RunUntil(Done done, std::int64_t limitMs) {
+    return RunUntil(done, limitMs, [] {});
+  }
+
+  std::uint16_t port = 0;
+  std::unique_ptr<ITransport> hostTransport;
+  ToyGame hostGame;
+  ToyGame joinGame;
+  std::unique_ptr<NetMatch> host;
+  std::unique_ptr<NetMatch> join;
+};
+
+// An ENet connection request sent once and never followed up, as a forged
+// datagram would be: its handshake never finishes.
+struct ForgedConnect {
+  explicit ForgedConnect(std::uint16_t port) {
+    client = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetAddress to{};
+    enet_address_set_host(&to, "127.0.0.1");
+    to.port = port;
+    if (client && enet_host_connect(client, &to, 2, 0)) enet_host_flush(client);
+  }
+  ~ForgedConnect() {
+    if (client) enet_host_destroy(client);
+  }
+  ENetHost* client = nullptr;
+};
+
+}  // namespace
+
+TEST(NetEnet, ForgedConnectionRequestsInEverySlotDoNotKeepTheJoinerOut) {
+  RealPair pair;
+  ASSERT_EQ(pair.hostTransport->Error(), "");
+  std::vector<std::unique_ptr<ForgedConnect>> forged;
+  for (int i = 0; i < 8; ++i) forged.push_back(std::make_unique<ForgedConnect>(pair.port));
+  pair.RunUntil([] { return false; }, 100);  // the host takes them in
+  pair.Join();
+  const std::int64_t start = NowMs();
+  ASSERT_TRUE(pair.RunUntil([&] { return pair.join->Phase() == MatchPhase::Picking; }, 10000))
+      << EndReasonName(pair.join->Reason());
+  // In about the time ENet takes to try again once the stalled slots are
+  // freed (2 s), not the half minute ENet would keep them.
+  EXPECT_LT(NowMs() - start, 8000);
+  ASSERT_TRUE(pair.RunUntil([&] { return pair.host->Phase() == MatchPhase::Running; }, 3000));
+}
+
+// A program that connects properly and then says nothing.
+struct SilentPeer {
+  explicit SilentPeer(std::uint16_t port) {
+    client = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetAddress to{};
+    enet_address_set_host(&to, "127.0.0.1");
+    to.port = port;
+    if (client) enet_host_connect(client, &to, 2, 0);
+  }
+  ~SilentPeer() {
+    if (client) enet_host_destroy(client);
+  }
+  // Answers ENet's own traffic (acknowledgements) and nothing more.
+  void Service() {
+    ENetEvent e;
+    while (client && enet_host_service(client, &e, 0) > 0) {
+      if (e.type == ENET_EVENT_TYPE_CONNECT) {
+        up = true;
+        upAt = NowMs();
+      }
+      if (e.type == ENET_EVENT_TYPE_DISCONNECT) dropped = true;
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    }
+  }
+  ENetHost* client = nullptr;
+  bool up = false;
+  bool dropped = false;
+  std::int64_t upAt = 0;
+};
+
+TEST(NetEnet, APeerThatNeverSaysHelloIsDroppedAndTheJoinerGetsIn) {
+  RealPair pair;
+  ASSERT_EQ(pair.hostTransport->Error(), "");
+  {
+    SilentPeer silent(pair.port);
+    ASSERT_NE(silent.client, nullptr);
+    ASSERT_TRUE(pair.RunUntil([&] { return silent.up; }, 3000, [&] { silent.Service(); }));
+    ASSERT_TRUE(pair.RunUntil([&] { return silent.dropped; }, 4000, [&] { silent.Service(); }));
+    EXPECT_GE(NowMs() - silent.upAt, 1900);
+    EXPECT_LT(NowMs() - silent.upAt, 3000);
+    EXPECT_EQ(pair.host->Phase(), MatchPhase::Connecting);
+    EXPECT_EQ(pair.host->TurnedAway(), 1);
+  }
+  // One that holds its slot does not keep the real joiner waiting, and is
+  // turned away once the host has its opponent.
+  SilentPeer silent(pair.port);
+  ASSERT_TRUE(pair.RunUntil([&] { return silent.up; }, 3000, [&] { silent.Service(); }));
+  pair.Join();
+  const std::int64_t joined = NowMs();
+  ASSERT_TRUE(pair.RunUntil([&] { return pair.host->Phase() == MatchPhase::Running; }, 1500,
+                            [&] { silent.Service(); }));
+  EXPECT_LT(NowMs() - joined, 1000);
+  ASSERT_TRUE(pair.RunUntil([&] { return silent.dropped; }, 1000, [&] { silent.Service(); }));
+  EXPECT_EQ(pair.host->Phase(), MatchPhase::Running);
+}
+
+TEST(NetEnet, AHelloOfAnotherVersionIsRefusedAndTheHostWaitsForARealJoiner) {
+  RealPair pair;
+  ASSERT_EQ(pair.hostTransport->Error(), "");
+  pair.Join("Vantrok V9.9");
+  ASSERT_TRUE(pair.RunUntil([&] { return pair.join->Phase() == MatchPhase::Ended; }, 3000));
+  EXPECT_EQ(pair.join->Reason(), EndReason::VersionMismatch);
+  EXPECT_EQ(pair.host->Phase(), MatchPhase::Connecting);
+  pair.Join();
+  ASSERT_TRUE(pair.RunUntil([&] { return pair.host->Phase() == MatchPhase::Running; }, 3000))
+      << EndReasonName(pair.host->Reason());
+  EXPECT_EQ(pair.host->TurnedAway(), 1);
 }

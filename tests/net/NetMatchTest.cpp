@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <variant>
 #include <vector>
 
 #include "net/NetEmulator.h"
@@ -179,18 +180,144 @@ TEST(NetMatch, CopiesReorderingAndAFasterClockStayInStep) {
   PrintFigures("slow joiner", pair.join);
 }
 
-TEST(NetMatch, AnotherVersionIsRefusedOnBothSides) {
+TEST(NetMatch, AnotherVersionIsRefusedAndTheHostGoesOnWaiting) {
   Pair pair(1, LinkConditions{20, 0}, "Vantrok V2.0");
-  ASSERT_TRUE(pair.RunUntil(
-      [&] {
-        return pair.host.match.Phase() == MatchPhase::Ended && pair.join.match.Phase() == MatchPhase::Ended;
-      },
-      2000));
-  EXPECT_EQ(pair.host.match.Reason(), EndReason::VersionMismatch);
+  ASSERT_TRUE(pair.RunUntil([&] { return pair.join.match.Phase() == MatchPhase::Ended; }, 2000));
   EXPECT_EQ(pair.join.match.Reason(), EndReason::VersionMismatch);
-  EXPECT_EQ(pair.host.match.OtherVersion(), "Vantrok V2.0");
   EXPECT_EQ(pair.join.match.OtherVersion(), "Vantrok V1.0");
+  // One packet from a stranger does not end the host's hosting.
+  pair.RunUntil([] { return false; }, 3000);
+  EXPECT_EQ(pair.host.match.Phase(), MatchPhase::Connecting);
+  EXPECT_EQ(pair.host.match.TurnedAway(), 1);
+  EXPECT_EQ(pair.host.match.OtherVersion(), "Vantrok V2.0");
   EXPECT_FALSE(pair.host.started || pair.join.started);
+}
+
+// One program's match against the other end driven by hand, packet by packet.
+struct Scripted {
+  explicit Scripted(bool hostIsScripted)
+      : net(11, LinkConditions{20, 0}),
+        side(hostIsScripted ? 1 : 0, Config(!hostIsScripted), net.End(hostIsScripted ? 1 : 0)),
+        raw(net.End(hostIsScripted ? 0 : 1)) {}
+
+  void Say(Message message) {
+    const bool reliable = IsReliable(message);
+    raw->Send(reliable ? Channel::Reliable : Channel::Unreliable, Encode({seq++, std::move(message)}));
+  }
+  // What the hand-driven end received, in order.
+  std::vector<Message> Heard() {
+    std::vector<Message> heard;
+    TransportEvent event;
+    while (raw->Poll(&event)) {
+      if (event.kind != TransportEvent::Kind::Received) continue;
+      if (auto parsed = Parse(event.data); parsed.packet) heard.push_back(parsed.packet->message);
+    }
+    return heard;
+  }
+  // Runs the match for `ms` of virtual time, `each` after every millisecond.
+  template <class F>
+  void Run(std::int64_t ms, F each) {
+    for (const std::int64_t end = now + ms; now < end;) {
+      net.AdvanceTo(++now);
+      side.match.Update(now);
+      each();
+    }
+  }
+  void Run(std::int64_t ms) { Run(ms, [] {}); }
+
+  NetEmulator net;
+  Side side;
+  ITransport* raw;
+  std::uint32_t seq = 0;
+  std::int64_t now = 0;
+};
+
+TEST(NetMatch, StrangersWhoSayNothingOrOnlyHelloAreDroppedAndTheHostWaitsOn) {
+  struct Case {
+    const char* what;
+    bool hello;
+  };
+  for (const Case c : {Case{"connects and says nothing", false}, Case{"says hello, then nothing", true}}) {
+    SCOPED_TRACE(c.what);
+    Scripted s(false);
+    s.side.match.SetLocalPick(0);
+    if (c.hello) s.Say(Hello{kProtocolVersion, "Vantrok V1.0"});
+    s.Run(1900);
+    EXPECT_EQ(s.side.match.TurnedAway(), 0);
+    if (c.hello) {
+      // Welcomed, but not the opponent until it says more.
+      const std::vector<Message> heard = s.Heard();
+      ASSERT_EQ(heard.size(), 1u);
+      EXPECT_TRUE(std::holds_alternative<Welcome>(heard[0]));
+    }
+    s.Run(200);
+    EXPECT_EQ(s.side.match.TurnedAway(), 1);
+    EXPECT_EQ(s.side.match.Phase(), MatchPhase::Connecting);
+    s.Run(20000);
+    EXPECT_EQ(s.side.match.Phase(), MatchPhase::Connecting);
+  }
+}
+
+TEST(NetMatch, AnOpponentSilentBeforeTheFightIsDroppedAndTheHostWaitsOn) {
+  Scripted s(false);
+  s.Say(Hello{kProtocolVersion, "Vantrok V1.0"});
+  s.Run(100);
+  s.Say(Ping{});
+  s.Run(100);
+  ASSERT_EQ(s.side.match.Phase(), MatchPhase::Picking);
+  s.Run(9000);
+  EXPECT_TRUE(s.side.match.Waiting());
+  s.Run(1100);
+  EXPECT_EQ(s.side.match.Phase(), MatchPhase::Connecting);
+  EXPECT_EQ(s.side.match.TurnedAway(), 1);
+}
+
+TEST(NetMatch, AHostSendingOnlyKeepAlivesInTheFightIsWaitedForThenLeft) {
+  Scripted s(true);
+  s.side.match.SetLocalPick(1);
+  std::int64_t running = -1;
+  s.Run(200, [&] {
+    for (const Message& m : s.Heard()) {
+      if (std::holds_alternative<Hello>(m)) {
+        s.Say(Welcome{kProtocolVersion, "Vantrok V1.0", 5, 0});
+        s.Say(Pick{0});
+        s.Say(Start{0, 1});
+      }
+    }
+    if (running < 0 && s.side.match.Phase() == MatchPhase::Running) running = s.now;
+  });
+  ASSERT_GE(running, 0);
+  // Keep-alives every 200 ms, and the joiner's ticks, but no inputs.
+  std::int64_t nextTick = s.now;
+  s.Run(running + 10100 - s.now, [&] {
+    if (s.now % 200 == 0) s.Say(Ping{});
+    if (s.now >= nextTick && s.side.match.Phase() == MatchPhase::Running) {
+      nextTick += kTickMs;
+      s.side.match.Tick(s.now, 0);
+    }
+    if (s.now == running + 2900) {
+      EXPECT_FALSE(s.side.match.Waiting());
+    }
+    if (s.now == running + 3100) {
+      EXPECT_TRUE(s.side.match.Waiting());
+    }
+  });
+  EXPECT_EQ(s.side.match.Phase(), MatchPhase::Ended);
+  EXPECT_EQ(s.side.match.Reason(), EndReason::Timeout);
+}
+
+TEST(NetMatch, ADesyncGoodbyeBeforeAnyFightIsAProtocolError) {
+  for (const bool welcomed : {false, true}) {
+    SCOPED_TRACE(welcomed ? "after the welcome" : "before the welcome");
+    Scripted s(true);
+    s.Run(50);
+    if (welcomed) s.Say(Welcome{kProtocolVersion, "Vantrok V1.0", 5, 0});
+    s.Say(Bye{ByeReason::Desync, 1154});
+    s.Run(50);
+    EXPECT_EQ(s.side.match.Phase(), MatchPhase::Ended);
+    EXPECT_EQ(s.side.match.Reason(), EndReason::ProtocolError);
+    EXPECT_EQ(s.side.match.DesyncTick(), 0u);
+  }
 }
 
 TEST(NetMatch, SilenceShowsWaitingAfterThreeSecondsAndEndsAfterTen) {

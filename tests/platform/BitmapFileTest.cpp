@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/ImageFile.h"
@@ -88,6 +89,33 @@ TEST(BitmapFile, StretchesToTheAskedSizeKeepingTheColourKeyExact) {
   auto own = LoadBitmapFile("p.bmp", 0, 50);
   ASSERT_TRUE(own);
   EXPECT_EQ(own->Width(), 30);
+}
+
+TEST(BitmapFile, APictureReadAgainIsTheFileAsItIsNowAndTheCallersOwn) {
+  // Pictures read every frame (the portraits) come from a cache of decoded
+  // files: a file changed, replaced or removed since must not show the old
+  // picture, and a caller drawing on its picture must not change the next.
+  testdir::ScratchDir dir;
+  const auto first = Pattern(30, 20);
+  testbmp::Write("p.bmp", first);
+  auto a = LoadBitmapFile("p.bmp", 40, 40);
+  ASSERT_TRUE(a);
+  a->Row(0)[0] = 0x123456;
+  auto b = LoadBitmapFile("p.bmp", 40, 40);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->At(0, 0), first.At(0, 0));
+  EXPECT_EQ(LoadBitmapFile("p.bmp")->Width(), 30);  // its own size is another picture
+
+  testbmp::Picture second = first;
+  for (auto& c : second.pixels) c = c == 0xFF0000 ? 0x0000FF : c;
+  testbmp::Write("p.bmp", second);  // the same size, rewritten in place
+  auto c = LoadBitmapFile("p.bmp", 40, 40);
+  ASSERT_TRUE(c);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) ASSERT_NE(c->At(x, y), 0xFF0000u) << x << "," << y;
+  }
+  std::filesystem::remove("p.bmp");
+  EXPECT_FALSE(LoadBitmapFile("p.bmp", 40, 40));
 }
 
 TEST(BitmapFile, BadFilesGiveNoPicture) {

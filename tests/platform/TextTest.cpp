@@ -165,6 +165,24 @@ TEST(Text, DistinctChineseCharactersComeFromARealFaceNotMissingBoxes) {
   EXPECT_FALSE(SamePixels(*b, *c));
 }
 
+TEST(Text, ChineseComesFromAFaceForSimplifiedChineseAndLatinFromTheFaceAskedFor) {
+  // Characters whose Japanese forms differ from the Chinese ones.
+  for (const char32_t cp : {U'单', U'对', U'战', U'骨', U'说', U'键'}) {
+    for (const char* family : {"Arial", ""}) {
+      FontSpec font = Arial(50);
+      font.face = family;
+      const TextFace face = FaceForCharacter(cp, font);
+      SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(cp) << " in '"
+                                      << family << "': " << face.family << " " << face.file);
+      EXPECT_TRUE(face.hasChar);
+      EXPECT_TRUE(face.forTextLanguage);
+    }
+  }
+  const TextFace latin = FaceForCharacter(U'A', Arial(50));
+  EXPECT_TRUE(latin.hasChar);
+  EXPECT_EQ(latin.family, "Liberation Sans") << latin.file;
+}
+
 TEST(Text, ChineseIsDrawnAtTheSameEmSizeAndOnTheSameLineAsLatin) {
   // Liberation Sans (what "Arial" resolves to) has a cell of 2288/2048 em.
   const double em = 50 * 2048.0 / 2288.0;

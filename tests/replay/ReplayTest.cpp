@@ -5,6 +5,9 @@
 #include <fstream>
 #include <algorithm>
 #include <random>
+#include <regex>
+
+#include "support/TempDir.h"
 
 #include "match/ScreenProbe.h"
 #include "replay/Replay.h"
@@ -186,23 +189,24 @@ TEST(Replay, FilesWithAGoodChecksumButImpossibleContentAreRefused) {
   struct Case {
     const char* what;
     void (*spoil)(replay::Replay&);
+    const char* reason;  // the first fault met, as reported
   };
   const Case cases[] = {
-      {"health", [](replay::Replay& r) { r.start.fighter1.hp = 500; }},
-      {"strip index", [](replay::Replay& r) { r.start.fighter2.curStripIndex = 24; }},
-      {"action", [](replay::Replay& r) { r.start.fighter1.action = -7; }},
-      {"random taps", [](replay::Replay& r) { std::memset(static_cast<void*>(&r.start.random), 0x7f, sizeof r.start.random); }},
-      {"scene", [](replay::Replay& r) { r.scene = r.start.stage.scene = 3; }},
-      {"mode", [](replay::Replay& r) { r.mode = r.start.mode = 5; }},
-      {"header against state", [](replay::Replay& r) { r.fighter1 = 1 - r.fighter1; }},
-      {"start screen", [](replay::Replay& r) { r.start.screen = CVantrokView::kStateModeMenu; }},
-      {"player", [](replay::Replay& r) { r.events[0].a = 3; }},
-      {"action number", [](replay::Replay& r) { r.events[0].b = 10; }},
-      {"tick order", [](replay::Replay& r) { r.events[1].tick = r.events[0].tick - 1; }},
-      {"hash tick", [](replay::Replay& r) { r.hashes[0].tick = 61; }},
-      {"end before events", [](replay::Replay& r) { r.endTick = 100; }},
-      {"end without its Esc", [](replay::Replay& r) { r.events.pop_back(); }},
-      {"Esc before the end", [](replay::Replay& r) { r.endReason = EndReason::Knockout; }},
+      {"health", [](replay::Replay& r) { r.start.fighter1.hp = 500; }, "line 6: start state: "},
+      {"strip index", [](replay::Replay& r) { r.start.fighter2.curStripIndex = 24; }, "line 6: start state: "},
+      {"action", [](replay::Replay& r) { r.start.fighter1.action = -7; }, "line 6: start state: "},
+      {"random taps", [](replay::Replay& r) { std::memset(static_cast<void*>(&r.start.random), 0x7f, sizeof r.start.random); }, "line 6: start state: "},
+      {"scene", [](replay::Replay& r) { r.scene = r.start.stage.scene = 3; }, "line 5: bad scene"},
+      {"mode", [](replay::Replay& r) { r.mode = r.start.mode = 5; }, "line 3: bad mode"},
+      {"header against state", [](replay::Replay& r) { r.fighter1 = 1 - r.fighter1; }, "line 6: the start state does not match the header"},
+      {"start screen", [](replay::Replay& r) { r.start.screen = CVantrokView::kStateModeMenu; }, "line 6: "},
+      {"player", [](replay::Replay& r) { r.events[0].a = 3; }, "bad action event"},
+      {"action number", [](replay::Replay& r) { r.events[0].b = 10; }, "bad action event"},
+      {"tick order", [](replay::Replay& r) { r.events[1].tick = r.events[0].tick - 1; }, "bad event tick"},
+      {"hash tick", [](replay::Replay& r) { r.hashes[0].tick = 61; }, "bad hash record"},
+      {"end before events", [](replay::Replay& r) { r.endTick = 100; }, "bad end record"},
+      {"end without its Esc", [](replay::Replay& r) { r.events.pop_back(); }, "the end record does not match the last event"},
+      {"Esc before the end", [](replay::Replay& r) { r.endReason = EndReason::Knockout; }, "an event after the fight ended"},
   };
   for (const Case& c : cases) {
     replay::Replay bad = good;
@@ -212,6 +216,19 @@ TEST(Replay, FilesWithAGoodChecksumButImpossibleContentAreRefused) {
     replay::Problem problem;
     EXPECT_FALSE(replay::Parse(replay::Format(bad), &out, &error, &problem)) << c.what;
     EXPECT_EQ(problem, replay::Problem::Damaged) << c.what << ": " << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+  }
+  // A text editor's byte order mark or CR LF line ends: damaged, not foreign.
+  const std::string text = replay::Format(good);
+  std::string crlf;
+  for (char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  for (const std::string& edited : {"\xEF\xBB\xBF" + text, crlf, std::string("vantrok-replay 1\r\n")}) {
+    replay::Replay out;
+    std::string error;
+    replay::Problem problem;
+    EXPECT_FALSE(replay::Parse(edited, &out, &error, &problem));
+    EXPECT_EQ(problem, replay::Problem::Damaged) << error;
+    EXPECT_NE(error.find("text editor"), std::string::npos) << error;
   }
 }
 
@@ -341,6 +358,48 @@ TEST(Replay, EveryFightIsStoredAndOnlyTheLastFiftyAreKept) {
   play.view.StartPlayback(last);
   while (play.view.IsPlayingBack()) play.window.Tick();
   EXPECT_EQ(play.view.Replays().outcome, ReplayDesk::Outcome::Matched);
+}
+
+TEST(Replay, OnlyTheGamesOwnFilesArePrunedOldestFirst) {
+  testdir::ScratchDir dir;
+  const std::filesystem::path folder = dir.Path() / "replays";
+  std::filesystem::create_directories(folder);
+  auto touch = [&](const std::string& name) { std::ofstream(folder / name) << "x\n"; };
+  // The player's own files, some named much like the game's.
+  const std::string mine[] = {"Best KO ever.vtreplay", "fight-notes.vtreplay",
+                              "fight-20200101-000000.000Z-1-000001.vtreplay.bak",
+                              "fight-20200101-000000.000Z-1-01.vtreplay"};
+  for (const std::string& name : mine) touch(name);
+  // Two from an earlier version (local time, counter not padded), where
+  // "-10" was written after "-2", then 48 of today's names.
+  touch("fight-20190101-120000-000-1-10.vtreplay");
+  touch("fight-20190101-120000-000-1-2.vtreplay");
+  for (int i = 2; i < 50; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "fight-20200101-000000.000Z-1-%06d.vtreplay", i);
+    touch(name);
+  }
+  ASSERT_EQ(replay::List(folder).size(), 50u);
+  EXPECT_EQ(replay::List(folder).front().filename(), "fight-20190101-120000-000-1-2.vtreplay");
+
+  std::string error;
+  const auto stored = replay::Store(replay::Replay{}, folder, &error);
+  ASSERT_TRUE(stored) << error;
+  const std::vector<std::filesystem::path> files = replay::List(folder);
+  ASSERT_EQ(files.size(), 50u);
+  EXPECT_EQ(files.front().filename(), "fight-20190101-120000-000-1-10.vtreplay");
+  EXPECT_EQ(files.back(), *stored);
+  EXPECT_FALSE(std::filesystem::exists(folder / "fight-20190101-120000-000-1-2.vtreplay"));
+  for (const std::string& name : mine) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+
+  // The game's names sort by time, then by their padded count.
+  const std::string name = stored->filename().string();
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(fight-\d{8}-\d{6}\.\d{3}Z-\d+-\d{6}\.vtreplay)")))
+      << name;
+  const auto next = replay::Store(replay::Replay{}, folder, &error);
+  ASSERT_TRUE(next) << error;
+  EXPECT_EQ(replay::List(folder).back(), *next);
+  EXPECT_TRUE(std::filesystem::exists(folder / "Best KO ever.vtreplay"));
 }
 
 }  // namespace

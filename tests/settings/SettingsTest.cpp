@@ -113,4 +113,31 @@ TEST(SettingsTest, MissingFileAndFoldersFromTheEnvironment) {
   else unsetenv("HOME");
 }
 
+TEST(SettingsTest, ALinkedSettingsFileIsWrittenThroughItsLink) {
+  // settings.ini -> ../dotfiles/vantrok.ini (relative), as a player keeping
+  // the settings with the rest of their dotfiles would have it.
+  testdir::ScratchDir dir;
+  const auto file = dir.Path() / "cfg" / "settings.ini";
+  const auto target = dir.Path() / "dotfiles" / "vantrok.ini";
+  std::filesystem::create_directories(file.parent_path());
+  std::filesystem::create_directories(target.parent_path());
+  WriteAll(target, "window.zoom = 2\n");
+  std::filesystem::create_symlink("../dotfiles/vantrok.ini", file);
+
+  settings::Settings s(file);
+  ASSERT_TRUE(s.Load());
+  s.SetInt("window.zoom", 3);
+  ASSERT_TRUE(s.Save());
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(std::filesystem::read_symlink(file), "../dotfiles/vantrok.ini");
+  EXPECT_EQ(ReadAll(target), "window.zoom = 3\n");
+  EXPECT_FALSE(std::filesystem::exists(target.string() + ".new"));
+
+  // A link to a file not made yet makes it.
+  std::filesystem::remove(target);
+  ASSERT_TRUE(s.Save());
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(ReadAll(target), "window.zoom = 3\n");
+}
+
 }  // namespace
