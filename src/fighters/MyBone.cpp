@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fighters/FighterArt.h"
+#include "graphics/AssetCatalogue.h"
 #include "platform/Region.h"
 
 namespace {
@@ -30,16 +31,6 @@ void FillTable(BoneFrame* table, int fighter) {
   for (int kind = 0; kind < fighter_art::kKindCount; ++kind) FillKind(table, fighter, kind);
 }
 
-// The first entry of the table, in index order, for this action and frame;
-// free slots never match.
-const BoneFrame* Find(const BoneFrame* table, const CString& action, int frame) {
-  for (int i = 0; i < CMyBone::kEntries; ++i) {
-    const BoneFrame& e = table[i];
-    if (!e.action.IsEmpty() && e.action == action && e.frame == frame) return &e;
-  }
-  return nullptr;
-}
-
 BoxSet Moved(const BoxSet& set, int dx, int dy) {
   BoxSet out;
   out.count = set.count;
@@ -47,21 +38,41 @@ BoxSet Moved(const BoxSet& set, int dx, int dy) {
   return out;
 }
 
-BoxSet BodyOf(const BoneFrame* table, const CString& action, int frame, int dx, int dy) {
-  const BoneFrame* e = Find(table, action, frame);
-  return e ? Moved(e->body, dx, dy) : BoxSet{};
-}
-
-BoxSet AttackOf(const BoneFrame* table, const CString& action, int frame, int dx, int dy) {
-  const BoneFrame* e = Find(table, action, frame);
-  return e ? Moved(e->attack, dx, dy) : BoxSet{};
-}
-
 }  // namespace
 
 CMyBone::CMyBone() {
   FillTable1();
   FillTable2();
+  // Where each action and frame is found first: the same entry the search
+  // through the whole table in index order finds.
+  for (int t = 1; t <= 2; ++t) {
+    const BoneFrame* table = t == 1 ? m_table1 : m_table2;
+    short* first = t == 1 ? m_first1 : m_first2;
+    std::fill(first, first + kEntries, static_cast<short>(-1));
+    for (int i = kEntries - 1; i >= 0; --i) {
+      const BoneFrame& e = table[i];
+      if (e.action.IsEmpty() || e.frame < 0 || e.frame >= kSlots) continue;
+      for (int a = 0; a < assets::kActionCount; ++a) {
+        if (e.action == assets::kActionNames[a]) first[a * kSlots + e.frame] = static_cast<short>(i);
+      }
+    }
+  }
+}
+
+const BoneFrame* CMyBone::Find(int table, int action, int frame) const {
+  if (action < 0 || action >= assets::kActionCount || frame < 0 || frame >= kSlots) return nullptr;
+  const short* first = table == 1 ? m_first1 : table == 2 ? m_first2 : nullptr;
+  if (!first) return nullptr;
+  const short i = first[action * kSlots + frame];
+  if (i < 0) return nullptr;
+  return table == 1 ? &m_table1[i] : &m_table2[i];
+}
+
+const BoneFrame* CMyBone::Find(int table, const CString& action, int frame) const {
+  for (int a = 0; a < assets::kActionCount; ++a) {
+    if (action == assets::kActionNames[a]) return Find(table, a, frame);
+  }
+  return nullptr;  // no entry has another name
 }
 
 CMyBone::~CMyBone() = default;
@@ -71,16 +82,20 @@ void CMyBone::FillTable1() { FillTable(m_table1, fighter_art::kVelmora); }
 void CMyBone::FillTable2() { FillTable(m_table2, fighter_art::kZantho); }
 
 BoxSet CMyBone::GetBodyBoxes1(CString action, int frame, int dx, int dy) const {
-  return BodyOf(m_table1, action, frame, dx, dy);
+  const BoneFrame* e = Find(1, action, frame);
+  return e ? Moved(e->body, dx, dy) : BoxSet{};
 }
 BoxSet CMyBone::GetBodyBoxes2(CString action, int frame, int dx, int dy) const {
-  return BodyOf(m_table2, action, frame, dx, dy);
+  const BoneFrame* e = Find(2, action, frame);
+  return e ? Moved(e->body, dx, dy) : BoxSet{};
 }
 BoxSet CMyBone::GetAttackBoxes1(CString action, int frame, int dx, int dy) const {
-  return AttackOf(m_table1, action, frame, dx, dy);
+  const BoneFrame* e = Find(1, action, frame);
+  return e ? Moved(e->attack, dx, dy) : BoxSet{};
 }
 BoxSet CMyBone::GetAttackBoxes2(CString action, int frame, int dx, int dy) const {
-  return AttackOf(m_table2, action, frame, dx, dy);
+  const BoneFrame* e = Find(2, action, frame);
+  return e ? Moved(e->attack, dx, dy) : BoxSet{};
 }
 
 bool CMyBone::RectsOverlap(CRect a, CRect b) const {
@@ -98,21 +113,35 @@ bool CMyBone::RectsOverlap(CRect a, CRect b) const {
 bool CMyBone::HitTest(int attackerTable, CString attackerAction, int attackerFrame,
                       int attackerX, int attackerY, int victimTable, CString victimAction,
                       int victimFrame, int victimX, int victimY) const {
-  BoxSet attack;
-  if (attackerTable == 1) {
-    attack = GetAttackBoxes1(attackerAction, attackerFrame, attackerX, attackerY);
-  } else if (attackerTable == 2) {
-    attack = GetAttackBoxes2(attackerAction, attackerFrame, attackerX, attackerY);
-  }
-  BoxSet body;
-  if (victimTable == 1) {
-    body = GetBodyBoxes1(victimAction, victimFrame, victimX, victimY);
-  } else if (victimTable == 2) {
-    body = GetBodyBoxes2(victimAction, victimFrame, victimX, victimY);
-  }
+  return Overlap(Find(attackerTable, attackerAction, attackerFrame), attackerX, attackerY,
+                 Find(victimTable, victimAction, victimFrame), victimX, victimY);
+}
+
+bool CMyBone::HitTestIndex(int attackerTable, int attackerAction, int attackerFrame, int attackerX,
+                           int attackerY, int victimTable, int victimAction, int victimFrame,
+                           int victimX, int victimY) const {
+  return Overlap(Find(attackerTable, attackerAction, attackerFrame), attackerX, attackerY,
+                 Find(victimTable, victimAction, victimFrame), victimX, victimY);
+}
+
+bool CMyBone::Overlap(const BoneFrame* attacker, int attackerX, int attackerY,
+                      const BoneFrame* victim, int victimX, int victimY) const {
+  if (!attacker || !victim) return false;
+  const BoxSet attack = Moved(attacker->attack, attackerX, attackerY);
+  const BoxSet body = Moved(victim->body, victimX, victimY);
   for (int i = 0; i < attack.count; ++i) {
     for (int j = 0; j < body.count; ++j) {
-      if (RectsOverlap(attack.boxes[i], body.boxes[j])) return true;
+      const CRect& a = attack.boxes[i];
+      const CRect& b = body.boxes[j];
+      if (a.left <= a.right && a.top <= a.bottom && b.left <= b.right && b.top <= b.bottom) {
+        // Well-formed boxes share a pixel when they overlap on both axes.
+        if (std::max(a.left, b.left) < std::min(a.right, b.right) &&
+            std::max(a.top, b.top) < std::min(a.bottom, b.bottom)) {
+          return true;
+        }
+      } else if (RectsOverlap(a, b)) {
+        return true;
+      }
     }
   }
   return false;

@@ -48,6 +48,10 @@ class CMyBone {
   bool HitTest(int attackerTable, CString attackerAction, int attackerFrame, int attackerX,
                int attackerY, int victimTable, CString victimAction, int victimFrame,
                int victimX, int victimY) const;
+  // The same with the actions as indices into assets::kActionNames (-1 none).
+  bool HitTestIndex(int attackerTable, int attackerAction, int attackerFrame, int attackerX,
+                    int attackerY, int victimTable, int victimAction, int victimFrame, int victimX,
+                    int victimY) const;
 
   // Entry `index` of table 1 or 2, for reading; null for anything else.
   const BoneFrame* Entry(int table, int index) const;
@@ -55,7 +59,16 @@ class CMyBone {
  private:
   void FillTable1();
   void FillTable2();
+  // The entry an action (by index) and frame find first, or null.
+  const BoneFrame* Find(int table, int action, int frame) const;
+  const BoneFrame* Find(int table, const CString& action, int frame) const;
+  bool Overlap(const BoneFrame* attacker, int attackerX, int attackerY, const BoneFrame* victim,
+               int victimX, int victimY) const;
 
   BoneFrame m_table1[kEntries];
   BoneFrame m_table2[kEntries];
+  // For each action index and frame, the index of the first entry of that
+  // action and frame in each table, or -1: filled once from the tables.
+  short m_first1[kEntries];
+  short m_first2[kEntries];
 };

@@ -6,8 +6,21 @@
 
 namespace {
 
-bool IsStand(const CString& a) { return a == "站立L" || a == "站立R"; }
-bool IsGuard(const CString& a) { return a == "防御L" || a == "防御R"; }
+// Action kinds in strip order: an action's index is kind * 2, plus 1 for
+// its "R" form.
+constexpr int kDown = 0;
+constexpr int kGuard = 1;
+constexpr int kBack = 2;
+constexpr int kForward = 3;
+constexpr int kJump = 4;
+constexpr int kStand = 5;
+constexpr int kFirstAttack = 6;
+
+constexpr int Kind(int action) { return action >= 0 ? action / 2 : -1; }
+constexpr bool IsL(int action) { return action % 2 == 0; }
+constexpr int Action(int kind, bool left) { return kind * 2 + (left ? 0 : 1); }
+bool IsStand(int a) { return Kind(a) == kStand; }
+bool IsGuard(int a) { return Kind(a) == kGuard; }
 
 // Index of an action name in assets::kActionNames, or -1.
 int ActionIndex(const CString& action) {
@@ -24,15 +37,11 @@ int FighterIndex(const CString& name) {
   return -1;
 }
 
-// Attack kind 1..6 of an attack action name and its side, or 0.
-int AttackNumber(const CString& action, bool* isL = nullptr) {
-  for (int i = 12; i < assets::kActionCount; ++i) {
-    if (action == assets::kActionNames[i]) {
-      if (isL) *isL = (i % 2) == 0;
-      return (i - 12) / 2 + 1;
-    }
-  }
-  return 0;
+// Attack kind 1..6 of an attack action and its side, or 0.
+int AttackNumber(int action, bool* isL = nullptr) {
+  if (Kind(action) < kFirstAttack || action >= assets::kActionCount) return 0;
+  if (isL) *isL = IsL(action);
+  return Kind(action) - kFirstAttack + 1;
 }
 
 // How far each attack carries its fighter when it ends, towards the side it
@@ -56,10 +65,10 @@ void CMyRole::Init(int x, int y, int frameDelay, BOOL isLeft) {
   m_frameIndex = 0;
   m_tickCount = 0;
   m_hp = 100;
-  m_name = "";
+  SetName("");
   m_leftPressed = FALSE;
   m_rightPressed = FALSE;
-  m_action = isLeft ? "站立L" : "站立R";
+  m_action = Action(kStand, isLeft);
 }
 
 void CMyRole::SetX(int x) {
@@ -74,11 +83,23 @@ void CMyRole::SetHp(int hp) {
   else m_hp = hp;
 }
 
-void CMyRole::SetAction(CString action) {
+void CMyRole::SetAction(const CString& action) { SetActionIndex(ActionIndex(action)); }
+
+void CMyRole::SetActionIndex(int action) {
+  if (action < -1 || action >= assets::kActionCount) action = -1;
   if (!IsStand(m_action) && !IsStand(action)) return;
-  m_action = std::move(action);
+  m_action = action;
   m_frameIndex = 0;
   m_tickCount = 0;
+}
+
+CString CMyRole::GetAction() const {
+  return m_action >= 0 ? assets::kActionNames[m_action] : "";
+}
+
+void CMyRole::SetName(CString name) {
+  m_name = std::move(name);
+  m_nameIndex = FighterIndex(m_name);
 }
 
 void CMyRole::Step() {
@@ -87,7 +108,7 @@ void CMyRole::Step() {
   m_y += m_speedY;
 }
 
-int CMyRole::GetStripIndexForAction() const { return ActionIndex(m_action); }
+int CMyRole::GetStripIndexForAction() const { return m_action; }
 
 bool CMyRole::Advance() {
   ++m_tickCount;
@@ -96,7 +117,7 @@ bool CMyRole::Advance() {
     return false;
   }
 
-  m_curStripIndex = ActionIndex(m_action);
+  m_curStripIndex = m_action;
   m_curStripSet = m_stripSet;
   const assets::StripGeometry strip = Geometry(m_curStripSet, m_curStripIndex);
   const int w = strip.width;
@@ -118,8 +139,8 @@ bool CMyRole::Advance() {
   m_shownTop = m_y - h;
 
   m_frameIndex = frames > 0 ? (m_frameIndex + 1) % frames : 0;
-  MoveForAction(m_action, m_frameIndex);
-  if (m_frameIndex == 0 && !IsGuard(m_action)) m_action = m_isLeft ? "站立L" : "站立R";
+  MoveForActionIndex(m_action, m_frameIndex);
+  if (m_frameIndex == 0 && !IsGuard(m_action)) m_action = Action(kStand, m_isLeft != FALSE);
   return true;
 }
 
@@ -137,7 +158,7 @@ void CMyRole::Paint(CDC* pDest, CDC* pSrc, std::span<const CMyBitmap> images) co
 
 FighterState CMyRole::SaveState() const {
   FighterState s{};
-  s.name = FighterIndex(m_name);
+  s.name = m_nameIndex;
   s.strips = m_stripSet;
   s.x = m_x;
   s.y = m_y;
@@ -146,7 +167,7 @@ FighterState CMyRole::SaveState() const {
   s.frameIndex = m_frameIndex;
   s.frameDelay = m_frameDelay;
   s.tickCount = m_tickCount;
-  s.action = ActionIndex(m_action);
+  s.action = m_action;
   s.isLeft = m_isLeft ? 1 : 0;
   s.hp = m_hp;
   s.bodyWidth = m_bodyWidth;
@@ -164,8 +185,8 @@ FighterState CMyRole::SaveState() const {
 
 void CMyRole::RestoreState(const FighterState& s) {
   m_stripSet = s.strips;
-  if (s.name != FighterIndex(m_name)) {
-    m_name = s.name >= 0 && s.name < assets::kFighterCount ? assets::kFighterNames[s.name] : "";
+  if (s.name != m_nameIndex) {
+    SetName(s.name >= 0 && s.name < assets::kFighterCount ? assets::kFighterNames[s.name] : "");
   }
   m_x = s.x;
   m_y = s.y;
@@ -174,9 +195,7 @@ void CMyRole::RestoreState(const FighterState& s) {
   m_frameIndex = s.frameIndex;
   m_frameDelay = s.frameDelay;
   m_tickCount = s.tickCount;
-  if (s.action != ActionIndex(m_action)) {
-    m_action = s.action >= 0 && s.action < assets::kActionCount ? assets::kActionNames[s.action] : "";
-  }
+  m_action = s.action >= 0 && s.action < assets::kActionCount ? s.action : -1;
   m_isLeft = s.isLeft ? TRUE : FALSE;
   m_hp = s.hp;
   m_bodyWidth = s.bodyWidth;
@@ -203,13 +222,18 @@ void CMyRole::ForgetShownFrame() {
 void CMyRole::MoveRight() { m_x = (m_x + kWalkStep < kRightLimit) ? m_x + kWalkStep : kRightLimit; }
 void CMyRole::MoveLeft() { m_x = (m_x - kWalkStep > kLeftLimit) ? m_x - kWalkStep : kLeftLimit; }
 
-void CMyRole::MoveForAction(CString action, int frameIndex) {
-  if (action == "跳跃L" || action == "跳跃R") {
+void CMyRole::MoveForAction(const CString& action, int frameIndex) {
+  MoveForActionIndex(ActionIndex(action), frameIndex);
+}
+
+void CMyRole::MoveForActionIndex(int action, int frameIndex) {
+  const int kind = Kind(action);
+  if (kind == kJump) {
     if (m_leftPressed && !m_rightPressed) MoveLeft();
     else if (!m_leftPressed && m_rightPressed) MoveRight();
-  } else if (action == "前进L" || action == "后退R") {
+  } else if (action == Action(kForward, true) || action == Action(kBack, false)) {
     MoveRight();
-  } else if (action == "前进R" || action == "后退L") {
+  } else if (action == Action(kForward, false) || action == Action(kBack, true)) {
     MoveLeft();
   }
 
@@ -218,21 +242,25 @@ void CMyRole::MoveForAction(CString action, int frameIndex) {
   const int attack = AttackNumber(action, &isL);
   if (attack == 0) return;
   int displacement = 0;
-  if (m_name == "Velmora") displacement = kVelmoraDisplacement[attack];
-  else if (m_name == "Zantho") displacement = kZanthoDisplacement[attack];
+  if (m_nameIndex == 0) displacement = kVelmoraDisplacement[attack];
+  else if (m_nameIndex == 1) displacement = kZanthoDisplacement[attack];
   // Written directly: an attack may carry its fighter past the stage limits.
   m_x += isL ? displacement : -displacement;
 }
 
-void CMyRole::TakeHit(CString attackerName, CString attackerAction) {
-  const bool velmora = attackerName == "Velmora";
-  if (!velmora && attackerName != "Zantho") return;
-  if (m_action == "防御L") {
+void CMyRole::TakeHit(const CString& attackerName, const CString& attackerAction) {
+  TakeHitFrom(FighterIndex(attackerName), ActionIndex(attackerAction));
+}
+
+void CMyRole::TakeHitFrom(int attacker, int attackerAction) {
+  const bool velmora = attacker == 0;
+  if (!velmora && attacker != 1) return;
+  if (m_action == Action(kGuard, true)) {
     SetHp(m_hp - kGuardDamage);
     SetX(m_x - kKnockBack);
     return;
   }
-  if (m_action == "防御R") {
+  if (m_action == Action(kGuard, false)) {
     SetHp(m_hp - kGuardDamage);
     SetX(m_x + kKnockBack);
     return;
@@ -244,6 +272,6 @@ void CMyRole::TakeHit(CString attackerName, CString attackerAction) {
   SetX(isL ? m_x + kKnockBack : m_x - kKnockBack);
   const bool down = velmora ? kVelmoraKnocksDown[attack] : kZanthoKnocksDown[attack];
   // The victim reacts on the side opposite to the attack's.
-  if (down) m_action = isL ? "倒地R" : "倒地L";
-  else m_action = isL ? "站立R" : "站立L";
+  if (down) m_action = Action(kDown, !isL);
+  else m_action = Action(kStand, !isL);
 }

@@ -36,7 +36,7 @@ class CMyRole {
 
   // Resets the fighter for a fight; the name is emptied until SetName.
   void Init(int x, int y, int frameDelay, BOOL isLeft);
-  void SetName(CString name) { m_name = std::move(name); }
+  void SetName(CString name);
   // Binds the strips of fighter `set` (its index among the game's fighters;
   // -1 none).
   void SetStripSet(int set) { m_stripSet = set; }
@@ -48,9 +48,13 @@ class CMyRole {
   void SetY(int y) { m_y = y; }
   int GetHp() const { return m_hp; }
   void SetHp(int hp);  // kept within 0..100
-  CString GetAction() const { return m_action; }
+  // The action, by name ("" for none) or by index into
+  // assets::kActionNames (-1 for none).
+  CString GetAction() const;
+  int GetActionIndex() const { return m_action; }
   // Taken only when the current or the requested action is a stand action.
-  void SetAction(CString action);
+  void SetAction(const CString& action);
+  void SetActionIndex(int action);
   BOOL IsLeft() const { return m_isLeft; }
   void SetLeft(BOOL isLeft) { m_isLeft = isLeft; }
   int GetFrameIndex() const { return m_frameIndex; }
@@ -98,10 +102,13 @@ class CMyRole {
     if (set < 0 || set >= assets::kFighterCount || index < 0 || index >= kStripCount) return {0, 0, 0};
     return assets::Strip(set, index);
   }
-  void MoveForAction(CString action, int frameIndex);
+  void MoveForAction(const CString& action, int frameIndex);
+  void MoveForActionIndex(int action, int frameIndex);
 
-  // The reaction to a blow of the named attacker's action.
-  void TakeHit(CString attackerName, CString attackerAction);
+  // The reaction to a blow of the named attacker's action; or of fighter
+  // `attacker`'s (its index) action `attackerAction` (its index).
+  void TakeHit(const CString& attackerName, const CString& attackerAction);
+  void TakeHitFrom(int attacker, int attackerAction);
 
   CString GetName() const { return m_name; }
   BOOL GetLeftPressed() const { return m_leftPressed; }
@@ -113,6 +120,7 @@ class CMyRole {
   void MoveLeft();
 
   CString m_name;
+  int m_nameIndex = -1;  // the name's fighter index, or -1
   int m_x = 0;
   int m_y = 0;
   int m_speedX = 0;
@@ -120,7 +128,7 @@ class CMyRole {
   int m_frameIndex = 0;
   int m_frameDelay = 1;
   int m_tickCount = 0;
-  CString m_action;
+  int m_action = -1;  // index into assets::kActionNames, or -1
   BOOL m_isLeft = TRUE;
   int m_hp = 100;
   int m_bodyWidth = 0;

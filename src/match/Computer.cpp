@@ -1,21 +1,9 @@
 #include "match/Computer.h"
 
-#include <string>
 
 #include "match/Fight.h"
 
 namespace {
-
-bool Contains(const CString& text, const char* part) {
-  return text.str().find(part) != std::string::npos;
-}
-
-bool IsStandingOrWalking(const CString& action) {
-  for (const char* a : {"站立L", "站立R", "前进L", "前进R", "后退L", "后退R"}) {
-    if (action == a) return true;
-  }
-  return false;
-}
 
 // Action kinds in strip order (an action's index is kind * 2, plus 1 on the right).
 constexpr int kGuard = 1;
@@ -24,6 +12,13 @@ constexpr int kForward = 3;
 constexpr int kJump = 4;
 constexpr int kStand = 5;
 constexpr int kAttack1 = 6;
+
+constexpr int KindOf(int action) { return action >= 0 ? action / 2 : -1; }
+bool IsAttack(int action) { return KindOf(action) >= kAttack1; }
+bool IsStandingOrWalking(int action) {
+  const int kind = KindOf(action);
+  return kind == kStand || kind == kForward || kind == kBack;
+}
 
 // Requests for one computer-played fighter, in the words of its own side.
 class Moves {
@@ -108,14 +103,13 @@ void ComputerMoves(const Fight& fight, int player, FightRandom& draws, FightInpu
   const CMyRole& opp = fight.Role(3 - player);
   const int myPick = fight.Pick(player);
 
-  const CString oppAction = opp.GetAction();
+  const int oppAction = opp.GetActionIndex();
   const bool onLeft = me.IsLeft() != FALSE;
-  const bool oppAttacks = Contains(oppAction, "攻击");
+  const bool oppAttacks = IsAttack(oppAction);
 
   Moves moves(player, onLeft, draws, out);
   // Drop the guard once the attack it was for is over.
-  const CString myAction = me.GetAction();
-  if (!oppAttacks && (myAction == "防御L" || myAction == "防御R")) moves.Act(kStand);
+  if (!oppAttacks && KindOf(me.GetActionIndex()) == kGuard) moves.Act(kStand);
 
   if (IsStandingOrWalking(oppAction)) {
     const int distance =

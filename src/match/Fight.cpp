@@ -20,8 +20,8 @@ CString PickName(int pick) {
 }
 
 bool IsStanding(const CMyRole& role) {
-  const CString action = role.GetAction();
-  return action == "站立L" || action == "站立R";
+  const int action = role.GetActionIndex();
+  return action >= 0 && action / 2 == 5;  // 站立L, 站立R
 }
 
 // Left edge of the fighter's body.
@@ -101,18 +101,9 @@ void Fight::Begin(const FightSetup& setup) {
 }
 
 FightState Fight::Save() const {
-  FightState s{};
-  s.screen = m_phase;
-  s.mode = m_mode;
-  s.name1 = m_pick1;
-  s.name2 = m_pick2;
-  s.tick = m_tick;
-  s.fighter1 = m_role1.SaveState();
-  s.fighter2 = m_role2.SaveState();
-  s.stage = m_stage;
-  s.random = m_random;
-  s.shown = m_shown;
-  return s;
+  // Built whole, so that the random source is copied, never seeded first.
+  return FightState{m_phase,           m_mode,  m_pick1,  m_pick2,  m_tick,
+                    m_role1.SaveState(), m_role2.SaveState(), m_stage, m_random, m_shown};
 }
 
 void Fight::Restore(const FightState& s) {
@@ -191,7 +182,7 @@ void Fight::ApplyEvent(const FightEvent& e, FightOutcome* outcome) {
     }
     case FightEventKind::Ask:
       if (!isPlayer || e.value >= assets::kActionCount) return;
-      role->SetAction(assets::kActionNames[e.value]);
+      role->SetActionIndex(e.value);
       return;
     case FightEventKind::Steer:
       if (!isPlayer) return;
@@ -279,19 +270,19 @@ void Fight::ResolveCombat() {
   // both count.
   const int table1 = TableFor(m_pick1);
   const int table2 = TableFor(m_pick2);
-  const CString action1 = m_role1.GetAction();
-  const CString action2 = m_role2.GetAction();
+  const int action1 = m_role1.GetActionIndex();
+  const int action2 = m_role2.GetActionIndex();
   const int frame1 = m_role1.GetFrameIndex();
   const int frame2 = m_role2.GetFrameIndex();
   const CPoint corner1 = FrameCorner(m_role1);
   const CPoint corner2 = FrameCorner(m_role2);
   const CMyBone& bone = Bones();
-  if (bone.HitTest(table1, action1, frame1, corner1.x, corner1.y, table2, action2, frame2,
-                   corner2.x, corner2.y)) {
-    m_role2.TakeHit(PickName(m_pick1), action1);
+  if (bone.HitTestIndex(table1, action1, frame1, corner1.x, corner1.y, table2, action2, frame2,
+                        corner2.x, corner2.y)) {
+    m_role2.TakeHitFrom(m_pick1, action1);
   }
-  if (bone.HitTest(table2, action2, frame2, corner2.x, corner2.y, table1, action1, frame1,
-                   corner1.x, corner1.y)) {
-    m_role1.TakeHit(PickName(m_pick2), action2);
+  if (bone.HitTestIndex(table2, action2, frame2, corner2.x, corner2.y, table1, action1, frame1,
+                        corner1.x, corner1.y)) {
+    m_role1.TakeHitFrom(m_pick2, action2);
   }
 }

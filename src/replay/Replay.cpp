@@ -164,7 +164,7 @@ class Reader {
       if (!Number(m_words[i + 1], &words[i])) return Fail("bad start state");
     }
     m_out->start = FightState{};
-    std::memcpy(&m_out->start, words, sizeof words);
+    std::memcpy(static_cast<void*>(&m_out->start), words, sizeof words);
     // Nothing is shown before the first tick but the fight as it starts.
     m_out->start.shown = ShownState{m_out->start.stage.scrollX, m_out->start.fighter1.hp,
                                     m_out->start.fighter2.hp, m_out->start.screen == kPhaseOver ? 1 : 0};

@@ -7,7 +7,7 @@
 #include "i18n/Catalogue.h"
 #include "i18n/Tr.h"
 #include "input/ReservedKeys.h"
-#include "match/Bindings.h"
+#include "input/Bindings.h"
 #include "view/HelpText.h"
 
 namespace {

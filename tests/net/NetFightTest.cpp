@@ -209,7 +209,7 @@ TEST(NetFight, BothProgramsFightTheSameFightToTheSameEnd) {
   EXPECT_EQ(fight.join.View().m_fight.MutableRole(1).GetName(), "Velmora");
   EXPECT_EQ(fight.host.View().m_fight.MutableRole(2).GetName(), "Zantho");
   EXPECT_EQ(fight.join.View().m_fight.MutableRole(2).GetName(), "Zantho");
-  EXPECT_EQ(fight.host.View().m_backgrounds[0].GetScene(), fight.join.View().m_backgrounds[0].GetScene());
+  EXPECT_EQ(fight.host.View().m_fight.Stage().scene, fight.join.View().m_fight.Stage().scene);
 
   // Keys of player 2's set move the host's fighter (player 1), and player
   // 1's set the joiner's (player 2): each side's keys drive its own fighter.
