@@ -20,6 +20,7 @@
 #include "platform/ImageFile.h"
 #include "shell/GameCanvas.h"
 #include "shell/MainFrm.h"
+#include "shell/Version.h"
 #include "settings/Settings.h"
 #include "replay/Replay.h"
 #include "sim/Simulator.h"
@@ -186,6 +187,11 @@ void SetUpLanguage(const char* commandLine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The version, without a display or the settings.
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("vantrok %s\n", VANTROK_VERSION);
+    return 0;
+  }
   // The fight simulator needs no display: it runs before the toolkit starts.
   if (argc > 1 && std::strcmp(argv[1], "--simulate") == 0) {
     return sim::Main(std::vector<std::string>(argv + 2, argv + argc));
@@ -210,7 +216,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("Vantrok V1.0\n");
+      std::printf("vantrok %s\n", VANTROK_VERSION);
       return 0;
     }
     // The file is read and checked before any window opens.
