@@ -44,7 +44,8 @@ cmake --build "$build" --target package >"$work/package.log" 2>&1 || { tail -n 3
 [ -f "$deb" ] || fail "no $deb"
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes, $(dpkg-deb -c "$deb" | grep -vc '/$') files"
 
-# Only the game's own files: nothing of the build tree or the tests.
+# Only the game's own files: nothing of the build tree or the tests. (A new
+# program adds its places here: its binary, a systemd unit.)
 if dpkg-deb -c "$deb" | awk '{print substr($6, 2)}' | grep -v '/$' |
    grep -vE '^/usr/(games/vantrok|share/(vantrok|applications|icons/hicolor|locale|man|metainfo|doc/vantrok)/)'; then
   fail "files outside the game's places (above)"
