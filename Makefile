@@ -1,5 +1,6 @@
 # Convenience front end over CMake. `make run` builds and starts the game,
-# `make test` builds and runs every test.
+# `make test` builds and runs every test, `make package` builds the Debian
+# package (build/vantrok_<version>_<arch>.deb).
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
@@ -18,7 +19,7 @@ LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_C_COMPILER_LAUNC
 # Tests keep their settings and data in the build, as under ctest.
 TEST_HOME = XDG_CONFIG_HOME=$(abspath $(1))/test-home/config XDG_DATA_HOME=$(abspath $(1))/test-home/data
 
-.PHONY: all build run test bench clean fuzz fuzz-build soak tsan
+.PHONY: all build run test bench package clean fuzz fuzz-build soak tsan
 
 all: build
 
@@ -44,6 +45,10 @@ endif
 
 bench: build
 	cd $(BUILD) && bench/vantrok_bench
+
+# The Debian package of everything `cmake --install` installs, in $(BUILD).
+package: build
+	cmake --build $(BUILD) --target package
 
 # Fuzz targets (fuzz/): clang with libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer.

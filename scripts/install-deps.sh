@@ -23,6 +23,10 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils openbox
   # network fights (UDP), and the compiler of their fuzz targets
   libenet-dev clang
+  # the Debian package (make package) and its checks: the libraries it needs
+  # (dpkg-shlibdeps), lintian, AppStream and desktop entry validators, man
+  # pages, and file (which lintian and CPack use)
+  dpkg-dev lintian appstream desktop-file-utils man-db file
 )
 
 missing=()

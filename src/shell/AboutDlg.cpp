@@ -8,6 +8,7 @@
 
 #include "i18n/Tr.h"
 #include "platform/CmdUI.h"
+#include "shell/Version.h"
 #include "view/HelpText.h"
 
 CAboutDlg::CAboutDlg(wxWindow* parent)
@@ -23,7 +24,7 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
     top->Add(new wxStaticBitmap(this, wxID_ANY, icon), 0, wxALL | wxALIGN_TOP, 12);
   }
   auto* lines = new wxBoxSizer(wxVERTICAL);
-  lines->Add(new wxStaticText(this, wxID_ANY, "Vantrok V1.0"), 0, wxBOTTOM, 8);
+  lines->Add(new wxStaticText(this, wxID_ANY, VANTROK_CAPTION), 0, wxBOTTOM, 8);
   lines->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(i18n::Tr(kAboutCredit))), 0, wxBOTTOM, 8);
   lines->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(i18n::Tr(kAboutWebsite))), 0);
   top->Add(lines, 1, wxALL, 12);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "shell/Version.h"
+
 class GameCanvas;
 class PadPoller;
 class CVantrokView;
@@ -20,7 +22,7 @@ constexpr int WxCommandId(unsigned command) { return static_cast<int>(command) -
 
 class CMainFrame : public wxFrame {
  public:
-  static constexpr const char* kTitle = "Vantrok V1.0";
+  static constexpr const char* kTitle = VANTROK_CAPTION;
 
   CMainFrame();
   ~CMainFrame() override;

@@ -23,6 +23,7 @@
 #include "platform/ImageFile.h"
 #include "shell/GameCanvas.h"
 #include "shell/MainFrm.h"
+#include "shell/Version.h"
 #include "settings/Settings.h"
 #include "replay/Replay.h"
 #include "sim/Simulator.h"
@@ -245,6 +246,11 @@ int main(int argc, char** argv) {
   argc = static_cast<int>(splitArgv.size());
   splitArgv.push_back(nullptr);
   argv = splitArgv.data();
+  // The version, without a display or the settings.
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("vantrok %s\n", VANTROK_VERSION);
+    return 0;
+  }
   // The fight simulator needs no display: it runs before the toolkit starts.
   if (argc > 1 && std::strcmp(argv[1], "--simulate") == 0) {
     const std::vector<std::string> args(argv + 2, argv + argc);
@@ -284,7 +290,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("Vantrok V1.0\n");
+      std::printf("vantrok %s\n", VANTROK_VERSION);
       return 0;
     }
     // The file is read and checked before any window opens.

@@ -9,18 +9,19 @@ build=$(readlink -f "$1")
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "install failed"
-for f in bin/vantrok share/applications/vantrok.desktop share/icons/hicolor/64x64/apps/vantrok.png \
+for f in games/vantrok share/applications/vantrok.desktop share/icons/hicolor/64x64/apps/vantrok.png \
          share/vantrok/images/Velmora/站立L.bmp share/vantrok/images/背景/bg.bmp \
          share/locale/en/LC_MESSAGES/vantrok.mo \
          share/vantrok/sounds/music_menu.ogg share/vantrok/sounds/hit_zantho_6.ogg; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
-[ "$("$prefix/bin/vantrok" --version)" = "Vantrok V1.0" ] || fail "--version"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ "$("$prefix/games/vantrok" --version)" = "vantrok $version" ] || fail "--version"
 
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
 # A sound device that always opens: the installed sounds must be found.
-SDL_AUDIODRIVER=dummy start_game "$prefix/bin/vantrok"
+SDL_AUDIODRIVER=dummy start_game "$prefix/games/vantrok"
 # grep reads all of xprop's long output: with pipefail, an early exit (-q)
 # would fail the pipe on SIGPIPE even after a match.
 has_icon() { xprop -id "$win" _NET_WM_ICON 2>/dev/null | grep 'Icon (64 x 64)' >/dev/null; }

@@ -1,6 +1,6 @@
 // Writes the game's whole images tree and the contact sheets.
 //
-//   vantrok_artgen --images DIR [--sheets DIR] [--icon FILE]
+//   vantrok_artgen --images DIR [--sheets DIR] [--icon FILE] [--hicolor DIR]
 //   vantrok_artgen --emit-boxes FILE   (measures the box data from the art)
 //
 // DIR/背景/{bg,GameOver,vesk}.bmp, DIR/<fighter>/<action>.bmp and
@@ -45,7 +45,8 @@ Image Unkeyed(Image image) {
 }
 
 // The program's icon: both fighters' portraits, the see-through key made
-// transparent, written as a PNG of size x size.
+// transparent, written as a PNG of size x size. Enlarged portraits keep
+// their pixels sharp.
 bool WriteIcon(const std::string& path, int size) {
   cairo_surface_t* icon = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
   cairo_t* cr = cairo_create(icon);
@@ -71,7 +72,8 @@ bool WriteIcon(const std::string& path, int size) {
     cairo_translate(cr, at, at);
     cairo_scale(cr, face / portrait.width, face / portrait.height);
     cairo_set_source_surface(cr, src, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(cairo_get_source(cr),
+                             face > portrait.width ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_paint(cr);
     cairo_restore(cr);
     cairo_surface_destroy(src);
@@ -131,15 +133,32 @@ bool WriteStage(const fs::path& images, const std::string& sheets) {
   return ok;
 }
 
+// The icon in the desktop theme's usual sizes: DIR/NxN/apps/vantrok.png.
+bool WriteHicolorIcons(const fs::path& root) {
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    const std::string dim = std::to_string(size);
+    const fs::path dir = root / (dim + "x" + dim) / "apps";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!WriteIcon((dir / "vantrok.png").string(), size)) {
+      std::fprintf(stderr, "vantrok_artgen: could not write %s\n", (dir / "vantrok.png").c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: vantrok_artgen --images DIR [--sheets DIR] [--icon FILE] | --emit-boxes FILE\n");
+  std::fprintf(stderr,
+               "usage: vantrok_artgen --images DIR [--sheets DIR] [--icon FILE] [--hicolor DIR]"
+               " | --emit-boxes FILE\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string images, sheets, icon;
+  std::string images, sheets, icon, hicolor;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--images") == 0 && i + 1 < argc) {
       images = argv[++i];
@@ -147,6 +166,8 @@ int main(int argc, char** argv) {
       sheets = argv[++i];
     } else if (std::strcmp(argv[i], "--icon") == 0 && i + 1 < argc) {
       icon = argv[++i];
+    } else if (std::strcmp(argv[i], "--hicolor") == 0 && i + 1 < argc) {
+      hicolor = argv[++i];
     } else if (std::strcmp(argv[i], "--emit-boxes") == 0 && i + 1 < argc) {
       const std::string source = EmitBoxSource();
       FILE* f = std::fopen(argv[++i], "wb");
@@ -169,6 +190,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (!hicolor.empty() && !WriteHicolorIcons(hicolor)) return 1;
 
   bool ok[2] = {true, true};
   bool stageOk = true;
