@@ -23,6 +23,9 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils openbox
   # network fights (UDP), and the compiler of their fuzz targets
   libenet-dev clang
+  # the lobby's tests: network namespaces, NAT routers, and a shared room
+  # directory
+  iproute2 iptables redis-server
 )
 
 missing=()
