@@ -116,7 +116,8 @@ build_topology() {
 start_lobby() {
   local name=$1
   shift
-  in_ns i "$LOBBY_BIN" "$@" 2>"$OUT/$name.log" &
+  # Not through a shell function: its PID must be the lobby's own.
+  ip netns exec "$(ns i)" "$LOBBY_BIN" "$@" 2>"$OUT/$name.log" &
   PIDS+=($!)
   eval "LOBBY_PID_$name=$!"
   for _ in $(seq 50); do
