@@ -5,11 +5,14 @@
 // bytes, and the lobby, fed the whole sequence (with handshakes completed
 // for it now and then, so rooms, relays and expiry are reached), never
 // crashes and never answers with more bytes than the datagram that caused it.
+// A client fed the same datagrams, as from the lobby or from a stranger,
+// never crashes either and never sends more than a few datagrams for one.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <vector>
 
+#include "lobby/LobbyClient.h"
 #include "lobby/LobbyServer.h"
 
 namespace {
@@ -36,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<lobby::Datagram> out;
   std::vector<std::uint64_t> tokens;
   std::size_t pos = 0;
+  lobby::ClientConfig cc;
+  cc.lobby = config.self;
+  lobby::LobbyClient client(cc);
+  client.Create(now);
   auto feed = [&](const lobby::Endpoint& from, std::span<const std::uint8_t> bytes) {
     out.clear();
     server.OnDatagram(from, bytes, now, out);
@@ -86,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckParse(bytes);
     feed(from, bytes);
     server.Tick(now);
+    client.OnDatagram((data[pos - len - 3] & 1) ? config.self : from, bytes, now);
+    client.Update(now);
+    if (client.TakeOutgoing().size() > 16) std::abort();
+    client.TakeReceived();
   }
   return 0;
 }

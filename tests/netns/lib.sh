@@ -21,8 +21,6 @@ P=vtl$$
 NSES=()
 PIDS=()
 OUT=${OUT:-$PWD/netns-logs/$(basename "$0" .sh)}
-rm -rf "$OUT"
-mkdir -p "$OUT"
 
 skip() {
   echo "SKIPPED: $*"
@@ -72,6 +70,8 @@ router_nat() {
 }
 
 build_topology() {
+  rm -rf "$OUT"
+  mkdir -p "$OUT"
   for n in i ra rb a1 a2 b1 f; do add_ns "$n"; done
   in_ns i sysctl -qw net.ipv4.ip_forward=1
   link i toa ra wan

@@ -34,6 +34,7 @@ expect sym_join "connected through the relay"
 expect sym_watch "connected through the relay"
 
 echo "lobby:"
-stop_lobby main
+stop_lobby main >"$OUT/figures"
+sed 's/^/  /' "$OUT/figures"
 grep -E "room [A-Z0-9]{6}: " "$OUT/main.log" | sed 's/^/  /'
 exit $FAILED
