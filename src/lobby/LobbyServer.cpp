@@ -216,6 +216,10 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
     return refuse(RefuseReason::NoSuchRoom);
   }
   Room& room = it->second;
+  // The same address starting over in this room gives up its old slot first.
+  if (auto old = byAddr_.find(AddrKey(from)); old != byAddr_.end() && tokens_.at(old->second).room == key) {
+    RemoveMember(room, tokens_.at(old->second).slot, "left (started over)", nowMs);
+  }
   int slot = -1;
   if (h.want == Want::Join) {
     if (!room.slots[1].used) slot = 1;

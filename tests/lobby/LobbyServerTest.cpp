@@ -67,8 +67,14 @@ TEST(LobbyServer, RoomByCodeTellsEachSideTheOtherAndOneMomentToPunch) {
   EXPECT_EQ(Enter(s, Addr(9, 1), Want::Join, created.code, 1600).refused->reason, RefuseReason::RoomFull);
   EXPECT_EQ(Enter(s, Addr(9, 1), Want::Join, *NormalizeCode("AAAAAA"), 1600).refused->reason,
             RefuseReason::NoSuchRoom);
-  // A Confirm sent twice (the answer was lost) gets the same slot again.
+  // A Confirm sent twice (the answer was lost) gets the same slot again; a
+  // joiner starting over from the same address gets the slot with a new token.
   EXPECT_EQ(Enter(s, joiner, Want::Join, created.code, 1700).info->token, joined.info->token);
+  const Entered again = Enter(s, joiner, Want::Join, created.code, 1800, 8);
+  ASSERT_TRUE(again.info);
+  EXPECT_EQ(again.info->slot, 1);
+  EXPECT_NE(again.info->token, joined.info->token);
+  EXPECT_EQ(s.memberCount(), 2u);
 }
 
 TEST(LobbyServer, AHelloNotFinishedInTwoSecondsOrFromAnotherAddressGetsNothing) {
