@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,9 +40,8 @@ constexpr const char* kUsage =
     "when that fails. One UDP port; nothing is written to disk.\n"
     "\n"
     "  --port PORT           UDP port to listen on (default 7780)\n"
-    "  --bind ADDRESS        IPv4 address to listen on (default all; on a machine\n"
-    "                        with several addresses, give the players' one, so\n"
-    "                        that answers come from the address they asked)\n"
+    "  --bind ADDRESS        IPv4 address to listen on (default all; answers\n"
+    "                        leave from the address each request came to)\n"
     "  --public ADDR:PORT    this lobby's address as players reach it; other\n"
     "                        lobbies send joiners of its rooms there (default:\n"
     "                        the bound address and port)\n"
@@ -152,6 +152,9 @@ int main(int argc, char** argv) {
                  lobby::EndpointText({bindIp, port}).c_str(), std::strerror(errno));
     return 1;
   }
+  // Learn each datagram's destination address (see the receive loop).
+  int one = 1;
+  setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
   config.key = lobby::RandomKey();
   config.self = publicAddr ? *publicAddr : lobby::Endpoint{bindIp, port};
   auto log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
@@ -184,10 +187,28 @@ int main(int argc, char** argv) {
     const std::uint64_t now = NowMs();
     // At most a bounded batch per wake, so expiry runs even under a flood.
     for (int n = 0; n < 512; ++n) {
+      // recvmsg with the address the datagram was sent to, so that the
+      // answers leave from that same address on a machine with several.
       sockaddr_in from{};
-      socklen_t len = sizeof from;
-      const ssize_t got = recvfrom(fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
+      iovec iov{buf, sizeof buf};
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+      msghdr msg{};
+      msg.msg_name = &from;
+      msg.msg_namelen = sizeof from;
+      msg.msg_iov = &iov;
+      msg.msg_iovlen = 1;
+      msg.msg_control = control;
+      msg.msg_controllen = sizeof control;
+      const ssize_t got = recvmsg(fd, &msg, MSG_DONTWAIT);
       if (got < 0) break;
+      std::optional<in_addr> local;
+      for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+          in_pktinfo info;
+          std::memcpy(&info, CMSG_DATA(c), sizeof info);
+          local = info.ipi_addr;
+        }
+      }
       out.clear();
       server.OnDatagram({ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)},
                         std::span<const std::uint8_t>(buf, static_cast<std::size_t>(got)), now, out);
@@ -196,7 +217,25 @@ int main(int argc, char** argv) {
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(d.to.ip);
         to.sin_port = htons(d.to.port);
-        sendto(fd, d.bytes.data(), d.bytes.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        iovec oiov{const_cast<std::uint8_t*>(d.bytes.data()), d.bytes.size()};
+        alignas(cmsghdr) char ocontrol[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        msghdr omsg{};
+        omsg.msg_name = &to;
+        omsg.msg_namelen = sizeof to;
+        omsg.msg_iov = &oiov;
+        omsg.msg_iovlen = 1;
+        if (local && bindIp == 0) {
+          omsg.msg_control = ocontrol;
+          omsg.msg_controllen = sizeof ocontrol;
+          cmsghdr* c = CMSG_FIRSTHDR(&omsg);
+          c->cmsg_level = IPPROTO_IP;
+          c->cmsg_type = IP_PKTINFO;
+          c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+          in_pktinfo info{};
+          info.ipi_spec_dst = *local;
+          std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        }
+        sendmsg(fd, &omsg, MSG_DONTWAIT);
       }
     }
     if (now >= nextTick) {

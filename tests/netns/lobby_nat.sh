@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 need_netns
 build_topology
-start_lobby main --bind 203.0.113.1 --port 7780
+start_lobby main --port 7780
 L=203.0.113.1:7780
 
 echo "two routers, each a NAT (port-preserving):"
