@@ -66,6 +66,7 @@ vantrok_check_version(${VANTROK_METAINFO} "<release version=\"([^\"]*)\"")
 
 # The manual pages, one line a program.
 vantrok_man_page(${PROJECT_SOURCE_DIR}/resources/vantrok.6.in)
+vantrok_man_page(${PROJECT_SOURCE_DIR}/resources/vantrok-lobby.8.in)
 
 # What software centres show.
 install(FILES ${VANTROK_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

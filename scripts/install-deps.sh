@@ -27,6 +27,9 @@ packages=(
   # (dpkg-shlibdeps), lintian, AppStream and desktop entry validators, man
   # pages, and file (which lintian and CPack use)
   dpkg-dev lintian appstream desktop-file-utils man-db file
+  # the lobby's tests: network namespaces, NAT routers, and a shared room
+  # directory
+  iproute2 iptables redis-server
 )
 
 missing=()

@@ -47,7 +47,7 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes, $(dpkg-deb -c "$d
 # Only the game's own files: nothing of the build tree or the tests. (A new
 # program adds its places here: its binary, a systemd unit.)
 if dpkg-deb -c "$deb" | awk '{print substr($6, 2)}' | grep -v '/$' |
-   grep -vE '^/usr/(games/vantrok|share/(vantrok|applications|icons/hicolor|locale|man|metainfo|doc/vantrok)/)'; then
+   grep -vE '^/usr/(games/vantrok|bin/vantrok-lobby|lib/systemd/system/vantrok-lobby\.service|share/(vantrok|applications|icons/hicolor|locale|man|metainfo|doc/vantrok)/)'; then
   fail "files outside the game's places (above)"
 fi
 

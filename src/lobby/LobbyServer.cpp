@@ -1,0 +1,415 @@
+#include "lobby/LobbyServer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lobby {
+
+namespace {
+
+std::uint64_t AddrKey(const Endpoint& e) { return (static_cast<std::uint64_t>(e.ip) << 16) | e.port; }
+
+const char* SlotName(int slot) { return slot == 0 ? "host" : slot == 1 ? "joiner" : "spectator"; }
+
+}  // namespace
+
+std::uint64_t CodeKey(const RoomCode& code) {
+  std::uint64_t k = 0;
+  for (char c : code) k = (k << 8) | static_cast<std::uint8_t>(c);
+  return k;
+}
+
+LobbyServer::LobbyServer(const LobbyConfig& config, LogSink log, RoomDirectory* directory)
+    : config_(config), log_(std::move(log)), directory_(directory), random_(SipKey{config.key.k1, config.key.k0}) {}
+
+bool LobbyServer::HasRoom(const RoomCode& code) const { return rooms_.count(CodeKey(code)) != 0; }
+
+void LobbyServer::Log(const Room& room, const std::string& what) {
+  if (log_) log_("lobby: room " + CodeText(room.code) + ": " + what);
+}
+
+void LobbyServer::Reply(const Endpoint& to, const Message& m, std::size_t requestBytes,
+                        std::vector<Datagram>& out) {
+  std::vector<std::uint8_t> bytes = Encode(m);
+  // Never more than what came in: an answer that would be larger is not sent.
+  if (bytes.size() > requestBytes) return;
+  stats_.datagramsOut++;
+  stats_.bytesOut += bytes.size();
+  const auto ratio = static_cast<std::uint32_t>(bytes.size() * 1000 / std::max<std::size_t>(requestBytes, 1));
+  stats_.worstRatioPermille = std::max(stats_.worstRatioPermille, ratio);
+  out.push_back({to, std::move(bytes)});
+}
+
+void LobbyServer::OnDatagram(const Endpoint& from, std::span<const std::uint8_t> bytes, std::uint64_t nowMs,
+                             std::vector<Datagram>& out) {
+  stats_.datagramsIn++;
+  stats_.bytesIn += bytes.size();
+  if (!from.IsSet()) return;
+  ParseResult parsed = Parse(bytes);
+  if (!parsed.message) {
+    stats_.malformed++;
+    return;
+  }
+  std::visit(
+      [&](auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, Hello>) {
+          HandleHello(from, m, nowMs, out);
+        } else if constexpr (std::is_same_v<T, Confirm>) {
+          HandleConfirm(from, m, nowMs, out);
+        } else if constexpr (std::is_same_v<T, Poll>) {
+          HandlePoll(from, m, nowMs, out);
+        } else if constexpr (std::is_same_v<T, Leave>) {
+          HandleLeave(from, m, nowMs);
+        } else if constexpr (std::is_same_v<T, Relay>) {
+          HandleRelay(from, m, nowMs, out);
+        } else {
+          stats_.unexpected++;
+        }
+      },
+      *parsed.message);
+}
+
+Cookie LobbyServer::MakeCookie(const Endpoint& from, const Hello& h, std::uint64_t nowMs) const {
+  Cookie c;
+  c.issuedMs = static_cast<std::uint32_t>(nowMs);
+  std::uint8_t buf[4 + 2 + 8 + 4 + 1 + kCodeLength];
+  std::size_t n = 0;
+  auto put = [&](std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) buf[n++] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put(from.ip, 4);
+  put(from.port, 2);
+  put(h.nonce, 8);
+  put(c.issuedMs, 4);
+  put(static_cast<std::uint8_t>(h.want), 1);
+  for (char ch : h.code) buf[n++] = static_cast<std::uint8_t>(ch);
+  c.mac = SipHash24(config_.key, buf, n);
+  return c;
+}
+
+void LobbyServer::HandleHello(const Endpoint& from, const Hello& h, std::uint64_t nowMs,
+                              std::vector<Datagram>& out) {
+  // Stateless: the cookie is all the lobby remembers of a hello.
+  Reply(from, Challenge{h.nonce, MakeCookie(from, h, nowMs)}, kRequestBytes, out);
+}
+
+bool LobbyServer::Spend(Bucket& b, int burst, std::uint32_t everyMs, int cost, std::uint64_t nowMs) {
+  if (nowMs > b.refillMs) {
+    b.tokens = std::min<double>(burst, b.tokens + static_cast<double>(nowMs - b.refillMs) / everyMs);
+    b.refillMs = nowMs;
+  }
+  if (b.tokens < 1.0) return false;
+  b.tokens -= cost;  // may go below zero: a wrong code is paid for with waiting
+  return true;
+}
+
+LobbyServer::Rate& LobbyServer::RateFor(std::uint32_t ip, std::uint64_t nowMs) {
+  auto it = rates_.find(ip);
+  if (it != rates_.end()) {
+    rateLru_.splice(rateLru_.end(), rateLru_, it->second.lru);
+    return it->second;
+  }
+  if (rates_.size() >= config_.maxAddresses && !rateLru_.empty()) {
+    rates_.erase(rateLru_.front());
+    rateLru_.pop_front();
+  }
+  Rate r;
+  r.create = {static_cast<double>(config_.createBurst), nowMs};
+  r.join = {static_cast<double>(config_.joinBurst), nowMs};
+  rateLru_.push_back(ip);
+  r.lru = std::prev(rateLru_.end());
+  return rates_.emplace(ip, r).first->second;
+}
+
+std::uint64_t LobbyServer::NewToken() {
+  for (;;) {
+    const std::uint64_t t = random_.Next();
+    if (t != 0 && tokens_.count(t) == 0) return t;
+  }
+}
+
+void LobbyServer::Place(Room& room, std::uint64_t key, int slot, const Endpoint& from, const Hello& h,
+                        std::uint64_t nowMs) {
+  // An address is in one room at a time: a new request replaces the old one.
+  if (auto old = byAddr_.find(AddrKey(from)); old != byAddr_.end()) {
+    const MemberRef ref = tokens_.at(old->second);
+    RemoveMember(rooms_.at(ref.room), ref.slot, "left (started over)", nowMs);
+  }
+  Member& m = room.slots[static_cast<std::size_t>(slot)];
+  m.used = true;
+  m.addr = from;
+  m.token = NewToken();
+  m.nonce = h.nonce;
+  m.lan = h.lan;
+  m.lastSeenMs = nowMs;
+  tokens_[m.token] = MemberRef{key, slot};
+  byAddr_[AddrKey(from)] = m.token;
+  if (slot < 2) room.emptySinceMs.reset();
+}
+
+void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uint64_t nowMs,
+                                std::vector<Datagram>& out) {
+  const Hello& h = c.hello;
+  auto refuse = [&](RefuseReason why, Endpoint lobbyAddr = {}) {
+    stats_.refused++;
+    if (why == RefuseReason::RateLimited) stats_.rateLimited++;
+    Reply(from, Refused{why, h.nonce, lobbyAddr}, kRequestBytes, out);
+  };
+  if (MakeCookie(from, h, c.cookie.issuedMs).mac != c.cookie.mac) return refuse(RefuseReason::BadCookie);
+  const std::uint32_t age = static_cast<std::uint32_t>(nowMs) - c.cookie.issuedMs;
+  if (age > config_.helloTimeoutMs) return refuse(RefuseReason::HelloExpired);
+
+  // A Confirm sent again (its RoomInfo was lost): the same answer, free.
+  if (auto it = byAddr_.find(AddrKey(from)); it != byAddr_.end()) {
+    const MemberRef ref = tokens_.at(it->second);
+    Room& room = rooms_.at(ref.room);
+    Member& m = room.slots[static_cast<std::size_t>(ref.slot)];
+    if (m.nonce == h.nonce) {
+      m.lastSeenMs = nowMs;
+      return Reply(from, InfoFor(room, ref.slot, nowMs, 0), kRequestBytes, out);
+    }
+  }
+
+  Rate& rate = RateFor(from.ip, nowMs);
+  if (h.want == Want::Create) {
+    if (!Spend(rate.create, config_.createBurst, config_.createEveryMs, 1, nowMs)) {
+      return refuse(RefuseReason::RateLimited);
+    }
+    if (rooms_.size() >= config_.maxRooms) return refuse(RefuseReason::LobbyFull);
+    std::optional<RoomCode> code;
+    for (int attempt = 0; attempt < 8 && !code; ++attempt) {
+      const RoomCode candidate = CodeFromRandom(random_.Next());
+      if (rooms_.count(CodeKey(candidate)) != 0) continue;
+      if (directory_ && !directory_->Claim(candidate, config_.self)) continue;
+      code = candidate;
+    }
+    if (!code) return refuse(RefuseReason::LobbyFull);
+    const std::uint64_t key = CodeKey(*code);
+    Room& room = rooms_[key];
+    room.code = *code;
+    room.createdMs = nowMs;
+    room.punchKey = random_.Next();
+    room.lastPublishedMs = nowMs;
+    room.relayBudget = config_.relayBytesPerSecond;
+    room.relayRefillMs = nowMs;
+    Place(room, key, 0, from, h, nowMs);
+    stats_.roomsCreated++;
+    stats_.peakRooms = std::max(stats_.peakRooms, rooms_.size());
+    Log(room, "created by " + EndpointText(from));
+    return Reply(from, InfoFor(room, 0, nowMs, 0), kRequestBytes, out);
+  }
+
+  // Join or spectate.
+  if (!Spend(rate.join, config_.joinBurst, config_.joinEveryMs, 1, nowMs)) {
+    return refuse(RefuseReason::RateLimited);
+  }
+  const std::uint64_t key = CodeKey(h.code);
+  auto it = rooms_.find(key);
+  if (it == rooms_.end()) {
+    if (directory_) {
+      if (std::optional<Endpoint> home = directory_->Find(h.code); home && home->IsSet() && *home != config_.self) {
+        return refuse(RefuseReason::Redirect, *home);
+      }
+    }
+    rate.join.tokens -= config_.wrongCodeCost;
+    return refuse(RefuseReason::NoSuchRoom);
+  }
+  Room& room = it->second;
+  // The same address starting over in this room gives up its old slot first.
+  if (auto old = byAddr_.find(AddrKey(from)); old != byAddr_.end() && tokens_.at(old->second).room == key) {
+    RemoveMember(room, tokens_.at(old->second).slot, "left (started over)", nowMs);
+  }
+  int slot = -1;
+  if (h.want == Want::Join) {
+    if (!room.slots[1].used) slot = 1;
+  } else {
+    for (int s = 2; s < kSlotCount && slot < 0; ++s) {
+      if (!room.slots[static_cast<std::size_t>(s)].used) slot = s;
+    }
+  }
+  if (slot < 0) return refuse(RefuseReason::RoomFull);
+  Place(room, key, slot, from, h, nowMs);
+  if (slot == 1) {
+    room.matched = true;
+    if (room.slots[0].used) room.punchAtMs = nowMs + config_.punchLeadMs;
+    Log(room, EndpointText(from) + " joined, hole punch in " + std::to_string(config_.punchLeadMs) + " ms");
+  } else {
+    Log(room, "spectator " + std::to_string(slot - 1) + " (" + EndpointText(from) + ") joined");
+  }
+  Reply(from, InfoFor(room, slot, nowMs, 0), kRequestBytes, out);
+}
+
+RoomInfo LobbyServer::InfoFor(const Room& room, int slot, std::uint64_t nowMs, std::uint32_t seq) const {
+  const Member& me = room.slots[static_cast<std::size_t>(slot)];
+  RoomInfo info;
+  info.token = me.token;
+  info.code = room.code;
+  info.slot = static_cast<std::uint8_t>(slot);
+  info.you = me.addr;
+  info.punchKey = slot < 2 ? room.punchKey : 0;
+  info.seq = seq;
+  const int other = slot == 0 ? 1 : 0;
+  const Member& peer = room.slots[static_cast<std::size_t>(other)];
+  if (peer.used) {
+    info.flags |= kPeerPresent;
+    info.peer = peer.addr;
+    info.peerLan = peer.lan;
+  }
+  if (slot < 2 && peer.used && room.punchAtMs) {
+    const std::uint64_t at = *room.punchAtMs;
+    info.punchInMs = static_cast<std::uint16_t>(at > nowMs ? std::min<std::uint64_t>(at - nowMs, 60000) : 0);
+  }
+  for (int s = 2; s < kSlotCount; ++s) {
+    if (room.slots[static_cast<std::size_t>(s)].used) info.spectators |= static_cast<std::uint16_t>(1u << s);
+  }
+  return info;
+}
+
+void LobbyServer::HandlePoll(const Endpoint& from, const Poll& p, std::uint64_t nowMs,
+                             std::vector<Datagram>& out) {
+  auto it = tokens_.find(p.token);
+  if (it == tokens_.end()) {
+    stats_.refused++;
+    return Reply(from, Refused{RefuseReason::NotMember, p.token, {}}, kRequestBytes, out);
+  }
+  const MemberRef ref = it->second;
+  Room& room = rooms_.at(ref.room);
+  Member& m = room.slots[static_cast<std::size_t>(ref.slot)];
+  if (m.addr != from) {
+    // The token is the proof: the member's NAT gave it a new address.
+    if (auto other = byAddr_.find(AddrKey(from)); other != byAddr_.end() && other->second != m.token) {
+      const MemberRef old = tokens_.at(other->second);
+      RemoveMember(rooms_.at(old.room), old.slot, "left (address reused)", nowMs);
+    }
+    byAddr_.erase(AddrKey(m.addr));
+    Log(room, std::string(SlotName(ref.slot)) + " moved from " + EndpointText(m.addr) + " to " +
+                  EndpointText(from));
+    m.addr = from;
+    byAddr_[AddrKey(from)] = m.token;
+  }
+  m.lastSeenMs = nowMs;
+  Reply(from, InfoFor(room, ref.slot, nowMs, p.seq), kRequestBytes, out);
+}
+
+void LobbyServer::HandleLeave(const Endpoint& from, const Leave& l, std::uint64_t nowMs) {
+  auto it = tokens_.find(l.token);
+  if (it == tokens_.end()) return;
+  const MemberRef ref = it->second;
+  Room& room = rooms_.at(ref.room);
+  if (room.slots[static_cast<std::size_t>(ref.slot)].addr != from) return;
+  RemoveMember(room, ref.slot, "left", nowMs);
+}
+
+void LobbyServer::HandleRelay(const Endpoint& from, const Relay& r, std::uint64_t nowMs,
+                              std::vector<Datagram>& out) {
+  auto it = tokens_.find(r.token);
+  if (it == tokens_.end()) {
+    stats_.unexpected++;
+    return;
+  }
+  const MemberRef ref = it->second;
+  Room& room = rooms_.at(ref.room);
+  Member& sender = room.slots[static_cast<std::size_t>(ref.slot)];
+  // Only the member itself, only inside the room, spectators only to players.
+  if (sender.addr != from || r.to == ref.slot || (ref.slot >= 2 && r.to >= 2)) {
+    stats_.unexpected++;
+    return;
+  }
+  const Member& target = room.slots[r.to];
+  if (!target.used) {
+    stats_.unexpected++;
+    return;
+  }
+  sender.lastSeenMs = nowMs;
+  if (nowMs > room.relayRefillMs) {
+    room.relayBudget = std::min<double>(config_.relayBytesPerSecond,
+                                        room.relayBudget + static_cast<double>(nowMs - room.relayRefillMs) *
+                                                               config_.relayBytesPerSecond / 1000.0);
+    room.relayRefillMs = nowMs;
+  }
+  const double cost = static_cast<double>(r.payload.size() + kHeaderBytes + 1);
+  if (room.relayBudget < cost) {
+    stats_.relayOverBudget++;
+    return;
+  }
+  room.relayBudget -= cost;
+  if (!room.relayLogged) {
+    room.relayLogged = true;
+    Log(room, "relay in use (" + std::string(SlotName(ref.slot)) + " to " + SlotName(r.to) + ")");
+  }
+  stats_.relayedBytes += r.payload.size();
+  const std::size_t requestBytes = kHeaderBytes + 8 + 1 + r.payload.size();
+  Reply(target.addr, Relayed{static_cast<std::uint8_t>(ref.slot), r.payload}, requestBytes, out);
+}
+
+void LobbyServer::RemoveMember(Room& room, int slot, const char* why, std::uint64_t nowMs) {
+  Member& m = room.slots[static_cast<std::size_t>(slot)];
+  if (!m.used) return;
+  Log(room, std::string(slot < 2 ? SlotName(slot) : "spectator") +
+                (slot >= 2 ? " " + std::to_string(slot - 1) : std::string()) + " " + EndpointText(m.addr) + " " +
+                why);
+  tokens_.erase(m.token);
+  if (auto it = byAddr_.find(AddrKey(m.addr)); it != byAddr_.end() && it->second == m.token) byAddr_.erase(it);
+  m = Member{};
+  if (slot == 1) room.punchAtMs.reset();
+  if (!room.slots[0].used && !room.slots[1].used && !room.emptySinceMs) room.emptySinceMs = nowMs;
+}
+
+void LobbyServer::CloseRoom(std::uint64_t key, const char* why) {
+  auto it = rooms_.find(key);
+  if (it == rooms_.end()) return;
+  Room& room = it->second;
+  for (Member& m : room.slots) {
+    if (!m.used) continue;
+    tokens_.erase(m.token);
+    if (auto a = byAddr_.find(AddrKey(m.addr)); a != byAddr_.end() && a->second == m.token) byAddr_.erase(a);
+  }
+  Log(room, std::string("closed (") + why + ")");
+  if (directory_) directory_->Release(room.code);
+  stats_.roomsClosed++;
+  rooms_.erase(it);
+}
+
+void LobbyServer::Tick(std::uint64_t nowMs) {
+  std::vector<std::uint64_t> closing;
+  std::vector<const char*> reasons;
+  for (auto& [key, room] : rooms_) {
+    for (int s = 0; s < kSlotCount; ++s) {
+      const Member& m = room.slots[static_cast<std::size_t>(s)];
+      if (m.used && nowMs - std::min(nowMs, m.lastSeenMs) > config_.memberSilenceMs) {
+        RemoveMember(room, s, "went silent", nowMs);
+      }
+    }
+    if (!room.matched && nowMs - room.createdMs >= config_.unmatchedRoomMs) {
+      closing.push_back(key);
+      reasons.push_back("no match in 10 minutes");
+    } else if (room.emptySinceMs && nowMs - *room.emptySinceMs >= config_.emptyRoomMs) {
+      closing.push_back(key);
+      reasons.push_back("both players gone for 30 s");
+    } else if (directory_ && nowMs - room.lastPublishedMs >= config_.directoryRefreshMs) {
+      directory_->Refresh(room.code, config_.self);
+      room.lastPublishedMs = nowMs;
+    }
+  }
+  for (std::size_t i = 0; i < closing.size(); ++i) CloseRoom(closing[i], reasons[i]);
+}
+
+std::size_t LobbyServer::ApproxMemoryBytes() const {
+  constexpr std::size_t kNode = 32;  // a hash node's own overhead, and the bucket
+  return rooms_.size() * (sizeof(Room) + sizeof(std::uint64_t) + kNode) +
+         tokens_.size() * (sizeof(MemberRef) + sizeof(std::uint64_t) + kNode) +
+         byAddr_.size() * (2 * sizeof(std::uint64_t) + kNode) +
+         rates_.size() * (sizeof(Rate) + sizeof(std::uint32_t) + kNode + 3 * sizeof(void*));
+}
+
+std::size_t LobbyServer::MemoryBound(const LobbyConfig& c) {
+  constexpr std::size_t kNode = 32;
+  const std::size_t members = c.maxRooms * kSlotCount;
+  return c.maxRooms * (sizeof(Room) + sizeof(std::uint64_t) + kNode) +
+         members * (sizeof(MemberRef) + sizeof(std::uint64_t) + kNode) +
+         members * (2 * sizeof(std::uint64_t) + kNode) +
+         c.maxAddresses * (sizeof(Rate) + sizeof(std::uint32_t) + kNode + 3 * sizeof(void*));
+}
+
+}  // namespace lobby

@@ -1,0 +1,168 @@
+// The lobby's rules, without sockets: datagrams in (with their source and the
+// time), datagrams out. The program (LobbyMain.cpp) puts it on a UDP socket;
+// tests feed it directly.
+//
+// Rooms are made and joined by code after a stateless cookie handshake, so a
+// forged source address never gets a slot and a hello costs the lobby no
+// memory. Every answer goes to the request's source and is never larger than
+// the request. Memory is bounded: at most maxRooms rooms of 10 slots each,
+// and at most maxAddresses addresses remembered for the rate limits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "lobby/LobbyProtocol.h"
+#include "lobby/SipHash.h"
+
+namespace lobby {
+
+struct Datagram {
+  Endpoint to;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Where rooms live when several lobbies share one directory (Redis in the
+// program, a map in the tests). Claim fails when another lobby holds the code.
+class RoomDirectory {
+ public:
+  virtual ~RoomDirectory() = default;
+  virtual bool Claim(const RoomCode& code, const Endpoint& home) = 0;
+  virtual std::optional<Endpoint> Find(const RoomCode& code) = 0;
+  virtual void Refresh(const RoomCode& code, const Endpoint& home) = 0;
+  virtual void Release(const RoomCode& code) = 0;
+};
+
+struct LobbyConfig {
+  SipKey key;                // cookies, tokens and codes; random in the program
+  Endpoint self;             // this lobby's public address (for the directory)
+  std::size_t maxRooms = 4096;
+  std::size_t maxAddresses = 8192;  // addresses remembered for the rate limits
+  std::uint32_t helloTimeoutMs = 2000;
+  std::uint64_t unmatchedRoomMs = 10 * 60 * 1000;
+  std::uint64_t emptyRoomMs = 30 * 1000;
+  std::uint64_t memberSilenceMs = 5000;  // no Poll, Relay for this long: gone
+  std::uint32_t punchLeadMs = 700;       // from the second player's arrival to the punch
+  std::uint32_t relayBytesPerSecond = 32 * 1024;  // per room, all directions
+  // Token buckets per source address: a burst, then one more every so often.
+  int createBurst = 3;
+  std::uint32_t createEveryMs = 20 * 1000;
+  int joinBurst = 6;
+  std::uint32_t joinEveryMs = 2000;
+  int wrongCodeCost = 3;  // a join with a code that names no room costs this many more
+  std::uint64_t directoryRefreshMs = 5 * 60 * 1000;
+};
+
+struct LobbyStats {
+  std::uint64_t datagramsIn = 0, bytesIn = 0;
+  std::uint64_t datagramsOut = 0, bytesOut = 0;
+  std::uint64_t malformed = 0;       // refused by the parser, never answered
+  std::uint64_t unexpected = 0;      // well-formed but not a request (answers, punches)
+  std::uint64_t refused = 0;         // answered with Refused
+  std::uint64_t rateLimited = 0;
+  std::uint64_t relayedBytes = 0;    // payload bytes forwarded
+  std::uint64_t relayOverBudget = 0; // Relays dropped by the room's bytes/s bound
+  std::uint64_t roomsCreated = 0, roomsClosed = 0;
+  std::size_t peakRooms = 0;
+  // The largest answer-to-request ratio seen, in thousandths (<= 1000).
+  std::uint32_t worstRatioPermille = 0;
+};
+
+class LobbyServer {
+ public:
+  using LogSink = std::function<void(const std::string&)>;
+  LobbyServer(const LobbyConfig& config, LogSink log, RoomDirectory* directory = nullptr);
+
+  // One datagram from `from`; appends what to send to `out`.
+  void OnDatagram(const Endpoint& from, std::span<const std::uint8_t> bytes, std::uint64_t nowMs,
+                  std::vector<Datagram>& out);
+  // Expiry: silent members, rooms without a match, empty rooms. Call often
+  // (every 100 ms is plenty); it costs time only when something expires.
+  void Tick(std::uint64_t nowMs);
+
+  const LobbyStats& stats() const { return stats_; }
+  std::size_t roomCount() const { return rooms_.size(); }
+  std::size_t memberCount() const { return tokens_.size(); }
+  std::size_t addressCount() const { return rates_.size(); }
+  // What the lobby's tables take, counted from their sizes.
+  std::size_t ApproxMemoryBytes() const;
+  // The most that ApproxMemoryBytes() may ever be with this configuration.
+  static std::size_t MemoryBound(const LobbyConfig& config);
+  bool HasRoom(const RoomCode& code) const;
+
+ private:
+  struct Member {
+    bool used = false;
+    Endpoint addr;
+    std::uint64_t token = 0;
+    std::uint64_t nonce = 0;
+    LanList lan;
+    std::uint64_t lastSeenMs = 0;
+  };
+  struct Room {
+    RoomCode code{};
+    std::uint64_t createdMs = 0;
+    bool matched = false;
+    bool relayLogged = false;
+    std::optional<std::uint64_t> punchAtMs;
+    std::optional<std::uint64_t> emptySinceMs;
+    std::uint64_t punchKey = 0;
+    std::uint64_t lastPublishedMs = 0;
+    double relayBudget = 0;
+    std::uint64_t relayRefillMs = 0;
+    std::array<Member, kSlotCount> slots{};
+  };
+  struct Bucket {
+    double tokens = 0;
+    std::uint64_t refillMs = 0;
+  };
+  struct Rate {
+    Bucket create, join;
+    std::list<std::uint32_t>::iterator lru;
+  };
+  struct MemberRef {
+    std::uint64_t room = 0;
+    int slot = 0;
+  };
+
+  void HandleHello(const Endpoint& from, const Hello& h, std::uint64_t nowMs, std::vector<Datagram>& out);
+  void HandleConfirm(const Endpoint& from, const Confirm& c, std::uint64_t nowMs,
+                     std::vector<Datagram>& out);
+  void HandlePoll(const Endpoint& from, const Poll& p, std::uint64_t nowMs, std::vector<Datagram>& out);
+  void HandleLeave(const Endpoint& from, const Leave& l, std::uint64_t nowMs);
+  void HandleRelay(const Endpoint& from, const Relay& r, std::uint64_t nowMs, std::vector<Datagram>& out);
+
+  Cookie MakeCookie(const Endpoint& from, const Hello& h, std::uint64_t nowMs) const;
+  bool Spend(Bucket& b, int burst, std::uint32_t everyMs, int cost, std::uint64_t nowMs);
+  Rate& RateFor(std::uint32_t ip, std::uint64_t nowMs);
+  std::uint64_t NewToken();
+  void Place(Room& room, std::uint64_t key, int slot, const Endpoint& from, const Hello& h,
+             std::uint64_t nowMs);
+  void RemoveMember(Room& room, int slot, const char* why, std::uint64_t nowMs);
+  void CloseRoom(std::uint64_t key, const char* why);
+  RoomInfo InfoFor(const Room& room, int slot, std::uint64_t nowMs, std::uint32_t seq) const;
+  void Reply(const Endpoint& to, const Message& m, std::size_t requestBytes, std::vector<Datagram>& out);
+  void Log(const Room& room, const std::string& what);
+
+  LobbyConfig config_;
+  LogSink log_;
+  RoomDirectory* directory_;
+  SipRandom random_;
+  std::unordered_map<std::uint64_t, Room> rooms_;        // by code
+  std::unordered_map<std::uint64_t, MemberRef> tokens_;  // by token
+  std::unordered_map<std::uint64_t, std::uint64_t> byAddr_;  // endpoint -> token
+  std::unordered_map<std::uint32_t, Rate> rates_;        // by source IP
+  std::list<std::uint32_t> rateLru_;                     // least recently used first
+  LobbyStats stats_;
+};
+
+std::uint64_t CodeKey(const RoomCode& code);
+
+}  // namespace lobby
