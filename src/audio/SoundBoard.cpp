@@ -38,6 +38,12 @@ void SoundBoard::SetMuted(bool muted) {
   m_out->SetMusicVolume(AudibleMusicVolume());
 }
 
+void SoundBoard::SetMusicLowered(bool lowered) {
+  if (lowered == m_lowered) return;
+  m_lowered = lowered;
+  m_out->SetMusicVolume(AudibleMusicVolume());
+}
+
 void SoundBoard::SetMusicVolume(int percent) {
   m_musicVolume = std::clamp(percent, 0, 100);
   m_out->SetMusicVolume(AudibleMusicVolume());

@@ -31,6 +31,10 @@ class SoundBoard {
 
   void SetMuted(bool muted);
   bool Muted() const { return m_muted; }
+  // While held down (a paused fight), the music plays at a quarter of its
+  // volume; the volume setting itself is kept.
+  void SetMusicLowered(bool lowered);
+  bool MusicLowered() const { return m_lowered; }
   // Percent, kept within 0..100.
   void SetMusicVolume(int percent);
   void SetEffectsVolume(int percent);
@@ -43,12 +47,13 @@ class SoundBoard {
   void SaveSettings() const;
 
  private:
-  int AudibleMusicVolume() const { return m_muted ? 0 : m_musicVolume; }
+  int AudibleMusicVolume() const { return m_muted ? 0 : m_lowered ? m_musicVolume / 4 : m_musicVolume; }
 
   SilentOutput m_silent;
   ISoundOutput* m_out;
   std::string m_music;
   bool m_muted = false;
+  bool m_lowered = false;
   int m_musicVolume = kDefaultMusicVolume;
   int m_effectsVolume = kDefaultEffectsVolume;
 };

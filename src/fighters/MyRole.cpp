@@ -6,21 +6,18 @@
 
 namespace {
 
-// Action kinds in strip order: an action's index is kind * 2, plus 1 for
-// its "R" form.
-constexpr int kDown = 0;
-constexpr int kGuard = 1;
-constexpr int kBack = 2;
-constexpr int kForward = 3;
-constexpr int kJump = 4;
-constexpr int kStand = 5;
-constexpr int kFirstAttack = 6;
-
-constexpr int Kind(int action) { return action >= 0 ? action / 2 : -1; }
+using assets::kKindAttack1;
+using assets::kKindBack;
+using assets::kKindDown;
+using assets::kKindForward;
+using assets::kKindGuard;
+using assets::kKindJump;
+using assets::kKindStand;
+constexpr int Kind(int action) { return assets::KindOf(action); }
 constexpr bool IsL(int action) { return action % 2 == 0; }
-constexpr int Action(int kind, bool left) { return kind * 2 + (left ? 0 : 1); }
-bool IsStand(int a) { return Kind(a) == kStand; }
-bool IsGuard(int a) { return Kind(a) == kGuard; }
+constexpr int Action(int kind, bool left) { return assets::ActionOf(kind, left); }
+bool IsStand(int a) { return Kind(a) == kKindStand; }
+bool IsGuard(int a) { return Kind(a) == kKindGuard; }
 
 // Index of an action name in assets::kActionNames, or -1.
 int ActionIndex(const CString& action) {
@@ -39,9 +36,9 @@ int FighterIndex(const CString& name) {
 
 // Attack kind 1..6 of an attack action and its side, or 0.
 int AttackNumber(int action, bool* isL = nullptr) {
-  if (Kind(action) < kFirstAttack || action >= assets::kActionCount) return 0;
+  if (Kind(action) < kKindAttack1 || action >= assets::kActionCount) return 0;
   if (isL) *isL = IsL(action);
-  return Kind(action) - kFirstAttack + 1;
+  return Kind(action) - kKindAttack1 + 1;
 }
 
 // How far each attack carries its fighter when it ends, towards the side it
@@ -68,7 +65,7 @@ void CMyRole::Init(int x, int y, int frameDelay, BOOL isLeft) {
   SetName("");
   m_leftPressed = FALSE;
   m_rightPressed = FALSE;
-  m_action = Action(kStand, isLeft);
+  m_action = Action(kKindStand, isLeft);
 }
 
 void CMyRole::SetX(int x) {
@@ -140,7 +137,7 @@ bool CMyRole::Advance() {
 
   m_frameIndex = frames > 0 ? (m_frameIndex + 1) % frames : 0;
   MoveForActionIndex(m_action, m_frameIndex);
-  if (m_frameIndex == 0 && !IsGuard(m_action)) m_action = Action(kStand, m_isLeft != FALSE);
+  if (m_frameIndex == 0 && !IsGuard(m_action)) m_action = Action(kKindStand, m_isLeft != FALSE);
   return true;
 }
 
@@ -228,12 +225,12 @@ void CMyRole::MoveForAction(const CString& action, int frameIndex) {
 
 void CMyRole::MoveForActionIndex(int action, int frameIndex) {
   const int kind = Kind(action);
-  if (kind == kJump) {
+  if (kind == kKindJump) {
     if (m_leftPressed && !m_rightPressed) MoveLeft();
     else if (!m_leftPressed && m_rightPressed) MoveRight();
-  } else if (action == Action(kForward, true) || action == Action(kBack, false)) {
+  } else if (action == Action(kKindForward, true) || action == Action(kKindBack, false)) {
     MoveRight();
-  } else if (action == Action(kForward, false) || action == Action(kBack, true)) {
+  } else if (action == Action(kKindForward, false) || action == Action(kKindBack, true)) {
     MoveLeft();
   }
 
@@ -255,12 +252,12 @@ void CMyRole::TakeHit(const CString& attackerName, const CString& attackerAction
 void CMyRole::TakeHitFrom(int attacker, int attackerAction) {
   const bool velmora = attacker == 0;
   if (!velmora && attacker != 1) return;
-  if (m_action == Action(kGuard, true)) {
+  if (m_action == Action(kKindGuard, true)) {
     SetHp(m_hp - kGuardDamage);
     SetX(m_x - kKnockBack);
     return;
   }
-  if (m_action == Action(kGuard, false)) {
+  if (m_action == Action(kKindGuard, false)) {
     SetHp(m_hp - kGuardDamage);
     SetX(m_x + kKnockBack);
     return;
@@ -272,6 +269,6 @@ void CMyRole::TakeHitFrom(int attacker, int attackerAction) {
   SetX(isL ? m_x + kKnockBack : m_x - kKnockBack);
   const bool down = velmora ? kVelmoraKnocksDown[attack] : kZanthoKnocksDown[attack];
   // The victim reacts on the side opposite to the attack's.
-  if (down) m_action = Action(kDown, !isL);
-  else m_action = Action(kStand, !isL);
+  if (down) m_action = Action(kKindDown, !isL);
+  else m_action = Action(kKindStand, !isL);
 }

@@ -15,6 +15,18 @@ constexpr const char* kFighterNames[kFighterCount] = {"Velmora", "Zantho"};
 constexpr const char* kKindNames[kKindCount] = {"倒地", "防御", "后退", "前进", "跳跃", "站立",
                                                 "攻击1", "攻击2", "攻击3", "攻击4", "攻击5", "攻击6"};
 
+// Action kinds in strip order: an action's index is its kind * 2, plus 1 for
+// its "R" form.
+constexpr int kKindDown = 0;
+constexpr int kKindGuard = 1;
+constexpr int kKindBack = 2;
+constexpr int kKindForward = 3;
+constexpr int kKindJump = 4;
+constexpr int kKindStand = 5;
+constexpr int kKindAttack1 = 6;  // attacks 1..6 are kinds 6..11
+constexpr int KindOf(int action) { return action >= 0 ? action / 2 : -1; }
+constexpr int ActionOf(int kind, bool left) { return kind * 2 + (left ? 0 : 1); }
+
 // The 24 action names in strip order.
 constexpr const char* kActionNames[kActionCount] = {
     "倒地L",  "倒地R",  "防御L",  "防御R",  "后退L",  "后退R",  "前进L",  "前进R",

@@ -1,19 +1,19 @@
 #include "match/Computer.h"
 
 
+#include "graphics/AssetCatalogue.h"
 #include "match/Fight.h"
 
 namespace {
 
-// Action kinds in strip order (an action's index is kind * 2, plus 1 on the right).
-constexpr int kGuard = 1;
-constexpr int kBack = 2;
-constexpr int kForward = 3;
-constexpr int kJump = 4;
-constexpr int kStand = 5;
-constexpr int kAttack1 = 6;
+using assets::KindOf;
+constexpr int kGuard = assets::kKindGuard;
+constexpr int kBack = assets::kKindBack;
+constexpr int kForward = assets::kKindForward;
+constexpr int kJump = assets::kKindJump;
+constexpr int kStand = assets::kKindStand;
+constexpr int kAttack1 = assets::kKindAttack1;
 
-constexpr int KindOf(int action) { return action >= 0 ? action / 2 : -1; }
 bool IsAttack(int action) { return KindOf(action) >= kAttack1; }
 bool IsStandingOrWalking(int action) {
   const int kind = KindOf(action);

@@ -20,8 +20,7 @@ CString PickName(int pick) {
 }
 
 bool IsStanding(const CMyRole& role) {
-  const int action = role.GetActionIndex();
-  return action >= 0 && action / 2 == 5;  // 站立L, 站立R
+  return assets::KindOf(role.GetActionIndex()) == assets::kKindStand;
 }
 
 // Left edge of the fighter's body.

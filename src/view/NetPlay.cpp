@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Format(const char* format, auto... args) {
+std::string FormatText(const char* format, auto... args) {
   char buffer[512];
   std::snprintf(buffer, sizeof buffer, format, args...);
   return buffer;
@@ -359,10 +359,10 @@ void NetPlay::Draw() {
   switch (m_stage) {
     case Stage::Connecting:
       if (m_match.IsHost()) {
-        DrawLines(Format(i18n::Tr("等待对方加入（端口 %u）…"), unsigned{m_request.port}),
+        DrawLines(FormatText(i18n::Tr("等待对方加入（端口 %u）…"), unsigned{m_request.port}),
                   i18n::Tr("按 Esc 取消"), false);
       } else {
-        DrawLines(Format(i18n::Tr("正在连接 %s:%u…"), m_request.address.c_str(), unsigned{m_request.port}),
+        DrawLines(FormatText(i18n::Tr("正在连接 %s:%u…"), m_request.address.c_str(), unsigned{m_request.port}),
                   i18n::Tr("按 Esc 取消"), false);
       }
       break;
@@ -489,18 +489,18 @@ std::string NetPlay::EndMessage() const {
     case EndReason::OtherLeft: return i18n::Tr("对方已离开，比赛结束。");
     case EndReason::Timeout: return i18n::Tr("10 秒没有收到对方的消息，比赛结束。");
     case EndReason::VersionMismatch:
-      return Format(i18n::Tr("对方的游戏版本与本机不同，无法对战。\n对方：%s（协议 %u）\n本机：%s（协议 %u）"),
+      return FormatText(i18n::Tr("对方的游戏版本与本机不同，无法对战。\n对方：%s（协议 %u）\n本机：%s（协议 %u）"),
                     m_match.OtherVersion().c_str(), unsigned{m_match.OtherProtocol()}, m_gameVersion.c_str(),
                     unsigned{net::kProtocolVersion});
     case EndReason::Desync:
-      return Format(i18n::Tr("双方的比赛状态在第 %u 帧不一致，比赛已停止。\n双方都保留了这场比赛的录像。"),
+      return FormatText(i18n::Tr("双方的比赛状态在第 %u 帧不一致，比赛已停止。\n双方都保留了这场比赛的录像。"),
                     unsigned{m_match.DesyncTick()});
     case EndReason::ConnectFailed:
       if (m_match.IsHost()) {
-        return Format(i18n::Tr("无法在端口 %u 上等待对方：%s"), unsigned{m_request.port},
+        return FormatText(i18n::Tr("无法在端口 %u 上等待对方：%s"), unsigned{m_request.port},
                       m_match.TransportError().c_str());
       }
-      return Format(i18n::Tr("无法连接到 %s:%u。%s"), m_request.address.c_str(), unsigned{m_request.port},
+      return FormatText(i18n::Tr("无法连接到 %s:%u。%s"), m_request.address.c_str(), unsigned{m_request.port},
                     m_match.TransportError().empty() ? i18n::Tr("对方没有回应。")
                                                      : m_match.TransportError().c_str());
     case EndReason::HostBusy: return i18n::Tr("对方正在和别人对战，请稍后再试。");

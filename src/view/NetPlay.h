@@ -119,6 +119,8 @@ class NetPlay {
   bool Finished() const { return m_finished && m_depth == 0; }
 
   const net::NetMatch& Match() const { return m_match; }
+  // The fight's tick of the knock-out, once it is confirmed (0 before).
+  std::uint32_t OverTick() const { return m_overTick; }
   // The input this side reads for its next tick (for tests).
   net::InputBits HeldInput() const;
   // The height of the texts drawn over the screens.

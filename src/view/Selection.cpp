@@ -220,7 +220,13 @@ void CVantrokView::HandleMenuInput(input::MenuInput input) {
 
   if (input == MenuInput::Choose) {
     const int chosen = Highlighted(*this, state, m_mousePoint);
-    if (chosen < 0 || chosen >= count) return;
+    if (chosen < 0 || chosen >= count) {
+      // With nothing highlighted, a choice highlights the first entry: the
+      // next one chooses it.
+      m_menuChoice = 0;
+      m_menuKeysOwnHighlight = true;
+      return;
+    }
     // The next screen starts on its first entry when keys chose.
     if (m_menuKeysOwnHighlight) m_menuChoice = 0;
     std::lock_guard<std::mutex> lock(m_drawLock);

@@ -70,6 +70,8 @@ void CVantrokView::ObserveSounds() {
   now.gameOverSounded = was.gameOverSounded;
 
   const bool fight = InFight(now.state);
+  // The music steps back while a fight is paused.
+  m_sound.SetMusicLowered(now.paused);
   m_sound.Music(fight ? audio::kSceneMusic[static_cast<std::size_t>(now.scene % 3)]
                       : audio::kMenuMusic);
 

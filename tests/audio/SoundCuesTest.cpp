@@ -219,13 +219,17 @@ TEST_F(SoundCues, MusicFollowsTheScreenAndTheScene) {
 
 TEST_F(SoundCues, PauseAndResumeSoundOnceEach) {
   StartFight("Velmora", "Zantho");
+  EXPECT_EQ(out.MusicVolume(), 50);
   game.window.KeyDown('P');  // heard at once
   EXPECT_EQ(out.Effects(), std::vector<std::string>{audio::kPause});
+  EXPECT_EQ(out.MusicVolume(), 12) << "the music steps back while paused";
   game.window.KeyUp('P');
   EXPECT_TRUE(Tick().empty());  // still paused: nothing more
   game.view.OnPause();  // the View menu resumes
   EXPECT_EQ(Tick(), std::vector<std::string>{audio::kResume});
+  EXPECT_EQ(out.MusicVolume(), 50);
   EXPECT_TRUE(Tick().empty());
+  EXPECT_EQ(game.view.GetSound().MusicVolume(), 50) << "the setting itself is kept";
 }
 
 // Muted (by M or the menu), a blow is silent and the music at volume 0; the

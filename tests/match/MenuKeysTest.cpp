@@ -246,3 +246,24 @@ TEST(MenuKeys, APadsChoiceLeavesTheGameOverScreenOnceItsBoxIsClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MenuKeys, AChoiceWithNothingHighlightedHighlightsTheFirstEntry) {
+  for (UINT vk : {UINT(VK_RETURN), UINT(VK_SPACE), UINT('J')}) {
+    SCOPED_TRACE(vk);
+    probe::Game game;
+    game.Start();
+    game.window.MouseMove(CPoint(10, 10));  // the mouse over no entry
+    ASSERT_EQ(Green(game), -1);
+    game.window.KeyDown(vk);
+    game.window.KeyUp(vk);
+    EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateModeMenu) << "nothing chosen yet";
+    EXPECT_EQ(Green(game), 0);
+    game.window.KeyDown(vk);
+    game.window.KeyUp(vk);
+    EXPECT_EQ(game.view.m_gameState, CVantrokView::kStatePick1) << "the second press chooses it";
+  }
+}
+
+}  // namespace

@@ -262,6 +262,10 @@ TEST(NetFight, BothProgramsFightTheSameFightToTheSameEnd) {
     EXPECT_TRUE(PlaysBackToItsEnd(side->replays[0]));
   }
   EXPECT_EQ(fight.host.replays[0], fight.join.replays[0]);
+  // Both sides name the knock-out's own tick, however many ticks the link
+  // confirmed together with it.
+  EXPECT_EQ(static_cast<int>(fight.host.Net()->OverTick()), fight.host.replays[0].endTick);
+  EXPECT_EQ(static_cast<int>(fight.join.Net()->OverTick()), fight.join.replays[0].endTick);
 
   // A key leaves the host's game-over screen and the match; the joiner stays
   // on its game-over screen with no further box.
