@@ -20,6 +20,7 @@ class HeadlessWindow : public GameWindowBase {
   void SetTimer(UINT id, UINT periodMs) override { m_timers[id] = periodMs; }
   void KillTimer(UINT id) override { m_timers.erase(id); }
   int MessageBox(const CString& text) override;
+  void CloseMessageBox() override { ++m_boxesClosed; }
   void DoModalDialog(int dialogId) override { m_dialogs.push_back(dialogId); }
   int GetSystemMetrics(int index) override;
   void SetMainWindowPos(int x, int y, int width, int height) override;
@@ -41,6 +42,8 @@ class HeadlessWindow : public GameWindowBase {
   bool TimerRunning(UINT id) const { return m_timers.count(id) != 0; }
   UINT TimerPeriod(UINT id) const { return m_timers.count(id) ? m_timers.at(id) : 0; }
   const std::vector<std::string>& MessageBoxes() const { return m_messageBoxes; }
+  // How often the game asked to close the open box.
+  int BoxesClosed() const { return m_boxesClosed; }
   const std::vector<int>& Dialogs() const { return m_dialogs; }
   int Presents() const { return m_presents.load(); }
   long long SleptMs() const { return m_sleptMs.load(); }
@@ -63,6 +66,7 @@ class HeadlessWindow : public GameWindowBase {
   bool m_instantSleep;
   std::map<UINT, UINT> m_timers;
   std::vector<std::string> m_messageBoxes;
+  int m_boxesClosed = 0;
   std::vector<int> m_dialogs;
   std::function<void()> m_whileBoxOpen;
   std::function<void(int)> m_onSleep;

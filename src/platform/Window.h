@@ -57,6 +57,9 @@ class IGameWindow {
   // A modal box with an OK button. Timer ticks keep running while it is open,
   // nested inside this call; it returns when the box is closed.
   virtual int MessageBox(const CString& text) = 0;
+  // Closes the message box open now, as its OK button would (a pad's
+  // choice); nothing when none is open.
+  virtual void CloseMessageBox() = 0;
   // Runs one of the application's dialogs modally; ticks keep running.
   virtual void DoModalDialog(int dialogId) = 0;
 

@@ -1,5 +1,9 @@
 #include "shell/GameCanvas.h"
 
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
 #include <cairo.h>
 #include <glib.h>
 #include <wx/dcclient.h>
@@ -83,10 +87,24 @@ void GameCanvas::FireTimer(UINT id) {
 }
 
 int GameCanvas::MessageBox(const CString& text) {
-  wxMessageDialog box(m_mainFrame, wxString::FromUTF8(text.str()), "Vantrok", wxOK);
+  // A box of our own rather than the desktop's message dialog, so that a
+  // pad's choice can close it (CloseMessageBox).
+  wxDialog box(m_mainFrame, wxID_ANY, "Vantrok");
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(new wxStaticText(&box, wxID_ANY, wxString::FromUTF8(text.str())), 0, wxALIGN_CENTER | wxALL, 20);
+  sizer->Add(box.CreateButtonSizer(wxOK), 0, wxALIGN_CENTER | wxBOTTOM | wxLEFT | wxRIGHT, 12);
+  sizer->SetMinSize(wxSize(240, -1));  // wide enough for its title
+  box.SetSizerAndFit(sizer);
+  box.CentreOnParent();
+  m_openBox = &box;
   box.ShowModal();
+  m_openBox = nullptr;
   SetFocus();
   return 1;  // OK
+}
+
+void GameCanvas::CloseMessageBox() {
+  if (m_openBox && m_openBox->IsModal()) m_openBox->EndModal(wxID_OK);
 }
 
 void GameCanvas::DoModalDialog(int dialogId) {

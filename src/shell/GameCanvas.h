@@ -2,6 +2,7 @@
 // on mouse and keys, and runs the game's timers.
 #pragma once
 
+#include <wx/dialog.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
@@ -23,6 +24,7 @@ class GameCanvas : public wxWindow, public GameWindowBase {
   void SetTimer(UINT id, UINT periodMs) override;
   void KillTimer(UINT id) override;
   int MessageBox(const CString& text) override;
+  void CloseMessageBox() override;
   void DoModalDialog(int dialogId) override;
   int GetSystemMetrics(int index) override;
   void SetMainWindowPos(int x, int y, int width, int height) override;
@@ -53,6 +55,7 @@ class GameCanvas : public wxWindow, public GameWindowBase {
   static std::int64_t NowMs();
 
   wxFrame* m_mainFrame;
+  wxDialog* m_openBox = nullptr;  // the message box open now
   IWindowEvents* m_handler = nullptr;
   std::map<UINT, unsigned> m_timerSources;  // game timer id -> source id
   std::atomic<bool> m_presentRequested{false};

@@ -197,6 +197,12 @@ bool CVantrokView::HandleMenuKey(UINT vk, UINT flags) {
 void CVantrokView::HandleMenuInput(input::MenuInput input) {
   using input::MenuInput;
   const int state = m_gameState;
+  // A pad's choice (A or Start) closes the "Game Over!!!" box, as its OK
+  // button does; the next one leaves the screen under it.
+  if (input == MenuInput::Choose && m_gameOverBoxOpen) {
+    m_window->CloseMessageBox();
+    return;
+  }
   // In a network match the screens are the match's: a choice on the pick
   // screen picks this side's fighter, and nothing else leaves a screen.
   if (m_netPlay) {

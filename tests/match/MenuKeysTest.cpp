@@ -222,7 +222,7 @@ TEST(MenuKeys, AKeyLeavingTheGameOverScreenChoosesNothingOnTheMenu) {
   EXPECT_EQ(game.view.m_fight.Role(2).GetAction(), "防御R");
 }
 
-TEST(MenuKeys, APadsChoiceLeavesTheGameOverScreenOnceItsBoxIsClosed) {
+TEST(MenuKeys, APadsChoiceClosesTheGameOverBoxThenLeavesTheScreen) {
   padrig::Rig rig;
   rig.game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Zantho");
   const int pad = rig.pads.Plug();
@@ -238,6 +238,7 @@ TEST(MenuKeys, APadsChoiceLeavesTheGameOverScreenOnceItsBoxIsClosed) {
   rig.game.window.Tick();
   ASSERT_EQ(rig.game.window.MessageBoxes().size(), 1u);
   EXPECT_EQ(whileOpen, CVantrokView::kStateGameOver);
+  EXPECT_EQ(rig.game.window.BoxesClosed(), 1) << "A closes the box, as its OK button does";
   EXPECT_EQ(rig.game.view.m_gameState, CVantrokView::kStateGameOver);
   rig.Tap(pad, PadButton::B);  // not a choice
   EXPECT_EQ(rig.game.view.m_gameState, CVantrokView::kStateGameOver);
