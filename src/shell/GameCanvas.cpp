@@ -93,7 +93,6 @@ int GameCanvas::MessageBox(const CString& text) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(new wxStaticText(&box, wxID_ANY, wxString::FromUTF8(text.str())), 0, wxALIGN_CENTER | wxALL, 20);
   sizer->Add(box.CreateButtonSizer(wxOK), 0, wxALIGN_CENTER | wxBOTTOM | wxLEFT | wxRIGHT, 12);
-  sizer->SetMinSize(wxSize(240, -1));  // wide enough for its title
   box.SetSizerAndFit(sizer);
   box.CentreOnParent();
   m_openBox = &box;
