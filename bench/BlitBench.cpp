@@ -108,18 +108,21 @@ void BM_SdlRleColorKey_StripFrame(benchmark::State& state) {
 BENCHMARK(BM_SdlRleColorKey_StripFrame);
 #endif
 
-// One whole fight frame as the timer draws it, with the art of the build
-// directory: stage, HUD, both fighters, copy to the window.
+// One whole fight tick as the timer runs it, with the art of the build
+// directory: the fight steps, then its frame is drawn (stage, HUD, both
+// fighters) and copied to the window.
 void BM_FightFrame(benchmark::State& state) {
   HeadlessWindow window;
   CVantrokView view(&window);
   view.OnInitialUpdate();
   view.m_roleName1 = "Velmora";
   view.m_roleName2 = "Zantho";
+  view.m_gameMode = CVantrokView::kModeDemo;
+  view.m_quietFightEnd = true;
   view.SetupFight();
   view.m_gameState = CVantrokView::kStateFight;
   for (auto _ : state) {
-    view.RenderFight();
+    view.FightTick(/*draw=*/true);  // the fight's tick (about 60 ns) and its frame
   }
 }
 BENCHMARK(BM_FightFrame)->Unit(benchmark::kMicrosecond);
