@@ -44,7 +44,7 @@ else
 endif
 
 bench: build
-	cd $(BUILD) && bench/vantrok_bench
+	cd $(BUILD) && $(call TEST_HOME,$(BUILD)) bench/vantrok_bench
 
 # The Debian package of everything `cmake --install` installs, in $(BUILD).
 package: build

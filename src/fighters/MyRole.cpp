@@ -27,13 +27,6 @@ int ActionIndex(const CString& action) {
   return -1;
 }
 
-int FighterIndex(const CString& name) {
-  for (int i = 0; i < assets::kFighterCount; ++i) {
-    if (name == assets::kFighterNames[i]) return i;
-  }
-  return -1;
-}
-
 // Attack kind 1..6 of an attack action and its side, or 0.
 int AttackNumber(int action, bool* isL = nullptr) {
   if (Kind(action) < kKindAttack1 || action >= assets::kActionCount) return 0;
@@ -96,7 +89,7 @@ CString CMyRole::GetAction() const {
 
 void CMyRole::SetName(CString name) {
   m_name = std::move(name);
-  m_nameIndex = FighterIndex(m_name);
+  m_nameIndex = assets::FighterIndex(m_name.str());
 }
 
 void CMyRole::Step() {
@@ -183,7 +176,7 @@ FighterState CMyRole::SaveState() const {
 void CMyRole::RestoreState(const FighterState& s) {
   m_stripSet = s.strips;
   if (s.name != m_nameIndex) {
-    SetName(s.name >= 0 && s.name < assets::kFighterCount ? assets::kFighterNames[s.name] : "");
+    SetName(assets::FighterName(s.name));
   }
   m_x = s.x;
   m_y = s.y;
@@ -246,7 +239,7 @@ void CMyRole::MoveForActionIndex(int action, int frameIndex) {
 }
 
 void CMyRole::TakeHit(const CString& attackerName, const CString& attackerAction) {
-  TakeHitFrom(FighterIndex(attackerName), ActionIndex(attackerAction));
+  TakeHitFrom(assets::FighterIndex(attackerName.str()), ActionIndex(attackerAction));
 }
 
 void CMyRole::TakeHitFrom(int attacker, int attackerAction) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 namespace assets {
 
@@ -10,6 +11,18 @@ constexpr int kActionCount = 24;  // 12 kinds, each "L" then "R"
 constexpr int kKindCount = 12;
 
 constexpr const char* kFighterNames[kFighterCount] = {"Velmora", "Zantho"};
+
+// The index of the fighter called `name`, or -1 for none of the game's.
+constexpr int FighterIndex(std::string_view name) {
+  for (int i = 0; i < kFighterCount; ++i) {
+    if (name == kFighterNames[i]) return i;
+  }
+  return -1;
+}
+// The name of fighter `index`, or "" for none.
+constexpr const char* FighterName(int index) {
+  return index >= 0 && index < kFighterCount ? kFighterNames[index] : "";
+}
 
 // Kinds in strip order; the action name is the kind followed by "L" or "R".
 constexpr const char* kKindNames[kKindCount] = {"倒地", "防御", "后退", "前进", "跳跃", "站立",

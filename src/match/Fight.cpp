@@ -15,9 +15,6 @@ constexpr int kStageDelay = assets::kBackgrounds[0].delay;
 // The hit-box table of a pick: 1 Velmora, 2 Zantho, 0 none.
 int TableFor(int pick) { return pick == 0 ? 1 : pick == 1 ? 2 : 0; }
 
-CString PickName(int pick) {
-  return pick >= 0 && pick < assets::kFighterCount ? assets::kFighterNames[pick] : "";
-}
 
 bool IsStanding(const CMyRole& role) {
   return assets::KindOf(role.GetActionIndex()) == assets::kKindStand;
@@ -95,7 +92,7 @@ void Fight::Begin(const FightSetup& setup) {
     role.Init(i == 0 ? 150 : 600, 335, 1, i == 0 ? TRUE : FALSE);
     role.ForgetShownFrame();
     role.SetStripSet(picks[i]);
-    role.SetName(PickName(picks[i]));
+    role.SetName(assets::FighterName(picks[i]));
   }
 }
 

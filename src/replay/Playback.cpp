@@ -20,10 +20,39 @@ void TakeInput(const Replay& replay, int tick, Cursor* cursor, FightInput* input
   }
 }
 
-bool HashMatches(const Replay& replay, int tick, std::uint64_t hash, Cursor* cursor) {
+bool HashMatches(const Replay& replay, const Fight& fight, Cursor* cursor) {
+  const int tick = fight.Tick();
   while (cursor->nextHash < replay.hashes.size() && replay.hashes[cursor->nextHash].tick < tick) ++cursor->nextHash;
   if (cursor->nextHash >= replay.hashes.size() || replay.hashes[cursor->nextHash].tick != tick) return true;
-  return replay.hashes[cursor->nextHash++].hash == hash;
+  return replay.hashes[cursor->nextHash++].hash == fight.Hash();
+}
+
+StepResult PlayStep(const Replay& replay, Fight* fight, Cursor* cursor, FightInput* scratch) {
+  StepResult r;
+  auto stop = [&](bool matched, int tick) {
+    r.over = true;
+    r.matched = matched;
+    r.tick = tick;
+    return r;
+  };
+  scratch->Clear();
+  TakeInput(replay, fight->Tick(), cursor, scratch);
+  if (const FightOutcome ended = fight->Apply(*scratch)) {
+    r.fightEnd = ended;
+    return stop(EndMatches(replay, ended), fight->Tick());
+  }
+  if (replay.endReason == EndReason::Unfinished && fight->Tick() == replay.endTick) {
+    return stop(fight->Hash() == replay.endHash, fight->Tick());
+  }
+  if (!fight->On() || fight->Tick() >= replay.endTick) {
+    // The recording goes on where this fight has ended, or the other way round.
+    return stop(false, fight->Tick());
+  }
+  r.fightEnd = fight->Step(FightInput{});
+  r.ticked = true;
+  if (!HashMatches(replay, *fight, cursor)) return stop(false, fight->Tick());
+  if (r.fightEnd) return stop(EndMatches(replay, r.fightEnd), fight->Tick());
+  return r;
 }
 
 bool PlayWhole(const Replay& replay, Fight* fight, int* tick) {
@@ -31,18 +60,11 @@ bool PlayWhole(const Replay& replay, Fight* fight, int* tick) {
   Cursor cursor;
   FightInput input;
   while (true) {
-    *tick = fight->Tick();
-    input.Clear();
-    TakeInput(replay, fight->Tick(), &cursor, &input);
-    if (const FightOutcome ended = fight->Apply(input)) return EndMatches(replay, ended);
-    if (replay.endReason == EndReason::Unfinished && fight->Tick() == replay.endTick) {
-      return fight->Hash() == replay.endHash;
+    const StepResult r = PlayStep(replay, fight, &cursor, &input);
+    if (r.over) {
+      *tick = r.tick;
+      return r.matched;
     }
-    if (!fight->On() || fight->Tick() >= replay.endTick) return false;
-    const FightOutcome outcome = fight->Step(FightInput{});
-    *tick = fight->Tick();
-    if (!HashMatches(replay, fight->Tick(), fight->Hash(), &cursor)) return false;
-    if (outcome) return EndMatches(replay, outcome);
   }
 }
 

@@ -85,13 +85,6 @@ bool Number(std::string_view text, T* value, int base = 10) {
   return ec == std::errc() && ptr == end;
 }
 
-int FighterIndex(std::string_view name) {
-  for (int i = 0; i < assets::kFighterCount; ++i) {
-    if (name == assets::kFighterNames[i]) return i;
-  }
-  return -1;
-}
-
 bool ValidMode(int mode) { return mode == 1 || mode == 2 || mode == 11; }
 
 // Parses the lines between the version line and the crc line.
@@ -111,8 +104,8 @@ class Reader {
     }
     if (key == "fighters") {
       if (!Header(2) || !Count(3)) return Fail("bad fighters");
-      m_out->fighter1 = FighterIndex(m_words[1]);
-      m_out->fighter2 = FighterIndex(m_words[2]);
+      m_out->fighter1 = assets::FighterIndex(m_words[1]);
+      m_out->fighter2 = assets::FighterIndex(m_words[2]);
       if (m_out->fighter1 < 0 || m_out->fighter2 < 0) return Fail("unknown fighter");
       return true;
     }

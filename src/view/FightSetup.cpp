@@ -4,17 +4,6 @@
 #include "view/ReplayDesk.h"
 #include "view/VantrokView.h"
 
-namespace {
-
-int FighterIndex(const CString& name) {
-  for (int i = 0; i < assets::kFighterCount; ++i) {
-    if (name == assets::kFighterNames[i]) return i;
-  }
-  return -1;
-}
-
-}  // namespace
-
 void CVantrokView::SetupFight() {
   // Each fight has its own seed: a fight is a function of its seed and its
   // inputs.
@@ -25,8 +14,8 @@ void CVantrokView::BeginFight(std::uint32_t seed) {
   FightSetup setup;
   setup.seed = seed;
   setup.mode = m_gameMode;
-  setup.fighter1 = FighterIndex(m_roleName1);
-  setup.fighter2 = FighterIndex(m_roleName2);
+  setup.fighter1 = assets::FighterIndex(m_roleName1.str());
+  setup.fighter2 = assets::FighterIndex(m_roleName2.str());
   BeginFight(setup);
 }
 

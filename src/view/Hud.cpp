@@ -15,9 +15,6 @@ LPCTSTR PortraitPath(int pick) {
   return pick >= 0 && pick < assets::kFighterCount ? assets::kPortraitPaths[pick] : nullptr;
 }
 
-CString PickName(int pick) {
-  return pick >= 0 && pick < assets::kFighterCount ? assets::kFighterNames[pick] : "";
-}
 
 void CreateHudFont(CFont& font, int height) {
   font.CreateFont(height, 0, 0, 0, FW_MEDIUM, FALSE, FALSE, FALSE, ANSI_CHARSET,
@@ -34,8 +31,8 @@ void CVantrokView::DrawHud() {
 
   // Portraits are read afresh every frame. One that cannot be read leaves the
   // blit source as it was, and that is what gets copied.
-  const CString name1 = PickName(m_fight.Pick(1));
-  const CString name2 = PickName(m_fight.Pick(2));
+  const CString name1 = assets::FighterName(m_fight.Pick(1));
+  const CString name2 = assets::FighterName(m_fight.Pick(2));
   CBitmap portrait1;
   CBitmap portrait2;
   portrait1.Attach(LoadImageA(nullptr, PortraitPath(m_fight.Pick(1)), IMAGE_BITMAP, kPortraitSize,

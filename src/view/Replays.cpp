@@ -69,10 +69,6 @@ void CVantrokView::NoteFightTick() {
       (d.recording->hashes.empty() || d.recording->hashes.back().tick != tick)) {
     d.recording->hashes.push_back(replay::HashMark{tick, m_fight.Hash()});
   }
-  if (d.playback) {
-    const replay::Replay& r = *d.playback;
-    if (!replay::HashMatches(r, tick, m_fight.Hash(), &d.cursor)) d.mismatchTick = tick;
-  }
 }
 
 namespace {
@@ -166,43 +162,14 @@ void CVantrokView::StopPlayback() {
 
 bool CVantrokView::PlaybackStep(bool draw) {
   ReplayDesk& d = *m_replays;
-  const replay::Replay& r = *d.playback;
-
-  // The inputs between the last tick and this one.
-  m_stepInput.Clear();
-  replay::TakeInput(r, m_fight.Tick(), &d.cursor, &m_stepInput);
-  const FightOutcome ended = m_fight.Apply(m_stepInput);
-  if (ended) {
-    FightOver(ended);
-    FinishPlayback(replay::EndMatches(r, ended), m_fight.Tick());
-    return false;
-  }
-  if (r.endReason == replay::EndReason::Unfinished && m_fight.Tick() == r.endTick) {
-    FinishPlayback(m_fight.Hash() == r.endHash, m_fight.Tick());
-    return false;
-  }
-  if (!m_fight.On() || m_fight.Tick() >= r.endTick) {
-    // The recording goes on where this fight has ended, or the other way round.
-    FinishPlayback(false, m_fight.Tick());
-    return false;
-  }
-
-  const FightOutcome outcome = m_fight.Step(FightInput{});
-  if (outcome) FightOver(outcome);
-  if (draw) {
+  const replay::StepResult r = replay::PlayStep(*d.playback, &m_fight, &d.cursor, &m_stepInput);
+  if (r.fightEnd) FightOver(r.fightEnd);
+  if (r.ticked && draw) {
     std::lock_guard<std::mutex> lock(m_drawLock);
     PaintFight();
   }
-  NoteFightTick();
-  if (d.mismatchTick >= 0) {
-    FinishPlayback(false, d.mismatchTick);
-    return false;
-  }
-  if (outcome) {
-    FinishPlayback(replay::EndMatches(r, outcome), m_fight.Tick());
-    return false;
-  }
-  return true;
+  if (r.over) FinishPlayback(r.matched, r.tick);
+  return !r.over;
 }
 
 void CVantrokView::PlaybackTimerTick() {

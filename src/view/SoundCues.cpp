@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "audio/SoundCatalogue.h"
+#include "graphics/AssetCatalogue.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -25,13 +26,6 @@ int AttackOf(const std::string& a) {
   if (!StartsWith(a, "攻击") || a.size() < std::strlen("攻击") + 1) return 0;
   const char n = a[std::strlen("攻击")];
   return n >= '1' && n <= '6' ? n - '0' : 0;
-}
-
-// 0 Velmora, 1 Zantho, -1 anyone else.
-int FighterIndex(const std::string& name) {
-  if (name == "Velmora") return 0;
-  if (name == "Zantho") return 1;
-  return -1;
 }
 
 // The action began since the last look: a new action, or the same one
@@ -95,7 +89,7 @@ void CVantrokView::ObserveSounds() {
         const FighterWatch& f = now.fighters[i];
         const FighterWatch& before = was.fighters[i];
         const FighterWatch& other = now.fighters[1 - i];
-        const int self = FighterIndex(f.name);
+        const int self = assets::FighterIndex(f.name);
         if (const int attack = AttackOf(f.action); attack != 0 && self >= 0 && Began(f, before)) {
           m_sound.Effect(audio::SwingSound(self, attack));
         }
@@ -103,7 +97,7 @@ void CVantrokView::ObserveSounds() {
         if (IsJump(before.action) && !IsJump(f.action)) m_sound.Effect(audio::kLand);
         if (f.hp < before.hp) {
           // The attacker still shows the blow that landed.
-          const int attacker = FighterIndex(other.name);
+          const int attacker = assets::FighterIndex(other.name);
           if (IsGuard(f.action)) {
             m_sound.Effect(audio::kGuard);
           } else if (attacker >= 0) {

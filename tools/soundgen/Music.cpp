@@ -163,7 +163,7 @@ class Song {
   }
   // Any extra layer the length of the loop (rain), added as it is.
   void AddBed(const Stereo& bed, float gain) {
-    for (std::size_t i = 0; i < m_mix.size(); ++i) {
+    for (std::size_t i = 0; i < m_mix.Frames(); ++i) {
       m_mix.left[i] += bed.left[i] * gain;
       m_mix.right[i] += bed.right[i] * gain;
     }
@@ -173,7 +173,7 @@ class Song {
     // The reverb and the filter first run over the loop's last seconds, so
     // that at the start they carry the tail of the end (it has died away to
     // nothing long before those seconds are over).
-    const std::size_t n = m_mix.size();
+    const std::size_t n = m_mix.Frames();
     const std::size_t warm = std::min(n, static_cast<std::size_t>(Samples(kWarmUpSeconds)));
     Reverb reverb(room, damping);
     float l, r;

@@ -17,7 +17,7 @@ using Buffer = std::vector<float>;
 struct Stereo {
   Buffer left, right;
   explicit Stereo(std::size_t n = 0) : left(n, 0.f), right(n, 0.f) {}
-  std::size_t size() const { return left.size(); }
+  std::size_t Frames() const { return left.size(); }
 };
 
 // sin(2 pi x) from a table with linear interpolation (x in cycles, any
