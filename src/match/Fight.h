@@ -17,6 +17,7 @@
 // facing after a cross-over; panning at the stage's edges; and hits.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "fighters/MyRole.h"
@@ -26,6 +27,11 @@
 class CMyBone;
 
 // Everything a fight starts from.
+enum class MatchRules : std::uint8_t { Single = 0, BestOfThree = 1 };
+constexpr std::int32_t kLevelClassic = 0;
+constexpr std::int32_t kLevelEasiest = 1;
+constexpr std::int32_t kLevelHardest = 4;
+
 struct FightSetup {
   std::uint32_t seed = 1;  // the fight's random source starts here
   std::int32_t mode = kModeVsComputer;
@@ -34,6 +40,12 @@ struct FightSetup {
   // The scene, or -1 for the one the seed draws (as any local fight). The
   // draw is made either way.
   std::int32_t scene = -1;
+  // How the match is won: one fight to a knock-out (the default), or the
+  // best of three timed rounds.
+  MatchRules rules = MatchRules::Single;
+  // How each side's computer decides, for the sides the computer plays:
+  // kLevelClassic (the default) or 1 (easiest) .. 4.
+  std::array<std::int32_t, 2> level{kLevelClassic, kLevelClassic};
 
   friend bool operator==(const FightSetup&, const FightSetup&) = default;
 };
