@@ -121,3 +121,66 @@ void ComputerMoves(const Fight& fight, int player, FightRandom& draws, FightInpu
   }
   // A jumping, guarding or fallen opponent gets no answer.
 }
+
+// ---- Computer levels 1..4 -------------------------------------------------
+
+namespace {
+
+// Easiest first. Tuned with `vantrok --simulate --ladder` (scripts/ladder.sh).
+constexpr ComputerStyle kStyles[kLevelHardest] = {
+    {16, 8, 88, 50},  // 1
+    {10, 30, 65, 25},  // 2
+    {6, 55, 40, 10},   // 3
+    {3, 85, 15, 0},    // 4
+};
+
+bool Chance(FightRandom& draws, int percent) { return percent > 0 && draws.Next() % 100 < percent; }
+
+void PlayLevel(const Fight& fight, int player, const ComputerStyle& style, FightRandom& draws,
+               FightInput* out) {
+  const CMyRole& me = fight.Role(player);
+  const CMyRole& opp = fight.Role(3 - player);
+  const int myPick = fight.Pick(player);
+  const int oppAction = opp.GetActionIndex();
+  const bool onLeft = me.IsLeft() != FALSE;
+  const bool oppAttacks = IsAttack(oppAction);
+  const int myKind = KindOf(me.GetActionIndex());
+
+  Moves moves(player, onLeft, draws, out);
+  bool free = myKind == kStand;  // whether a request of a new move is taken
+  if (!oppAttacks && myKind == kGuard) {
+    moves.Act(kStand);
+    free = true;
+  }
+  if (!free) return;  // busy: nothing it asks would be taken
+
+  if (IsStandingOrWalking(oppAction)) {
+    if (Chance(draws, style.waitPercent)) return;
+    if (Chance(draws, style.whiffPercent)) {
+      moves.Attack(1 + moves.Pick(6));
+      return;
+    }
+    const int distance =
+        onLeft ? opp.GetX() - me.GetX() - 100 : me.GetX() - opp.GetX() - 100;
+    if (myPick == 0) PlayVelmora(moves, distance, onLeft);
+    else if (myPick == 1) PlayZantho(moves, distance);
+  } else if (oppAttacks && opp.GetTickCount() >= style.reactTicks) {
+    if (Chance(draws, style.guardPercent)) moves.Act(kGuard);
+  }
+}
+
+}  // namespace
+
+ComputerStyle ComputerStyleOf(int level) {
+  if (level < kLevelEasiest || level > kLevelHardest) return ComputerStyle{0, 100, 0, 0};
+  return kStyles[level - 1];
+}
+
+void ComputerMoves(const Fight& fight, int player, int level, FightRandom& draws, FightInput* out) {
+  if (level < kLevelEasiest || level > kLevelHardest) {
+    ComputerMoves(fight, player, draws, out);
+    return;
+  }
+  if (player != 1 && player != 2) return;
+  PlayLevel(fight, player, kStyles[level - 1], draws, out);
+}

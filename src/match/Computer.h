@@ -12,3 +12,20 @@
 class Fight;
 
 void ComputerMoves(const Fight& fight, int player, FightRandom& draws, FightInput* out);
+
+// The computer at `level`: kLevelClassic (0) is the computer above, exactly;
+// 1 (easiest) .. 4 decide from the same tables but see an attack only once it
+// has run a few ticks, guard only some of the time, and now and then wait or
+// strike out of reach. They change how it decides, never what a fighter can
+// do. A level keeps no memory between ticks: everything it reads is the
+// fight's state and its draws are the fight's. Any other level plays classic.
+void ComputerMoves(const Fight& fight, int player, int level, FightRandom& draws, FightInput* out);
+
+// How a level decides, for tests and the figures.
+struct ComputerStyle {
+  int reactTicks;    // an attack is seen once it has run this many ticks
+  int guardPercent;  // chance, each tick an attack is seen, of guarding it
+  int waitPercent;   // chance, each tick it could act, of waiting instead
+  int whiffPercent;  // chance that a move it starts is any attack at all, in reach or not
+};
+ComputerStyle ComputerStyleOf(int level);

@@ -53,7 +53,7 @@ CString StandFor(const CMyRole& role) { return role.IsLeft() ? "站立L" : "站�
 // when a second person does.
 bool PlayerIsHuman(int player, int mode) {
   if (player == 1) return mode == kModeVsComputer || mode == kModeTwoPlayers;
-  return mode == kModeTwoPlayers;
+  return mode == kModeTwoPlayers || mode == kModeComputerVsPlayer;
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ bool PlayerIsHuman(int player, int mode) {
 Fight::Fight() { Begin(FightSetup{}); }
 
 bool Fight::ComputerPlays(int player, int mode) {
-  if (player == 1) return mode == kModeDemo;
+  if (player == 1) return mode == kModeDemo || mode == kModeComputerVsPlayer;
   return mode == kModeVsComputer || mode == kModeDemo;
 }
 
@@ -74,6 +74,10 @@ void Fight::Begin(const FightSetup& setup) {
   m_seed = setup.seed;
   m_random.Seed(setup.seed);
   m_mode = setup.mode;
+  for (int i = 0; i < 2; ++i) {
+    const std::int32_t level = setup.level[static_cast<std::size_t>(i)];
+    m_level[static_cast<std::size_t>(i)] = level >= kLevelEasiest && level <= kLevelHardest ? level : kLevelClassic;
+  }
   m_pick1 = setup.fighter1 >= 0 && setup.fighter1 < assets::kFighterCount ? setup.fighter1 : -1;
   m_pick2 = setup.fighter2 >= 0 && setup.fighter2 < assets::kFighterCount ? setup.fighter2 : -1;
   m_tick = 0;
@@ -216,7 +220,7 @@ void Fight::ComputerMoves() {
   for (int player = 1; player <= 2; ++player) {
     if (!ComputerPlays(player, m_mode)) continue;
     m_computer.Clear();
-    ::ComputerMoves(*this, player, m_random, &m_computer);
+    ::ComputerMoves(*this, player, Level(player), m_random, &m_computer);
     FightOutcome none;
     for (const FightEvent& e : m_computer.events) ApplyEvent(e, &none);
   }

@@ -98,6 +98,9 @@ class Fight {
   int Pick(int player) const { return player == 1 ? m_pick1 : m_pick2; }
   const FightRandom& Random() const { return m_random; }
   std::uint32_t Seed() const { return m_seed; }
+  // How the computer decides for `player` (its set-up's level, kept within
+  // kLevelClassic..kLevelHardest; classic for anything else).
+  int Level(int player) const { return m_level[player == 1 ? 0 : 1]; }
   // Whether the computer plays `player` in this fight's mode.
   static bool ComputerPlays(int player, int mode);
   static const CMyBone& Bones();
@@ -121,6 +124,7 @@ class Fight {
   int m_pick2 = -1;
   int m_tick = 0;
   std::uint32_t m_seed = 1;
+  std::array<std::int32_t, 2> m_level{kLevelClassic, kLevelClassic};  // from the set-up, like the seed
   CMyRole m_role1;
   CMyRole m_role2;
   StageState m_stage{};

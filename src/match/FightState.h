@@ -59,6 +59,9 @@ constexpr std::int32_t kPhaseOver = 5;   // over: a knock-out or Esc; the stage 
 constexpr std::int32_t kModeVsComputer = 1;
 constexpr std::int32_t kModeTwoPlayers = 2;
 constexpr std::int32_t kModeDemo = 11;
+// The computer as player 1 against a person as player 2: never a mode of the
+// window's, only of the simulator (a player bot on the right-hand side).
+constexpr std::int32_t kModeComputerVsPlayer = 12;
 
 // The words of the state's logical content (all but `shown`), in order: what
 // is hashed, and what a replay file keeps of a state.

@@ -37,6 +37,9 @@ constexpr int kVolumeStepCount = 5;
 constexpr int kVolumeStep = 25;
 // Options: a match against another program over the network.
 constexpr UINT ID_NET_MATCH = 32880;
+// Options: the computer's level, 1..4 and then classic.
+constexpr UINT ID_COMPUTER_LEVEL_FIRST = 32950;
+constexpr int kComputerLevelItems = 5;
 
 // Dialogs the view and the application open.
 constexpr int IDD_ABOUTBOX = 100;

@@ -16,6 +16,7 @@
 #include "shell/PadPoller.h"
 #include "shell/ShellText.h"
 #include "shell/NetMatchDlg.h"
+#include "view/ComputerLevel.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -37,6 +38,9 @@ CMainFrame::CMainFrame()
   // The player's own keys and pad buttons, if they changed them.
   std::string problem;
   LoadBindings(settings::AppSettings(), &m_view->m_keyBindings, &m_view->m_padBindings, &problem);
+  if (!problem.empty()) std::fprintf(stderr, "vantrok: settings: %s\n", problem.c_str());
+  problem.clear();
+  m_view->m_computerLevel = LoadComputerLevel(settings::AppSettings(), &problem);
   if (!problem.empty()) std::fprintf(stderr, "vantrok: settings: %s\n", problem.c_str());
   m_pads = std::make_unique<PadPoller>(m_view.get());
   Layout();
@@ -81,7 +85,38 @@ void CMainFrame::BuildMenu() {
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this, id);
   }
   Bind(wxEVT_MENU, &CMainFrame::OnKeySettings, this, WxCommandId(ID_KEY_SETTINGS));
+  BuildComputerLevelMenu(options);
   BuildSoundMenu(options);
+}
+
+// Options > 电脑难度: 1 (easiest) .. 4, and 经典.
+void CMainFrame::BuildComputerLevelMenu(wxMenu* options) {
+  auto* levels = new wxMenu;
+  for (int item = 0; item < kComputerLevelItems; ++item) {
+    const int level = item + 1 < kComputerLevelItems ? item + 1 : kLevelClassic;
+    const wxString label = level == kLevelClassic ? TrText("经典") : wxString::Format("%d", level);
+    levels->AppendRadioItem(WxCommandId(ID_COMPUTER_LEVEL_FIRST + item), label);
+  }
+  options->AppendSubMenu(levels, TrText("电脑难度"));
+  const int first = WxCommandId(ID_COMPUTER_LEVEL_FIRST);
+  const int last = WxCommandId(ID_COMPUTER_LEVEL_FIRST + kComputerLevelItems - 1);
+  auto levelOf = [first](int id) { return id - first + 1 < kComputerLevelItems ? id - first + 1 : kLevelClassic; };
+  Bind(
+      wxEVT_MENU,
+      [this, levelOf](wxCommandEvent& event) {
+        if (!m_view) return;
+        m_view->OnComputerLevel(levelOf(event.GetId()));
+        m_canvas->SetFocus();
+      },
+      first, last);
+  Bind(
+      wxEVT_UPDATE_UI,
+      [this, levelOf](wxUpdateUIEvent& event) {
+        if (!m_view) return;
+        MenuItemUI ui(event);
+        m_view->OnUpdateComputerLevel(&ui, levelOf(event.GetId()));
+      },
+      first, last);
 }
 
 void CMainFrame::BuildSoundMenu(wxMenu* options) {

@@ -41,6 +41,8 @@ class CMainFrame : public wxFrame {
   // The hit-box item of the View menu and the replay item of the Options
   // menu (each menu made if not there yet).
   void BuildReplayMenus(wxMenuBar* bar);
+  // In 选项(&O): the computer's level.
+  void BuildComputerLevelMenu(wxMenu* options);
   // In 选项(&O): mute and the volumes of music and effects.
   void BuildSoundMenu(wxMenu* options);
   void OnSoundCommand(wxCommandEvent& event);

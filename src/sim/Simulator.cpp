@@ -6,11 +6,13 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "graphics/AssetCatalogue.h"
 #include "match/Fight.h"
 #include "match/FightRandom.h"
+#include "sim/Ladder.h"
 
 namespace sim {
 
@@ -52,26 +54,47 @@ bool IsGuard(const CString& action) { return action == "防御L" || action == "�
 
 // One computer-against-computer fight, from its seed to a knock-out or the
 // time-out, with its figures added to `out`.
-void RunFight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, PairFigures* out) {
+void RunFight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, const Sides& who,
+              PairFigures* out) {
   FightSetup setup;
   setup.seed = seed;
-  setup.mode = kModeDemo;
+  // A bot plays a side the fight leaves to a person.
+  const bool bot1 = who[0].bot;
+  const bool bot2 = who[1].bot;
+  setup.mode = bot1 && bot2 ? kModeTwoPlayers
+               : bot1       ? kModeVsComputer
+               : bot2       ? kModeComputerVsPlayer
+                            : kModeDemo;
   setup.fighter1 = fighter1;
   setup.fighter2 = fighter2;
+  setup.level = {bot1 ? kLevelClassic : who[0].level, bot2 ? kLevelClassic : who[1].level};
   Fight fight;
   fight.Begin(setup);
-  const FightInput none;
+  std::optional<Bot> bots[2];
+  if (bot1) bots[0].emplace(who[0].botKind, 1, seed);
+  if (bot2) bots[1].emplace(who[1].botKind, 2, seed);
+  FightInput input;
   bool landed[2] = {false, false};
   int hp[2] = {100, 100};
+  int ticksInAction[2] = {0, 0};
   for (int tick = 1; tick <= timeoutTicks; ++tick) {
-    fight.Step(none);
+    input.Clear();
+    for (std::optional<Bot>& bot : bots) {
+      if (bot) bot->Play(fight, &input);
+    }
+    fight.Step(input);
     for (int side = 0; side < 2; ++side) {
       const CMyRole& me = fight.Role(side + 1);
       const int attack = AttackOf(me.GetAction());
-      if (attack != 0 && me.GetFrameIndex() == 0) {
+      // An action's tick count starts again with each new action: at 0 when
+      // the computer asked for it late in the tick, at 1 when a key pressed
+      // before the tick did.
+      const int ticks = me.GetTickCount();
+      if (attack != 0 && ticks <= ticksInAction[side]) {
         ++out->attacks[side][attack].uses;
         landed[side] = false;
       }
+      ticksInAction[side] = ticks;
     }
     for (int side = 0; side < 2; ++side) {
       const CMyRole& victim = fight.Role(2 - side);
@@ -146,6 +169,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
         *error = "--fights wants a number from 1 to 10000000, not '" + v + "'";
         return false;
       }
+      options->fightsGiven = true;
     } else if (a == "--seed") {
       if (!value(&v)) return false;
       if (!ParseNumber(v, &options->seed)) {
@@ -165,22 +189,62 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     } else if (a == "--csv") {
       if (!value(&v)) return false;
       options->csvFile = v;
+    } else if (a == "--p1" || a == "--p2") {
+      if (!value(&v)) return false;
+      if (!ParseWho(v, &options->who[a == "--p1" ? 0 : 1])) {
+        *error = a + " wants 1, 2, 3, 4, classic or one of the bots bot:mash, bot:space, "
+                     "bot:guard-punish, bot:jump-in, not '" + v + "'";
+        return false;
+      }
+    } else if (a == "--ladder") {
+      options->ladder = true;
     } else {
       *error = "unknown simulator option '" + a + "'";
       return false;
     }
   }
+  if (options->ladder && (options->who != Sides{} || !options->pairs.empty() || !options->csvFile.empty())) {
+    *error = "--ladder runs every level and bot on every pairing itself: no --p1, --p2, --pair or --csv with it";
+    return false;
+  }
   return true;
 }
 
+bool ParseWho(const std::string& text, Who* who) {
+  Who w;
+  if (text == "classic") {
+    *who = w;
+    return true;
+  }
+  if (text.size() == 1 && text[0] >= '1' && text[0] <= '4') {
+    w.level = text[0] - '0';
+    *who = w;
+    return true;
+  }
+  static const std::string kBot = "bot:";
+  if (text.compare(0, kBot.size(), kBot) == 0 && BotKindFromName(text.substr(kBot.size()), &w.botKind)) {
+    w.bot = true;
+    *who = w;
+    return true;
+  }
+  return false;
+}
+
+std::string WhoName(const Who& who) {
+  if (who.bot) return std::string("bot:") + kBotNames[static_cast<int>(who.botKind)];
+  if (who.level == 0) return "classic";
+  return "level " + std::to_string(who.level);
+}
+
 PairFigures RunPairing(int fighter1, int fighter2, int fights, std::uint32_t seed,
-                       const std::function<void()>& progress, int timeoutTicks) {
+                       const std::function<void()>& progress, int timeoutTicks, const Sides& who) {
   PairFigures figures;
   figures.fighter1 = fighter1;
   figures.fighter2 = fighter2;
+  figures.who = who;
   FightRandom seeds(seed);
   for (int i = 0; i < fights; ++i) {
-    RunFight(fighter1, fighter2, static_cast<std::uint32_t>(seeds.Next()), timeoutTicks, &figures);
+    RunFight(fighter1, fighter2, static_cast<std::uint32_t>(seeds.Next()), timeoutTicks, who, &figures);
     if (progress) progress();
   }
   std::sort(figures.lengths.begin(), figures.lengths.end());
@@ -192,7 +256,12 @@ std::string FormatTable(const PairFigures& f) {
   const char* n2 = assets::kFighterNames[f.fighter2];
   std::ostringstream out;
   char line[256];
-  std::snprintf(line, sizeof line, "%s (player 1) against %s (player 2): %d fights\n", n1, n2, f.fights);
+  if (f.who == Sides{}) {
+    std::snprintf(line, sizeof line, "%s (player 1) against %s (player 2): %d fights\n", n1, n2, f.fights);
+  } else {
+    std::snprintf(line, sizeof line, "%s (player 1, %s) against %s (player 2, %s): %d fights\n", n1,
+                  WhoName(f.who[0]).c_str(), n2, WhoName(f.who[1]).c_str(), f.fights);
+  }
   out << line;
   std::snprintf(line, sizeof line, "  wins: player 1 %d (%s), player 2 %d (%s); draws %d; timeouts %d\n",
                 f.wins1, Percent(f.wins1, f.fights).c_str(), f.wins2, Percent(f.wins2, f.fights).c_str(),
@@ -261,9 +330,13 @@ int Main(const std::vector<std::string>& args) {
   if (!ParseOptions(args, &options, &error)) {
     std::fprintf(stderr, "vantrok: %s\n", error.c_str());
     std::fprintf(stderr,
-                 "usage: vantrok --simulate [--fights N] [--seed S] [--pair A:B] [--csv FILE]\n");
+                 "usage: vantrok --simulate [--fights N] [--seed S] [--pair A:B] [--p1 WHO] [--p2 WHO]\n"
+                 "                          [--csv FILE] | --ladder [--fights N] [--seed S]\n"
+                 "       WHO: 1..4 (a computer level, 1 easiest), classic, or bot:mash, bot:space,\n"
+                 "            bot:guard-punish, bot:jump-in\n");
     return 2;
   }
+  if (options.ladder) return LadderMain(options);
   if (options.pairs.empty()) {
     for (int a = 0; a < assets::kFighterCount; ++a) {
       for (int b = 0; b < assets::kFighterCount; ++b) options.pairs.push_back({a, b});
@@ -273,13 +346,22 @@ int Main(const std::vector<std::string>& args) {
   const int total = options.fights * static_cast<int>(options.pairs.size());
   int done = 0;
   std::vector<PairFigures> results;
-  std::printf("Computer against computer, %d fights per pairing, seed %u\n\n", options.fights,
-              static_cast<unsigned>(options.seed));
+  if (options.who == Sides{}) {
+    std::printf("Computer against computer, %d fights per pairing, seed %u\n\n", options.fights,
+                static_cast<unsigned>(options.seed));
+  } else {
+    std::printf("Player 1 %s against player 2 %s, %d fights per pairing, seed %u\n\n",
+                WhoName(options.who[0]).c_str(), WhoName(options.who[1]).c_str(), options.fights,
+                static_cast<unsigned>(options.seed));
+  }
   for (const auto& pair : options.pairs) {
-    results.push_back(RunPairing(pair[0], pair[1], options.fights, options.seed, [&] {
-      ++done;
-      if (showProgress && (done % 16 == 0 || done == total)) DrawProgress(done, total);
-    }));
+    results.push_back(RunPairing(
+        pair[0], pair[1], options.fights, options.seed,
+        [&] {
+          ++done;
+          if (showProgress && (done % 16 == 0 || done == total)) DrawProgress(done, total);
+        },
+        kTimeoutTicks, options.who));
   }
   for (const PairFigures& f : results) std::printf("%s\n", FormatTable(f).c_str());
   if (!options.csvFile.empty()) {

@@ -9,7 +9,25 @@
 #include <string>
 #include <vector>
 
+#include "sim/Bots.h"
+
 namespace sim {
+
+// Who plays one side: the computer at a level (0 classic, 1 easiest .. 4),
+// or a player bot.
+struct Who {
+  bool bot = false;
+  int level = 0;
+  BotKind botKind = BotKind::Mash;
+
+  friend bool operator==(const Who&, const Who&) = default;
+};
+using Sides = std::array<Who, 2>;  // player 1, player 2
+
+// "1".."4", "classic" or "bot:NAME"; false for anything else.
+bool ParseWho(const std::string& text, Who* who);
+// As the tables name it: "classic", "level 2", "bot:mash".
+std::string WhoName(const Who& who);
 
 // 20 minutes of game time at 70 ms a tick: a fight still going is a timeout.
 constexpr int kTimeoutTicks = (20 * 60 * 1000 + 69) / 70;
@@ -27,6 +45,7 @@ struct AttackFigures {
 struct PairFigures {
   int fighter1 = 0;  // fighter indices (0 Velmora, 1 Zantho); player 1 starts on the left
   int fighter2 = 0;
+  Sides who{};  // who played each side
   int fights = 0;
   int wins1 = 0;
   int wins2 = 0;
@@ -42,6 +61,9 @@ struct Options {
   std::uint32_t seed = 1;
   std::vector<std::array<int, 2>> pairs;  // empty: every pairing
   std::string csvFile;
+  Sides who{};  // --p1, --p2
+  bool ladder = false;  // --ladder: the table of levels and bots instead
+  bool fightsGiven = false;
 };
 
 // Parses the options after "--simulate". Returns false with a one-line
@@ -51,9 +73,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
 // Runs `fights` fights of one pairing; fight i has the seed that the i-th
 // value of a FightRandom seeded with `seed` gives. `progress` (if any) is
 // called after every fight. A fight not over after `timeoutTicks` is a timeout.
+// `who` says who plays each side (the computer, classic, by default).
 PairFigures RunPairing(int fighter1, int fighter2, int fights, std::uint32_t seed,
                        const std::function<void()>& progress = {},
-                       int timeoutTicks = kTimeoutTicks);
+                       int timeoutTicks = kTimeoutTicks, const Sides& who = {});
 
 // The table of one pairing, as printed.
 std::string FormatTable(const PairFigures& figures);

@@ -16,6 +16,10 @@ void CVantrokView::BeginFight(std::uint32_t seed) {
   setup.mode = m_gameMode;
   setup.fighter1 = assets::FighterIndex(m_roleName1.str());
   setup.fighter2 = assets::FighterIndex(m_roleName2.str());
+  // The chosen computer level, for the sides the computer plays.
+  for (int player = 1; player <= 2; ++player) {
+    if (Fight::ComputerPlays(player, setup.mode)) setup.level[player - 1] = m_computerLevel;
+  }
   BeginFight(setup);
 }
 

@@ -174,6 +174,10 @@ class CVantrokView : public IWindowEvents {
   void OnUpdateMusicVolume(CCmdUI* ui, int percent);
   void OnEffectsVolume(int percent);
   void OnUpdateEffectsVolume(CCmdUI* ui, int percent);
+  // Options > 电脑难度 (ComputerLevel.cpp): the level the computer plays the
+  // one-player and demo fights at, kept in the settings file.
+  void OnComputerLevel(int level);
+  void OnUpdateComputerLevel(CCmdUI* ui, int level);
   // The mode-menu entry or fighter preview highlighted (by the mouse, keys
   // or a pad) on the screen showing (0, 1, ...), or -1.
   int HighlightedEntry() const;
@@ -198,6 +202,7 @@ class CVantrokView : public IWindowEvents {
   FightInput m_stepInput;  // the tick under way's (its buffer is reused)
   KeyBindings m_keyBindings = KeyBindings::Defaults();
   PadBindings m_padBindings = PadBindings::Defaults();
+  int m_computerLevel = kLevelClassic;  // 1..4 or kLevelClassic
   // The menu entry keys or a pad highlighted (-1 none); it shows while they
   // moved after the mouse did.
   std::atomic<int> m_menuChoice{-1};
