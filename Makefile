@@ -19,7 +19,7 @@ LAUNCHER := $(if $(shell command -v ccache 2>/dev/null),-DCMAKE_C_COMPILER_LAUNC
 # Tests keep their settings and data in the build, as under ctest.
 TEST_HOME = XDG_CONFIG_HOME=$(abspath $(1))/test-home/config XDG_DATA_HOME=$(abspath $(1))/test-home/data
 
-.PHONY: all build run test bench package clean fuzz fuzz-build soak tsan
+.PHONY: all build run test bench package clean fuzz fuzz-build soak tsan ladder
 
 all: build
 
@@ -45,6 +45,10 @@ endif
 
 bench: build
 	cd $(BUILD) && $(call TEST_HOME,$(BUILD)) bench/vantrok_bench
+
+# The computer levels' ladder and the player bots' results (scripts/ladder.sh).
+ladder: build
+	scripts/ladder.sh $(BUILD)
 
 # The Debian package of everything `cmake --install` installs, in $(BUILD).
 package: build
