@@ -78,8 +78,13 @@ TEST(SimulatorSides, WhoPlaysEachSideIsCheckedBeforeAnyFight) {
     sim::Who who;
     who.level = 3;
     EXPECT_EQ(sim::ParseWho(c.text, &who), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(who, c.who) << c.text;
-    if (c.ok) EXPECT_TRUE(sim::ParseWho(sim::WhoName(who).substr(sim::WhoName(who).find(' ') + 1), &who));
+    if (!c.ok) continue;
+    EXPECT_EQ(who, c.who) << c.text;
+    // The table's name of a side names it on the command line too ("level 3": "3").
+    const std::string name = sim::WhoName(who);
+    sim::Who again;
+    EXPECT_TRUE(sim::ParseWho(name.substr(name.find(' ') + 1), &again)) << name;
+    EXPECT_EQ(again, who) << name;
   }
   sim::Options options;
   std::string error;
@@ -122,7 +127,7 @@ TEST(Bots, AnswerWhatTheySawTwelveTicksAgoThroughTheirOwnKeysOnly) {
       SCOPED_TRACE(testing::Message() << sim::kBotNames[kind] << " as player " << player);
       const int mode = player == 1 ? kModeVsComputer : kModeComputerVsPlayer;
       const FightSetup setup{11, mode, 0, 1};
-      const FightSetup other{12, mode, 1, 0};
+      const FightSetup other{12, mode, 0, 1};  // the same fighters, elsewhere
       Fight fight;
       fight.Begin(setup);
       sim::Bot bot(static_cast<sim::BotKind>(kind), player, 11);

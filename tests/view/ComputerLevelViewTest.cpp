@@ -19,7 +19,7 @@ TEST(ComputerLevelSetting, ReadFromTheFileWithClassicForAnythingElse) {
   const Case cases[] = {
       {nullptr, kLevelClassic, false}, {"classic", kLevelClassic, false}, {"1", 1, false},
       {"4", 4, false},                 {"0", kLevelClassic, true},        {"5", kLevelClassic, true},
-      {"hard", kLevelClassic, true},   {"", kLevelClassic, true},         {"2 ", kLevelClassic, true},
+      {"hard", kLevelClassic, true},   {"", kLevelClassic, true},         {"02", kLevelClassic, true},
   };
   for (const Case& c : cases) {
     settings::Settings file;
@@ -27,7 +27,9 @@ TEST(ComputerLevelSetting, ReadFromTheFileWithClassicForAnythingElse) {
     std::string problem;
     EXPECT_EQ(LoadComputerLevel(file, &problem), c.level) << (c.value ? c.value : "(none)");
     EXPECT_EQ(!problem.empty(), c.complains) << problem;
-    if (c.complains) EXPECT_NE(problem.find("computer.level = "), std::string::npos) << problem;
+    if (c.complains) {
+      EXPECT_NE(problem.find("computer.level = "), std::string::npos) << problem;
+    }
   }
   for (int level : {1, 2, 3, 4, kLevelClassic}) {
     settings::Settings file;
