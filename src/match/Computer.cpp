@@ -128,8 +128,8 @@ namespace {
 
 // Easiest first. Tuned with `vantrok --simulate --ladder` (scripts/ladder.sh).
 constexpr ComputerStyle kStyles[kLevelHardest] = {
-    {16, 8, 88, 50},  // 1
-    {10, 30, 65, 25},  // 2
+    {18, 5, 90, 55},  // 1
+    {12, 20, 75, 35},  // 2
     {6, 55, 40, 10},   // 3
     {3, 85, 15, 0},    // 4
 };
