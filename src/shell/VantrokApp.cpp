@@ -205,7 +205,7 @@ void SetUpLanguage(const char* commandLine) {
 // options that take a value; "--host=" gives an empty port, refused as such).
 std::vector<std::string> SplitOptionValues(int argc, char** argv) {
   static const char* const kWithValue[] = {"--lang", "--replay", "--host", "--join", "--input-delay",
-                                           "--fights", "--seed", "--pair", "--csv"};
+                                           "--fights", "--seed", "--pair", "--csv", "--p1", "--p2"};
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
