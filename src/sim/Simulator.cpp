@@ -1,18 +1,14 @@
 #include "sim/Simulator.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "graphics/AssetCatalogue.h"
 #include "match/Fight.h"
 #include "match/FightRandom.h"
-#include "sim/Ladder.h"
 
 namespace sim {
 
@@ -136,17 +132,6 @@ std::string Percent(std::int64_t part, std::int64_t whole) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f%%", 100.0 * static_cast<double>(part) / static_cast<double>(whole));
   return text;
-}
-
-void DrawProgress(int done, int total) {
-  constexpr int kWidth = 30;
-  const int filled = total > 0 ? done * kWidth / total : kWidth;
-  std::string bar(static_cast<std::size_t>(filled), '#');
-  bar.resize(kWidth, ' ');
-  std::fprintf(stderr, "\r[%s] %3d%% %d/%d fights", bar.c_str(), total > 0 ? done * 100 / total : 100,
-               done, total);
-  if (done == total) std::fprintf(stderr, "\r%*s\r", kWidth + 40, "");
-  std::fflush(stderr);
 }
 
 }  // namespace
@@ -322,58 +307,6 @@ std::string FormatCsv(const std::vector<PairFigures>& pairings) {
     out << "\n";
   }
   return out.str();
-}
-
-int Main(const std::vector<std::string>& args) {
-  Options options;
-  std::string error;
-  if (!ParseOptions(args, &options, &error)) {
-    std::fprintf(stderr, "vantrok: %s\n", error.c_str());
-    std::fprintf(stderr,
-                 "usage: vantrok --simulate [--fights N] [--seed S] [--pair A:B] [--p1 WHO] [--p2 WHO]\n"
-                 "                          [--csv FILE] | --ladder [--fights N] [--seed S]\n"
-                 "       WHO: 1..4 (a computer level, 1 easiest), classic, or bot:mash, bot:space,\n"
-                 "            bot:guard-punish, bot:jump-in\n");
-    return 2;
-  }
-  if (options.ladder) return LadderMain(options);
-  if (options.pairs.empty()) {
-    for (int a = 0; a < assets::kFighterCount; ++a) {
-      for (int b = 0; b < assets::kFighterCount; ++b) options.pairs.push_back({a, b});
-    }
-  }
-  const bool showProgress = ::isatty(STDERR_FILENO) != 0;
-  const int total = options.fights * static_cast<int>(options.pairs.size());
-  int done = 0;
-  std::vector<PairFigures> results;
-  if (options.who == Sides{}) {
-    std::printf("Computer against computer, %d fights per pairing, seed %u\n\n", options.fights,
-                static_cast<unsigned>(options.seed));
-  } else {
-    std::printf("Player 1 %s against player 2 %s, %d fights per pairing, seed %u\n\n",
-                WhoName(options.who[0]).c_str(), WhoName(options.who[1]).c_str(), options.fights,
-                static_cast<unsigned>(options.seed));
-  }
-  for (const auto& pair : options.pairs) {
-    results.push_back(RunPairing(
-        pair[0], pair[1], options.fights, options.seed,
-        [&] {
-          ++done;
-          if (showProgress && (done % 16 == 0 || done == total)) DrawProgress(done, total);
-        },
-        kTimeoutTicks, options.who));
-  }
-  for (const PairFigures& f : results) std::printf("%s\n", FormatTable(f).c_str());
-  if (!options.csvFile.empty()) {
-    std::ofstream csv(options.csvFile, std::ios::binary | std::ios::trunc);
-    csv << FormatCsv(results);
-    csv.flush();
-    if (!csv) {
-      std::fprintf(stderr, "vantrok: cannot write %s\n", options.csvFile.c_str());
-      return 1;
-    }
-  }
-  return 0;
 }
 
 }  // namespace sim
