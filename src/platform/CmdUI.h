@@ -37,6 +37,9 @@ constexpr int kVolumeStepCount = 5;
 constexpr int kVolumeStep = 25;
 // Options: a match against another program over the network.
 constexpr UINT ID_NET_MATCH = 32880;
+// Options > 比赛规则: the single fight, the best of three.
+constexpr UINT ID_MATCH_SINGLE = 32950;
+constexpr UINT ID_MATCH_BEST_OF_THREE = 32951;
 
 // Dialogs the view and the application open.
 constexpr int IDD_ABOUTBOX = 100;

@@ -16,6 +16,7 @@ void CVantrokView::BeginFight(std::uint32_t seed) {
   setup.mode = m_gameMode;
   setup.fighter1 = assets::FighterIndex(m_roleName1.str());
   setup.fighter2 = assets::FighterIndex(m_roleName2.str());
+  setup.rules = m_matchRules;
   BeginFight(setup);
 }
 
