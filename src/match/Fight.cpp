@@ -74,10 +74,6 @@ void Fight::Begin(const FightSetup& setup) {
   m_seed = setup.seed;
   m_random.Seed(setup.seed);
   m_mode = setup.mode;
-  for (int i = 0; i < 2; ++i) {
-    const std::int32_t level = setup.level[static_cast<std::size_t>(i)];
-    m_level[static_cast<std::size_t>(i)] = level >= kLevelEasiest && level <= kLevelHardest ? level : kLevelClassic;
-  }
   m_pick1 = setup.fighter1 >= 0 && setup.fighter1 < assets::kFighterCount ? setup.fighter1 : -1;
   m_pick2 = setup.fighter2 >= 0 && setup.fighter2 < assets::kFighterCount ? setup.fighter2 : -1;
   m_tick = 0;
@@ -86,6 +82,11 @@ void Fight::Begin(const FightSetup& setup) {
   m_stage.scene = m_random.Next() % kSceneCount;
   if (setup.scene >= 0 && setup.scene < kSceneCount) m_stage.scene = setup.scene;
   m_shown = ShownState{0, 100, 100, 0};
+  m_match = MatchAtStart(setup);
+  PlaceFighters();
+}
+
+void Fight::PlaceFighters() {
   const std::int32_t picks[2] = {m_pick1, m_pick2};
   CMyRole* roles[2] = {&m_role1, &m_role2};
   for (int i = 0; i < 2; ++i) {
@@ -103,7 +104,8 @@ void Fight::Begin(const FightSetup& setup) {
 FightState Fight::Save() const {
   // Built whole, so that the random source is copied, never seeded first.
   return FightState{m_phase,           m_mode,  m_pick1,  m_pick2,  m_tick,
-                    m_role1.SaveState(), m_role2.SaveState(), m_stage, m_random, m_shown};
+                    m_role1.SaveState(), m_role2.SaveState(), m_stage, m_random, m_shown,
+                    m_match};
 }
 
 void Fight::Restore(const FightState& s) {
@@ -117,6 +119,7 @@ void Fight::Restore(const FightState& s) {
   m_stage = s.stage;
   m_random = s.random;
   m_shown = s.shown;
+  m_match = s.match;
 }
 
 FightOutcome Fight::Apply(const FightInput& input) {
@@ -131,9 +134,11 @@ FightOutcome Fight::Step(const FightInput& input) {
   ++m_tick;
   AdvanceAnimation();
   // A knock-out ends the fight; the stage and the fighters move on under
-  // the game-over screen.
-  if ((m_role1.GetHp() == 0 || m_role2.GetHp() == 0) && m_phase != kPhaseOver) {
-    End(kPhaseOver, FightEnd::Knockout, &outcome);
+  // the game-over screen. The best of three goes by rounds.
+  if (Rules() == MatchRules::BestOfThree) {
+    if (StepRounds(&outcome)) return outcome;
+  } else if ((m_role1.GetHp() == 0 || m_role2.GetHp() == 0) && m_phase != kPhaseOver) {
+    EndByKnockout(&outcome);
   }
   ComputerMoves();
   UpdateFacing();
@@ -156,7 +161,7 @@ void Fight::ApplyEvent(const FightEvent& e, FightOutcome* outcome) {
   CMyRole* role = isPlayer ? &MutableRole(player) : nullptr;
   switch (e.kind) {
     case FightEventKind::Press: {
-      if (!On() || !isPlayer || e.value >= kPlayerActionCount) return;
+      if (!On() || !Acting() || !isPlayer || e.value >= kPlayerActionCount) return;
       if (!PlayerIsHuman(player, m_mode)) return;
       const auto action = static_cast<PlayerAction>(e.value);
       // The flag stays set even when the step is refused: a jump under way
@@ -174,6 +179,8 @@ void Fight::ApplyEvent(const FightEvent& e, FightOutcome* outcome) {
         case PlayerAction::MoveLeft: role->SetLeftPressed(FALSE); break;
         case PlayerAction::MoveRight: role->SetRightPressed(FALSE); break;
         case PlayerAction::Guard:
+          // Between rounds nobody acts: a fighter down stays down.
+          if (!Acting()) break;
           if (player == 1 || m_mode != kModeVsComputer) role->SetAction(StandFor(*role));
           break;
         default: break;

@@ -50,8 +50,27 @@ struct FightSetup {
   friend bool operator==(const FightSetup&, const FightSetup&) = default;
 };
 
-// How a fight ended.
-enum class FightEnd : std::uint8_t { None, Knockout, Escape, Restart };
+// How a fight ended. TimeUp: the best of three decided by its last round's
+// timer.
+enum class FightEnd : std::uint8_t { None, Knockout, Escape, Restart, TimeUp };
+
+// The best of three rounds. A round ends by a knock-out or when its timer
+// runs out (the fighter with more health wins it; equal health draws it; so
+// does a double knock-out). A drawn round counts for neither fighter. The
+// match ends when a fighter has won two rounds or after the third round;
+// then the one with more round wins wins it, else it is a draw. Between
+// rounds the fight pauses (nobody acts, no blow lands), then puts both
+// fighters back where a fight begins, at full health, and announces the
+// next round before it starts.
+constexpr std::int32_t kRoundSeconds = 99;
+constexpr std::int32_t kFightTickMs = 70;  // the window's tick
+constexpr std::int32_t kRoundTicks = kRoundSeconds * 1000 / kFightTickMs;  // 1414: 98.98 s
+constexpr std::int32_t kRoundBreakTicks = 30;   // about 2 s after a round ends
+constexpr std::int32_t kRoundIntroTicks = 20;   // about 1.4 s of "Round 2" or "Final Round"
+constexpr std::int32_t kRoundsToWin = 2;
+constexpr std::int32_t kLastRound = 3;
+// The match's part of a state when a fight begins from `setup`.
+MatchState MatchAtStart(const FightSetup& setup);
 
 // What a Step or Apply ended, if anything: the reason, the tick count then,
 // and the state's hash at that moment.
@@ -97,10 +116,17 @@ class Fight {
   // The picks (fighter indices, -1 none).
   int Pick(int player) const { return player == 1 ? m_pick1 : m_pick2; }
   const FightRandom& Random() const { return m_random; }
+  // The match around the fight (rules, levels, rounds, outcome).
+  const MatchState& Match() const { return m_match; }
+  MatchRules Rules() const { return static_cast<MatchRules>(m_match.rules); }
+  // Who won, once the fight is over: 1 or 2, 0 a draw (both fell on one
+  // tick, or the rounds came out even), -1 nobody (still on, or left by Esc).
+  int Winner() const { return m_match.winner; }
+  // Each side's computer level (kLevelClassic or 1..4).
+  int Level(int player) const { return player == 1 ? m_match.level1 : m_match.level2; }
+  // Whether the fighters may act: not between rounds.
+  bool Acting() const { return m_match.breakTicks == 0 && m_match.introTicks == 0; }
   std::uint32_t Seed() const { return m_seed; }
-  // How the computer decides for `player` (its set-up's level, kept within
-  // kLevelClassic..kLevelHardest; classic for anything else).
-  int Level(int player) const { return m_level[player == 1 ? 0 : 1]; }
   // Whether the computer plays `player` in this fight's mode.
   static bool ComputerPlays(int player, int mode);
   static const CMyBone& Bones();
@@ -117,6 +143,13 @@ class Fight {
   void End(int phase, FightEnd end, FightOutcome* outcome);
   void AdvanceAnimation();
   void ComputerMoves();
+  // Both fighters where a fight begins, at full health.
+  void PlaceFighters();
+  // The knock-out of a single fight; the rounds of the best of three (true
+  // when the rest of the tick is skipped: between rounds). match/Rounds.cpp.
+  void EndByKnockout(FightOutcome* outcome);
+  bool StepRounds(FightOutcome* outcome);
+  void EndRound(int ending, FightOutcome* outcome);
 
   int m_phase = kPhaseLeft;
   int m_mode = kModeVsComputer;
@@ -124,11 +157,11 @@ class Fight {
   int m_pick2 = -1;
   int m_tick = 0;
   std::uint32_t m_seed = 1;
-  std::array<std::int32_t, 2> m_level{kLevelClassic, kLevelClassic};  // from the set-up, like the seed
   CMyRole m_role1;
   CMyRole m_role2;
   StageState m_stage{};
   FightRandom m_random;
   ShownState m_shown{};
+  MatchState m_match{};
   FightInput m_computer;  // the computer's requests of the tick (reused)
 };

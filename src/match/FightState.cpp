@@ -12,6 +12,15 @@ std::uint64_t HashFightState(const FightState& state) {
     h ^= w;
     h *= 0x100000001b3ULL;
   }
+  const MatchState& m = state.match;
+  if (m.rules != 0 || m.level1 != 0 || m.level2 != 0) {
+    std::uint32_t match[sizeof(MatchState) / sizeof(std::uint32_t)];
+    std::memcpy(match, &m, sizeof match);
+    for (std::uint32_t w : match) {
+      h ^= w;
+      h *= 0x100000001b3ULL;
+    }
+  }
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
   h ^= h >> 33;
@@ -81,6 +90,19 @@ bool CheckFightState(const FightState& s, std::string* why) {
   b.Check("shown health 1", s.shown.hp1, 0, 100);
   b.Check("shown health 2", s.shown.hp2, 0, 100);
   b.Check("shown end", s.shown.over, 0, 1);
+  const MatchState& m = s.match;
+  b.Check("match rules", m.rules, 0, 1);
+  b.Check("computer level 1", m.level1, 0, 4);
+  b.Check("computer level 2", m.level2, 0, 4);
+  b.Check("round", m.round, 1, 3);
+  b.Check("rounds won 1", m.wins1, 0, 2);
+  b.Check("rounds won 2", m.wins2, 0, 2);
+  b.Check("round clock", m.clock, 0, kMaxCount);
+  b.Check("round break", m.breakTicks, 0, 1000);
+  b.Check("round announcement", m.introTicks, 0, 1000);
+  b.Check("round ending", m.ending, 0, 2);
+  b.Check("round winner", m.roundWinner, -1, 2);
+  b.Check("match winner", m.winner, -1, 2);
   if (b.ok && !s.random.IsValid()) {
     b.ok = false;
     if (why) *why = "random source out of range";

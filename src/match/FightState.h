@@ -35,6 +35,26 @@ struct ShownState {
   friend bool operator==(const ShownState&, const ShownState&) = default;
 };
 
+// The match around the fight: its rules, each side's computer level, and,
+// under the best of three, where the rounds stand. Under the single fight
+// only `winner` and `ending` ever change (at the knock-out).
+struct MatchState {
+  std::int32_t rules;        // 0 one fight to a knock-out, 1 the best of three rounds
+  std::int32_t level1;       // each side's computer level: 0 classic, 1..4
+  std::int32_t level2;
+  std::int32_t round;        // 1..3
+  std::int32_t wins1;        // rounds won so far
+  std::int32_t wins2;
+  std::int32_t clock;        // ticks fought in this round (the timer)
+  std::int32_t breakTicks;   // ticks left of the pause after a round ended, 0 none
+  std::int32_t introTicks;   // ticks left of the next round's announcement, 0 none
+  std::int32_t ending;       // how the last round (or the fight) ended: 0 not yet, 1 knock-out, 2 time
+  std::int32_t roundWinner;  // the last round's: -1 none yet, 0 drawn, 1, 2
+  std::int32_t winner;       // the match's: -1 undecided (or left by Esc), 0 a draw, 1, 2
+
+  friend bool operator==(const MatchState&, const MatchState&) = default;
+};
+
 struct FightState {
   std::int32_t screen;  // the fight's phase: kPhaseFight, kPhaseOver, kPhaseLeft
   std::int32_t mode;    // kModeVsComputer, kModeTwoPlayers, kModeDemo
@@ -46,6 +66,7 @@ struct FightState {
   StageState stage;
   FightRandom random;
   ShownState shown;
+  MatchState match;  // after the words a single fight's replays hash and keep
 
   friend bool operator==(const FightState&, const FightState&) = default;
 };
@@ -71,7 +92,11 @@ static_assert(std::is_trivially_copyable_v<FightState>);
 static_assert(std::has_unique_object_representations_v<FightState>,
               "FightState must be 32-bit words without padding: the hash reads them in order");
 
-// A stable 64-bit hash of the state's logical words in declaration order.
+// A stable 64-bit hash of the state's logical words in declaration order,
+// then the match's words, unless the match is a single fight between classic
+// computers (whose hashes stay those of a fight without a match around it:
+// there the match holds only the outcome, which the knock-out tick's state
+// decides).
 std::uint64_t HashFightState(const FightState& state);
 
 // Whether a state from outside the program (a file, the network) lies within

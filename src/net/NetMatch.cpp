@@ -339,7 +339,8 @@ void NetMatch::HandleControl(const Message& message, std::int64_t nowMs) {
       return unexpected();
     }
     m_lastHeard = nowMs;
-    BeginFight(FightStart{m_seed, m_scene, {start->fighter1, start->fighter2}});
+    BeginFight(FightStart{m_seed, m_scene, {start->fighter1, start->fighter2}, start->rules,
+                          {start->level1, start->level2}});
     return;
   }
   if (const auto* bye = std::get_if<Bye>(&message)) {
@@ -370,9 +371,14 @@ void NetMatch::SetLocalPick(int fighter) {
 
 void NetMatch::MaybeStart() {
   if (!m_config.host || m_phase != MatchPhase::Picking || !m_localPick || !m_remotePick) return;
-  Send(Start{static_cast<std::uint8_t>(*m_localPick), static_cast<std::uint8_t>(*m_remotePick)});
+  const int rules = std::clamp(m_config.rules, 0, kRulesCount - 1);
+  const std::array<int, 2> level{std::clamp(m_config.level[0], 0, kMaxLevel),
+                                 std::clamp(m_config.level[1], 0, kMaxLevel)};
+  Send(Start{static_cast<std::uint8_t>(*m_localPick), static_cast<std::uint8_t>(*m_remotePick),
+             static_cast<std::uint8_t>(rules), static_cast<std::uint8_t>(level[0]),
+             static_cast<std::uint8_t>(level[1])});
   m_transport->Flush();
-  BeginFight(FightStart{m_seed, m_scene, {*m_localPick, *m_remotePick}});
+  BeginFight(FightStart{m_seed, m_scene, {*m_localPick, *m_remotePick}, rules, level});
 }
 
 void NetMatch::BeginFight(const FightStart& fight) {

@@ -25,6 +25,8 @@ struct MatchConfig {
   int inputDelay = RollbackSession::kDefaultInputDelay;
   std::uint64_t seed = 0;        // host only: the fight's random seed
   int scene = 0;                 // host only: 0..2
+  int rules = 0;                 // host only: the match rules (0 single, 1 best of three)
+  std::array<int, 2> level{};    // host only: each side's computer level (0..4)
   int waitingAfterMs = 3000;     // silence before Waiting()
   int giveUpAfterMs = 10000;     // silence before the match ends
   int pingEveryMs = 200;         // keep-alive outside the fight
@@ -39,6 +41,8 @@ struct FightStart {
   std::uint64_t seed = 0;
   int scene = 0;
   std::array<int, 2> fighters{};  // player 1's, player 2's: 0..1
+  int rules = 0;                  // the host's match rules: 0 single, 1 best of three
+  std::array<int, 2> level{};     // the host's computer levels: 0..4
 };
 
 enum class MatchPhase { Connecting, Picking, Running, Ended };

@@ -102,6 +102,9 @@ void Body(Writer& w, const Pick& m) { w.U8(m.fighter); }
 void Body(Writer& w, const Start& m) {
   w.U8(m.fighter1);
   w.U8(m.fighter2);
+  w.U8(m.rules);
+  w.U8(m.level1);
+  w.U8(m.level2);
 }
 void Body(Writer& w, const Inputs& m) {
   w.U32(m.tick);
@@ -160,7 +163,11 @@ std::optional<Message> ReadBody(MsgType type, Reader& r) {
       Start m;
       m.fighter1 = r.U8();
       m.fighter2 = r.U8();
+      m.rules = r.U8();
+      m.level1 = r.U8();
+      m.level2 = r.U8();
       if (m.fighter1 >= kFighterCount || m.fighter2 >= kFighterCount) r.OutOfRange();
+      if (m.rules >= kRulesCount || m.level1 > kMaxLevel || m.level2 > kMaxLevel) r.OutOfRange();
       return m;
     }
     case MsgType::Inputs: {

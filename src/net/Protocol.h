@@ -23,7 +23,8 @@
 
 namespace net {
 
-constexpr std::uint16_t kProtocolVersion = 1;
+// 2: the start carries the host's match rules and computer levels.
+constexpr std::uint16_t kProtocolVersion = 2;
 constexpr std::size_t kMaxPacketBytes = 512;
 constexpr std::size_t kHeaderBytes = 7;
 constexpr std::size_t kMaxVersionChars = 32;
@@ -35,13 +36,15 @@ constexpr int kMaxHashesPerPacket = 32;
 constexpr std::uint32_t kMaxTick = 1u << 28;
 constexpr int kSceneCount = 3;
 constexpr int kFighterCount = 2;
+constexpr int kRulesCount = 2;     // single fight, best of three
+constexpr int kMaxLevel = 4;       // computer levels 0 (classic) .. 4
 
 enum class MsgType : std::uint8_t {
   Hello = 1,    // joiner -> host: who I am
   Welcome = 2,  // host -> joiner: accepted; the fight's seed and scene
   Refuse = 3,   // host -> joiner: not accepted, and why
   Pick = 4,     // both ways: the fighter the sender plays
-  Start = 5,    // host -> joiner: both picked; tick 0 starts now
+  Start = 5,    // host -> joiner: both picked, and the match rules; tick 0 starts now
   Inputs = 6,   // both ways, unreliable: the sender's inputs not yet acknowledged
   Hashes = 7,   // both ways: state hashes of ticks the sender has confirmed
   Bye = 8,      // both ways: the match ends
@@ -76,6 +79,9 @@ struct Pick {
 struct Start {
   std::uint8_t fighter1 = 0;
   std::uint8_t fighter2 = 0;
+  std::uint8_t rules = 0;    // 0..kRulesCount-1
+  std::uint8_t level1 = 0;   // 0..kMaxLevel
+  std::uint8_t level2 = 0;
   friend bool operator==(const Start&, const Start&) = default;
 };
 struct Inputs {

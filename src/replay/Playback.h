@@ -32,6 +32,7 @@ inline bool EndMatches(const Replay& replay, const FightOutcome& end) {
   const EndReason reason = end.end == FightEnd::Knockout ? EndReason::Knockout
                            : end.end == FightEnd::Escape ? EndReason::Escape
                            : end.end == FightEnd::Restart ? EndReason::Restart
+                           : end.end == FightEnd::TimeUp  ? EndReason::TimeUp
                                                           : EndReason::Unfinished;
   return end.tick == replay.endTick && reason == replay.endReason && end.hash == replay.endHash;
 }

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "graphics/AssetCatalogue.h"
+#include "match/Fight.h"
 #include "match/PlayerActions.h"
 #include "settings/Settings.h"
 
@@ -90,7 +91,9 @@ bool ValidMode(int mode) { return mode == 1 || mode == 2 || mode == 11; }
 // Parses the lines between the version line and the crc line.
 class Reader {
  public:
-  explicit Reader(Replay* out) : m_out(out) {}
+  // Format 1 has no rules and levels lines: its fights are single fights
+  // between classic computers, the set-up's defaults.
+  Reader(Replay* out, int version) : m_out(out), m_version(version) {}
 
   bool Line(std::string_view line, int number) {
     m_number = number;
@@ -113,8 +116,25 @@ class Reader {
       if (!Header(3) || !Count(2) || !Number(m_words[1], &m_out->scene) || m_out->scene < 0 || m_out->scene > 2) return Fail("bad scene");
       return true;
     }
+    if (key == "rules" && m_version >= 2) {
+      if (!Header(4) || !Count(2)) return Fail("bad rules");
+      if (m_words[1] == "single") m_setup.rules = MatchRules::Single;
+      else if (m_words[1] == "best-of-three") m_setup.rules = MatchRules::BestOfThree;
+      else return Fail("bad rules");
+      return true;
+    }
+    if (key == "levels" && m_version >= 2) {
+      if (!Header(5) || !Count(3)) return Fail("bad levels");
+      for (int i = 0; i < 2; ++i) {
+        if (!Number(m_words[1 + i], &m_setup.level[i]) || m_setup.level[i] < kLevelClassic ||
+            m_setup.level[i] > kLevelHardest) {
+          return Fail("bad levels");
+        }
+      }
+      return true;
+    }
     if (key == "start") return Start();
-    if (m_header != 5) return Fail("the header is incomplete");
+    if (m_header != StartIndex() + 1) return Fail("the header is incomplete");
     if (key == "e") return EventLine();
     if (key == "h") return HashLine();
     if (key == "end") return EndLine();
@@ -150,8 +170,11 @@ class Reader {
     return true;
   }
 
+  // The start line's place among the header lines.
+  int StartIndex() const { return m_version >= 2 ? 6 : 4; }
+
   bool Start() {
-    if (!Header(4) || m_words.size() != kStartWords + 1) return Fail("bad start state");
+    if (!Header(StartIndex()) || m_words.size() != kStartWords + 1) return Fail("bad start state");
     std::int32_t words[kStartWords];
     for (std::size_t i = 0; i < kStartWords; ++i) {
       if (!Number(m_words[i + 1], &words[i])) return Fail("bad start state");
@@ -161,6 +184,7 @@ class Reader {
     // Nothing is shown before the first tick but the fight as it starts.
     m_out->start.shown = ShownState{m_out->start.stage.scrollX, m_out->start.fighter1.hp,
                                     m_out->start.fighter2.hp, m_out->start.screen == kPhaseOver ? 1 : 0};
+    m_out->start.match = MatchAtStart(m_setup);
     std::string why;
     if (!CheckFightState(m_out->start, &why)) {
       m_error = "start state: " + why;
@@ -226,6 +250,7 @@ class Reader {
     else if (how == "esc") m_out->endReason = EndReason::Escape;
     else if (how == "restart") m_out->endReason = EndReason::Restart;
     else if (how == "unfinished") m_out->endReason = EndReason::Unfinished;
+    else if (how == "time" && m_setup.rules == MatchRules::BestOfThree) m_out->endReason = EndReason::TimeUp;
     else return Fail("bad end record");
     // Esc and the start command end a fight between ticks, as the last event.
     if (m_out->endReason == EndReason::Escape || m_out->endReason == EndReason::Restart) {
@@ -248,6 +273,8 @@ class Reader {
   }
 
   Replay* m_out;
+  int m_version;
+  FightSetup m_setup;  // the rules and levels read
   std::vector<std::string_view> m_words;
   std::string m_error;
   int m_number = 0;
@@ -329,6 +356,7 @@ const char* EndName(EndReason reason) {
     case EndReason::Escape: return "esc";
     case EndReason::Restart: return "restart";
     case EndReason::Unfinished: return "unfinished";
+    case EndReason::TimeUp: return "time";
   }
   return "unfinished";
 }
@@ -341,6 +369,8 @@ std::string Format(const Replay& r) {
   out << "fighters " << assets::kFighterNames[r.fighter1 == 1 ? 1 : 0] << ' '
       << assets::kFighterNames[r.fighter2 == 1 ? 1 : 0] << '\n';
   out << "scene " << r.scene << '\n';
+  out << "rules " << (r.start.match.rules == 1 ? "best-of-three" : "single") << '\n';
+  out << "levels " << r.start.match.level1 << ' ' << r.start.match.level2 << '\n';
   std::int32_t words[kStartWords];
   std::memcpy(words, &r.start, sizeof words);
   out << "start";
@@ -432,7 +462,7 @@ bool Parse(std::string_view text, Replay* replay, std::string* error, Problem* p
     *problem = Problem::Damaged;
     return false;
   }
-  Reader reader(replay);
+  Reader reader(replay, version);
   std::size_t at = firstEnd + 1;
   int number = 1;
   while (at < body.size()) {

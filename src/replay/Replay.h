@@ -4,13 +4,17 @@
 //
 // The file is UTF-8 text, one record a line:
 //
-//   vantrok-replay 1                 format version
+//   vantrok-replay 2                 format version
 //   seed 1804289383                  the fight's random seed
 //   mode 11                          1 one player, 2 two players, 11 demo
 //   fighters Velmora Zantho          player 1's pick, player 2's
 //   scene 2                          the stage's scene at the start (0..2)
-//   start 4 11 0 1 0 ...             the whole FightState at the start, its
-//                                    32-bit words in order, signed decimal
+//   rules best-of-three              single or best-of-three
+//   levels 0 3                       each side's computer level (0 classic, 1..4)
+//   start 4 11 0 1 0 ...             the FightState at the start, its 32-bit
+//                                    words in order up to `shown`, signed
+//                                    decimal (the match's words follow from
+//                                    the rules and levels)
 //   e <tick> down <player> <action>  a player action pressed (PlayerAction 0..9)
 //   e <tick> up <player> <action>    released
 //   e <tick> esc                     Esc ended the fight
@@ -18,12 +22,15 @@
 //   e <tick> restart                 the start command left the fight
 //   e <tick> paint                   a paint the window system asked for
 //   h <tick> <hash>                  FightHash() after tick <tick> (every 60th)
-//   end <tick> <how> <hash>          how it ended (ko, esc, restart, unfinished)
+//   end <tick> <how> <hash>          how it ended (ko, esc, restart, unfinished,
+//                                    or time: the best of three's last timer)
 //                                    after <tick> ticks, and the hash then
 //   crc <crc32>                      CRC-32 of every byte before this line
 //
 // An event's tick is the number of fight ticks run before it; hashes are
-// 16 hex digits, the CRC 8. Anything else is a damaged file.
+// 16 hex digits, the CRC 8. Anything else is a damaged file. Format 1 had
+// no rules and levels lines: its fights are single fights between classic
+// computers, and still play.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +44,7 @@
 
 namespace replay {
 
-constexpr int kFormatVersion = 1;
+constexpr int kFormatVersion = 2;
 constexpr int kHashEvery = 60;
 // Limits of what is read: larger files or longer fights are refused.
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
@@ -47,7 +54,7 @@ constexpr int kKeepFiles = 50;
 constexpr const char* kFileExtension = ".vtreplay";
 
 enum class EventKind { ActionDown, ActionUp, Escape, Scene, Restart, Paint };
-enum class EndReason { Knockout, Escape, Restart, Unfinished };
+enum class EndReason { Knockout, Escape, Restart, Unfinished, TimeUp };
 
 struct Event {
   int tick = 0;
@@ -69,6 +76,8 @@ struct Replay {
   int fighter1 = 0;  // fighter indices
   int fighter2 = 0;
   int scene = 0;
+  // The whole start state, the match's rules and levels too (the "rules"
+  // and "levels" lines are written from it and read into it).
   FightState start{};
   std::vector<Event> events;
   std::vector<HashMark> hashes;

@@ -13,6 +13,7 @@
 #include "shell/GameCanvas.h"
 #include "view/ReplayDesk.h"
 #include "shell/KeySettingsDlg.h"
+#include "shell/MatchMenu.h"
 #include "shell/PadPoller.h"
 #include "shell/ShellText.h"
 #include "shell/NetMatchDlg.h"
@@ -47,6 +48,7 @@ CMainFrame::CMainFrame()
   m_view->OnInitialUpdate();
   m_view->SetReplayRecording(true);
   m_view->Replays().reportOutcome = true;
+  WatchLookingAway(this);  // the match rules, the pause when looking away (shell/MatchMenu.cpp)
   m_canvas->SetFocus();
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnWindowKey, this);
@@ -72,6 +74,7 @@ void CMainFrame::BuildMenu() {
   BuildViewMenu(bar);
   auto* options = new wxMenu;
   options->Append(WxCommandId(ID_KEY_SETTINGS), TrText(i18n::Tr("按键设置...")));
+  BuildMatchMenu(this, options);  // 比赛规则 (shell/MatchMenu.cpp)
   bar->Append(options, TrText(i18n::Tr("选项(&O)")));
   BuildReplayMenus(bar);
   // The network match, last in the Options menu.

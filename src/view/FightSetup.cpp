@@ -20,6 +20,7 @@ void CVantrokView::BeginFight(std::uint32_t seed) {
   for (int player = 1; player <= 2; ++player) {
     if (Fight::ComputerPlays(player, setup.mode)) setup.level[player - 1] = m_computerLevel;
   }
+  setup.rules = m_matchRules;
   BeginFight(setup);
 }
 

@@ -87,6 +87,8 @@ void CVantrokView::DrawHud() {
   m_memDC.Rectangle(596 - shown.hp2, 72, 596, 92);
   m_memDC.SelectObject(previousBrush);
   red.DeleteObject();
+
+  DrawMatchHud();
 }
 
 void CVantrokView::DrawGameOver() {
@@ -105,4 +107,6 @@ void CVantrokView::DrawGameOver() {
   m_memDC.TextOut(110, 312, i18n::Tr("按任意键继续..."));
   m_memDC.SelectObject(previousFont);
   promptFont.DeleteObject();
+
+  DrawWinner();
 }

@@ -79,7 +79,8 @@ void NetFightGame::Step(net::InputBits player1, net::InputBits player2) {
   const Fight& f = *m_fight;
   m_after[m_held.ticks % kScreenHistory] = {f.Phase(),          f.Role(1).GetX(), f.Role(2).GetX(),
                                              f.Role(1).GetHp(),  f.Role(2).GetHp(), f.Hash(),
-                                             bool(outcome),      outcome.tick,     outcome.hash};
+                                             bool(outcome),      outcome.end,      outcome.tick,
+                                             outcome.hash};
   ++m_held.ticks;
 }
 
@@ -117,6 +118,8 @@ NetPlay::NetPlay(CVantrokView* view, const NetPlayRequest& request, std::string 
             const auto seed = static_cast<std::uint32_t>(view->m_random.Next());
             c.seed = seed;
             c.scene = FightRandom(seed).Next() % 3;
+            // The host's rules for the match, sent with the start.
+            c.rules = static_cast<int>(view->m_matchRules);
             return c;
           }(),
           nullptr, &m_game, [this](const net::FightStart& f) { OnFightStart(f); },
@@ -151,6 +154,9 @@ void NetPlay::OnFightStart(const net::FightStart& fight) {
   setup.fighter1 = fight.fighters[0];
   setup.fighter2 = fight.fighters[1];
   setup.scene = fight.scene;
+  // The host's match rules hold on both sides.
+  setup.rules = static_cast<MatchRules>(fight.rules);
+  setup.level = fight.level;
   m_view->BeginFight(setup);
   // Ticks here run on guesses and run again: the replay is written from the
   // confirmed ticks instead.
@@ -306,7 +312,7 @@ std::optional<replay::Replay> NetPlay::AsReplay() const {
     const NetFightGame::After& after = m_recordAfter[t];
     if (after.over) {
       r.endTick = after.overTick;
-      r.endReason = replay::EndReason::Knockout;
+      r.endReason = after.overHow == FightEnd::TimeUp ? replay::EndReason::TimeUp : replay::EndReason::Knockout;
       r.endHash = after.overHash;
       return r;
     }

@@ -63,6 +63,7 @@ class NetFightGame : public net::IRollbackGame {
     std::uint64_t fightHash = 0;  // the fight's Hash()
     // Whether the fight ended in this tick, and the view's record of it.
     bool over = false;
+    FightEnd overHow = FightEnd::None;
     int overTick = 0;
     std::uint64_t overHash = 0;
   };

@@ -78,6 +78,7 @@ replay::EndReason ReasonOf(FightEnd end) {
     case FightEnd::Knockout: return replay::EndReason::Knockout;
     case FightEnd::Escape: return replay::EndReason::Escape;
     case FightEnd::Restart: return replay::EndReason::Restart;
+    case FightEnd::TimeUp: return replay::EndReason::TimeUp;
     case FightEnd::None: break;
   }
   return replay::EndReason::Unfinished;
@@ -87,7 +88,9 @@ replay::EndReason ReasonOf(FightEnd end) {
 
 void CVantrokView::FightOver(const FightOutcome& outcome) {
   // A knock-out or Esc leaves the fight on screen under the game-over overlay.
-  if ((outcome.end == FightEnd::Knockout || outcome.end == FightEnd::Escape) && m_gameState == kStateFight) {
+  if ((outcome.end == FightEnd::Knockout || outcome.end == FightEnd::Escape ||
+       outcome.end == FightEnd::TimeUp) &&
+      m_gameState == kStateFight) {
     m_gameState = kStateGameOver;
   }
   ReplayDesk& d = *m_replays;

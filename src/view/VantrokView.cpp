@@ -177,7 +177,7 @@ void CVantrokView::FightTick(bool draw) {
   }
   NoteFightTick();
   // Outside the lock: the box opens in here, with ticks nested in it.
-  if (outcome.end == FightEnd::Knockout && !m_quietFightEnd) {
+  if ((outcome.end == FightEnd::Knockout || outcome.end == FightEnd::TimeUp) && !m_quietFightEnd) {
     m_gameOverBoxOpen = true;
     m_window->MessageBox(i18n::Tr("Game Over!!!"));
     m_gameOverBoxOpen = false;

@@ -156,7 +156,7 @@ class CVantrokView : public IWindowEvents {
   static bool IsPauseKey(UINT vk) { return vk == 'P' || vk == VK_PAUSE; }
   void TogglePause();
   bool IsPaused() const { return m_paused && m_gameState == kStateFight; }
-  void OnPause() { TogglePause(); }
+  void OnPause();  // the menu's item (view/Match.cpp)
   void OnUpdatePause(CCmdUI* ui);
   // A fight is on screen (its game-over screen too): Esc belongs to it, and
   // does not leave full screen.
@@ -183,6 +183,24 @@ class CVantrokView : public IWindowEvents {
   int HighlightedEntry() const;
 
   IGameWindow* GetWindow() const { return m_window; }
+
+  // --- The match: rules, who won, looking away (view/Match.cpp) ---
+  // The rules every local fight and a hosted network match take (Options >
+  // 比赛规则), kept in settings.ini; a change holds from the next fight on.
+  MatchRules m_matchRules = MatchRules::Single;
+  void LoadMatchRules();
+  void SetMatchRules(MatchRules rules);
+  // The best of three's timer, round marks and announcements, over the HUD.
+  void DrawMatchHud();
+  // Who won, over the game-over overlay.
+  void DrawWinner();
+  // The player looked away (the window lost the focus, a menu opened): a
+  // local fight pauses, and stays paused until the pause key. A network
+  // match and a playback go on. `menu`: a menu of the menu bar opened (its
+  // pause item then leaves the fight paused).
+  void PauseWhileAway(bool menu);
+  bool m_pausedByMenu = false;
+  // --- end of the match ---
 
   // The game's state. Plain members: the game's parts all work on them.
   CDC m_memDC;  // back buffer, 750 x 450

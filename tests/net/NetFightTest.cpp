@@ -4,6 +4,7 @@
 // network goes silent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -122,7 +123,11 @@ bool PlaysBackToItsEnd(const replay::Replay& recorded) {
 
 class NetFight {
  public:
-  explicit NetFight(LinkConditions link) : net(77, link), host(1, kSet2, 5), join(2, kSet1, 6) {
+  // The host plays under `rules`; the joiner's own choice is the single fight.
+  explicit NetFight(LinkConditions link, MatchRules rules = MatchRules::Single)
+      : net(77, link), host(1, kSet2, 5), join(2, kSet1, 6) {
+    host.View().m_matchRules = rules;
+    join.View().m_matchRules = MatchRules::Single;
     host.game.Start();
     join.game.Start();
     for (Side* side : {&host, &join}) {
@@ -275,6 +280,40 @@ TEST(NetFight, BothProgramsFightTheSameFightToTheSameEnd) {
   EXPECT_EQ(fight.join.View().m_gameState, CVantrokView::kStateGameOver);
   EXPECT_EQ(boxes(fight.host), 1u);
   EXPECT_EQ(boxes(fight.join), 1u);
+}
+
+TEST(NetFight, ABestOfThreeUnderTheHostsRulesStaysInStepThroughItsRounds) {
+  LinkConditions link;
+  link.delayMs = 40;
+  link.jitterMs = 10;
+  link.loss = 0.03;
+  NetFight fight(link, MatchRules::BestOfThree);
+  ASSERT_TRUE(fight.RunUntil([&] { return fight.Fighting(); }, 5000));
+  EXPECT_EQ(fight.join.View().m_fight.Rules(), MatchRules::BestOfThree) << "the host's rules hold";
+  int lastRound = 0;
+  auto boxes = [](Side& s) { return s.game.window.MessageBoxes().size(); };
+  ASSERT_TRUE(fight.RunUntil(
+      [&] {
+        lastRound = std::max(lastRound, fight.join.View().m_fight.Match().round);
+        return boxes(fight.host) > 0 && boxes(fight.join) > 0;
+      },
+      3LL * (kRoundTicks + kRoundBreakTicks + kRoundIntroTicks + 100) * kTickMs))
+      << "no end";
+  EXPECT_GE(lastRound, 2);
+  const int winner = fight.host.View().m_fight.Winner();
+  EXPECT_NE(winner, -1);
+  EXPECT_EQ(fight.join.View().m_fight.Winner(), winner);
+  EXPECT_EQ(fight.join.View().m_fight.Match(), fight.host.View().m_fight.Match());
+  const std::size_t n = std::min(fight.host.hashes.size(), fight.join.hashes.size());
+  ASSERT_GT(n, static_cast<std::size_t>(kRoundBreakTicks + kRoundIntroTicks));
+  for (std::size_t t = 0; t < n; ++t) ASSERT_EQ(fight.host.hashes[t], fight.join.hashes[t]) << "tick " << t;
+  // Both kept the match as a best of three that plays back to its end.
+  for (Side* side : {&fight.host, &fight.join}) {
+    ASSERT_EQ(side->replays.size(), 1u);
+    EXPECT_EQ(side->replays[0].start.match.rules, 1);
+    EXPECT_TRUE(PlaysBackToItsEnd(side->replays[0]));
+  }
+  EXPECT_EQ(fight.host.replays[0], fight.join.replays[0]);
 }
 
 TEST(NetFight, APaintMovesNothingAndEscLeavesTheMatchOnBothSides) {

@@ -19,6 +19,7 @@ std::vector<Packet> OneOfEach() {
       {3, Refuse{RefuseReason::VersionMismatch, 7, "Vantrok V9.9"}},
       {4, Pick{1}},
       {5, Start{1, 0}},
+      {5, Start{0, 1, 1, 4, 2}},  // the best of three, computer levels
       {6, Inputs{1234, -3, 1230, 1228, {0x3ff, 0, 0x155, 1}}},
       {7, Inputs{0, 0, 0, 0, {}}},
       {8, Hashes{99, {1, 0xffffffffffffffffull, 42}}},
@@ -86,6 +87,8 @@ TEST(NetProtocol, RefusesForeignOversizedAndOutOfRangePackets) {
       {"scene 3", Bytes({1, Welcome{1, "v", 5, 3}}), DropReason::OutOfRange},
       {"fighter 2", Bytes({1, Pick{2}}), DropReason::OutOfRange},
       {"start fighter 2", Bytes({1, Start{0, 2}}), DropReason::OutOfRange},
+      {"start rules 2", Bytes({1, Start{0, 1, 2}}), DropReason::OutOfRange},
+      {"start level 5", Bytes({1, Start{0, 1, 1, 0, 5}}), DropReason::OutOfRange},
       {"eleventh action bit", Bytes({1, Inputs{0, 0, 0, 0, {0x400}}}), DropReason::OutOfRange},
       {"65 inputs", inputsWithCount(65), DropReason::OutOfRange},
       {"255 inputs", inputsWithCount(255), DropReason::OutOfRange},

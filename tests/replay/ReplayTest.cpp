@@ -140,7 +140,8 @@ TEST(Replay, TheFileTextReadsBackAndShowsItsRecords) {
   ASSERT_EQ(r.hashes.size(), 2u);  // ticks 60 and 120
   EXPECT_EQ(r.hashes[1].tick, 120);
   const std::string text = replay::Format(r);
-  EXPECT_EQ(text.rfind("vantrok-replay 1\nseed ", 0), 0u);
+  EXPECT_EQ(text.rfind("vantrok-replay 2\nseed ", 0), 0u);
+  EXPECT_NE(text.find("\nrules single\nlevels 0 0\nstart "), std::string::npos);
   EXPECT_NE(text.find("\nfighters Velmora Zantho\n"), std::string::npos);
   EXPECT_NE(text.find("\ne 0 down 1 3\n"), std::string::npos);  // MoveRight before the first tick
   EXPECT_NE(text.find("\ne 130 esc\nend 130 esc "), std::string::npos);
@@ -170,7 +171,7 @@ TEST(Replay, DamagedCutShortAndNewerFilesAreRefusedWithAReason) {
   }
   // A newer version says so, whatever follows.
   std::string newer = text;
-  newer.replace(0, 16, "vantrok-replay 2");
+  newer.replace(0, 16, "vantrok-replay 3");
   EXPECT_FALSE(replay::Parse(newer, &out, &error, &problem));
   EXPECT_EQ(problem, replay::Problem::NewerVersion);
   EXPECT_NE(error.find("newer version"), std::string::npos) << error;
@@ -192,14 +193,14 @@ TEST(Replay, FilesWithAGoodChecksumButImpossibleContentAreRefused) {
     const char* reason;  // the first fault met, as reported
   };
   const Case cases[] = {
-      {"health", [](replay::Replay& r) { r.start.fighter1.hp = 500; }, "line 6: start state: "},
-      {"strip index", [](replay::Replay& r) { r.start.fighter2.curStripIndex = 24; }, "line 6: start state: "},
-      {"action", [](replay::Replay& r) { r.start.fighter1.action = -7; }, "line 6: start state: "},
-      {"random taps", [](replay::Replay& r) { std::memset(static_cast<void*>(&r.start.random), 0x7f, sizeof r.start.random); }, "line 6: start state: "},
+      {"health", [](replay::Replay& r) { r.start.fighter1.hp = 500; }, "line 8: start state: "},
+      {"strip index", [](replay::Replay& r) { r.start.fighter2.curStripIndex = 24; }, "line 8: start state: "},
+      {"action", [](replay::Replay& r) { r.start.fighter1.action = -7; }, "line 8: start state: "},
+      {"random taps", [](replay::Replay& r) { std::memset(static_cast<void*>(&r.start.random), 0x7f, sizeof r.start.random); }, "line 8: start state: "},
       {"scene", [](replay::Replay& r) { r.scene = r.start.stage.scene = 3; }, "line 5: bad scene"},
       {"mode", [](replay::Replay& r) { r.mode = r.start.mode = 5; }, "line 3: bad mode"},
-      {"header against state", [](replay::Replay& r) { r.fighter1 = 1 - r.fighter1; }, "line 6: the start state does not match the header"},
-      {"start screen", [](replay::Replay& r) { r.start.screen = CVantrokView::kStateModeMenu; }, "line 6: "},
+      {"header against state", [](replay::Replay& r) { r.fighter1 = 1 - r.fighter1; }, "line 8: the start state does not match the header"},
+      {"start screen", [](replay::Replay& r) { r.start.screen = CVantrokView::kStateModeMenu; }, "line 8: "},
       {"player", [](replay::Replay& r) { r.events[0].a = 3; }, "bad action event"},
       {"action number", [](replay::Replay& r) { r.events[0].b = 10; }, "bad action event"},
       {"tick order", [](replay::Replay& r) { r.events[1].tick = r.events[0].tick - 1; }, "bad event tick"},

@@ -1,0 +1,57 @@
+#include "shell/MatchMenu.h"
+
+#include <wx/menu.h>
+
+#include "i18n/Tr.h"
+#include "platform/CmdUI.h"
+#include "shell/GameCanvas.h"
+#include "shell/MainFrm.h"
+#include "shell/ShellText.h"
+#include "view/VantrokView.h"
+
+void BuildMatchMenu(CMainFrame* frame, wxMenu* options) {
+  auto* rules = new wxMenu;
+  rules->AppendRadioItem(WxCommandId(ID_MATCH_SINGLE), TrText(i18n::Tr("单局")));
+  rules->AppendRadioItem(WxCommandId(ID_MATCH_BEST_OF_THREE), TrText(i18n::Tr("三局两胜")));
+  options->AppendSubMenu(rules, TrText(i18n::Tr("比赛规则")));
+  const auto choose = [frame](MatchRules chosen) {
+    return [frame, chosen](wxCommandEvent&) {
+      if (CVantrokView* view = frame->GetView()) view->SetMatchRules(chosen);
+      if (frame->GetCanvas()) frame->GetCanvas()->SetFocus();
+    };
+  };
+  frame->Bind(wxEVT_MENU, choose(MatchRules::Single), WxCommandId(ID_MATCH_SINGLE));
+  frame->Bind(wxEVT_MENU, choose(MatchRules::BestOfThree), WxCommandId(ID_MATCH_BEST_OF_THREE));
+  const auto show = [frame](MatchRules item) {
+    return [frame, item](wxUpdateUIEvent& event) {
+      if (CVantrokView* view = frame->GetView()) event.Check(view->m_matchRules == item);
+    };
+  };
+  frame->Bind(wxEVT_UPDATE_UI, show(MatchRules::Single), WxCommandId(ID_MATCH_SINGLE));
+  frame->Bind(wxEVT_UPDATE_UI, show(MatchRules::BestOfThree), WxCommandId(ID_MATCH_BEST_OF_THREE));
+}
+
+void WatchLookingAway(CMainFrame* frame) {
+  if (CVantrokView* view = frame->GetView()) view->LoadMatchRules();
+  // Another window came to the front.
+  frame->Bind(wxEVT_ACTIVATE, [frame](wxActivateEvent& event) {
+    event.Skip();
+    if (CVantrokView* view = frame->GetView(); view && !event.GetActive()) view->PauseWhileAway(false);
+  });
+  // The play area lost the keyboard (a dialog, another window).
+  if (GameCanvas* canvas = frame->GetCanvas()) {
+    canvas->Bind(wxEVT_KILL_FOCUS, [frame](wxFocusEvent& event) {
+      event.Skip();
+      if (CVantrokView* view = frame->GetView()) view->PauseWhileAway(false);
+    });
+  }
+  // A menu of the menu bar opened (a submenu of it pauses, but does not
+  // count as the menu that paused the fight).
+  frame->Bind(wxEVT_MENU_OPEN, [frame](wxMenuEvent& event) {
+    event.Skip();
+    CVantrokView* view = frame->GetView();
+    if (!view) return;
+    const wxMenu* menu = event.GetMenu();
+    view->PauseWhileAway(menu == nullptr || menu->GetParent() == nullptr);
+  });
+}
