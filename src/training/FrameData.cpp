@@ -1,6 +1,5 @@
 #include "training/FrameData.h"
 
-#include "fighters/MyBone.h"
 #include "graphics/AssetCatalogue.h"
 #include "match/Fight.h"
 
@@ -16,19 +15,24 @@ constexpr int kMaxGap = CMyRole::kRightLimit - CMyRole::kLeftLimit;
 
 int Kind(const CMyRole& role) { return assets::KindOf(role.GetActionIndex()); }
 bool Standing(const CMyRole& role) { return Kind(role) == assets::kKindStand; }
-// A guarding fighter lets go of its guard and acts in one tick.
-bool CanAct(const CMyRole& role) { return Standing(role) || Kind(role) == assets::kKindGuard; }
 
-// Whether the frame the combat rule reads after a tick (the fighter's action
-// and frame index then) has an attack box.
-bool CanStrike(const CMyRole& role, int pick) {
-  const int action = role.GetActionIndex();
-  if (action < 0 || action >= assets::kActionCount) return false;
-  const CMyBone& bone = Fight::Bones();
-  const CString name = assets::kActionNames[action];
-  const BoxSet boxes = pick == 0 ? bone.GetAttackBoxes1(name, role.GetFrameIndex(), 0, 0)
-                                 : bone.GetAttackBoxes2(name, role.GetFrameIndex(), 0, 0);
-  return boxes.count > 0;
+// Whether the attacker's frame, as the fight stands after a tick, strikes a
+// dummy standing anywhere in front of it (its body clear of the attacker's):
+// the combat rule run on the fight with the dummy put at each place in turn.
+bool CanStrike(const Fight& fight) {
+  Fight probe = fight;
+  const FightState after = fight.Save();
+  const CMyRole& me = fight.Role(1);
+  const int nearest = me.GetX() + me.GetBodyWidth() + fight.Role(2).GetBodyWidth();
+  for (int x = nearest; x <= CMyRole::kRightLimit; ++x) {
+    probe.Restore(after);
+    CMyRole& dummy = probe.MutableRole(2);
+    dummy.SetX(x);
+    const int hp = dummy.GetHp();
+    probe.ResolveCombat();
+    if (probe.Role(2).GetHp() < hp) return true;
+  }
+  return false;
 }
 
 PlayerAction AttackAction(int attack) {
@@ -60,29 +64,23 @@ struct Trace {
   int firstActive = 0;  // 0: never
   int lastActive = 0;
   int end = 0;          // the attack's last tick
-  int blows = 0;
+  int blows = 0;        // landed while the attack lasted
   int damage = 0;
   int lastBlow = 0;
   bool down = false;
-  int defenderFree = 0;  // the tick the dummy can act again (after the last blow)
 };
 
-// Presses the attack on tick 1 and steps until the attack is over and, if
-// it landed, the dummy can act again. With `untilEnd` alone, stops at the
-// attack's end.
-Trace Run(Fight fight, int attack, bool untilEnd) {
+// Presses the attack on tick 1 and steps until the attack is over; with
+// `measureActive`, finds the ticks it can strike on.
+Trace Run(Fight fight, int attack, bool measureActive = false) {
   Trace t;
   FightInput press;
   press.Press(1, AttackAction(attack));
   const FightInput none;
-  const int pick = fight.Pick(1);
-  for (int tick = 1; tick <= kMaxTicks; ++tick) {
+  for (int tick = 1; tick <= kMaxTicks && t.end == 0; ++tick) {
     const int hpBefore = fight.Role(2).GetHp();
-    // The first tick after the last blow so far that the dummy can act on.
-    if (t.blows > 0 && t.defenderFree == 0 && CanAct(fight.Role(2))) t.defenderFree = tick;
-    if (t.end > 0 && t.defenderFree > 0) break;
     fight.Step(tick == 1 ? press : none);
-    if (t.end == 0 && CanStrike(fight.Role(1), pick)) {
+    if (measureActive && CanStrike(fight)) {
       if (t.firstActive == 0) t.firstActive = tick;
       t.lastActive = tick;
     }
@@ -90,15 +88,30 @@ Trace Run(Fight fight, int attack, bool untilEnd) {
       ++t.blows;
       t.damage += hpBefore - fight.Role(2).GetHp();
       t.lastBlow = tick;
-      t.defenderFree = 0;
     }
     if (Kind(fight.Role(2)) == assets::kKindDown) t.down = true;
-    if (t.end == 0 && Standing(fight.Role(1))) {
-      t.end = tick;
-      if (untilEnd || t.blows == 0) break;
-    }
+    if (Standing(fight.Role(1))) t.end = tick;
   }
   return t;
+}
+
+// The first tick after the attack's last blow on which the dummy takes a
+// press of its attack 1 (letting go of its guard first, when it guards): the
+// attack is pressed on tick 1 as in Run, and the dummy presses on every tick
+// after `lastBlow` until its attack starts and survives the tick.
+int DummyActs(Fight fight, int attack, int lastBlow, bool guard) {
+  FightInput press;
+  press.Press(1, AttackAction(attack));
+  for (int tick = 1; tick <= kMaxTicks; ++tick) {
+    FightInput input = tick == 1 ? press : FightInput{};
+    if (tick > lastBlow) {
+      if (guard) input.Release(2, PlayerAction::Guard);
+      input.Press(2, PlayerAction::Attack1);
+    }
+    fight.Step(input);
+    if (tick > lastBlow && Kind(fight.Role(2)) == assets::kKindAttack1) return tick;
+  }
+  return kMaxTicks + 1;
 }
 
 }  // namespace
@@ -108,27 +121,28 @@ AttackFrames MeasureAttack(int attacker, int defender, int attack) {
   f.attacker = attacker;
   f.defender = defender;
   f.attack = attack;
-  const Trace whiff = Run(Arrange(attacker, defender, -1, false), attack, /*untilEnd=*/true);
+  const Trace whiff = Run(Arrange(attacker, defender, -1, false), attack, /*measureActive=*/true);
   f.startup = whiff.firstActive > 0 ? whiff.firstActive - 1 : whiff.end;
   f.active = whiff.firstActive > 0 ? whiff.lastActive - whiff.firstActive + 1 : 0;
   f.recovery = whiff.end - (whiff.firstActive > 0 ? whiff.lastActive : whiff.end);
   // The attacker takes a new action on the tick after the attack's end.
-  const int attackerFree = whiff.end + 1;
+  const int attackerActs = whiff.end + 1;
   if (whiff.firstActive == 0) return f;
 
   for (int gap = 0; gap <= kMaxGap; ++gap) {
     const Fight arranged = Arrange(attacker, defender, gap, false);
     if (arranged.Role(2).GetX() >= CMyRole::kRightLimit) break;
-    if (Run(arranged, attack, /*untilEnd=*/true).blows == 0) continue;
-    const Trace hit = Run(arranged, attack, /*untilEnd=*/false);
+    const Trace hit = Run(arranged, attack);
+    if (hit.blows == 0) continue;
     f.connects = true;
     f.gap = gap;
     f.hits = hit.blows;
     f.damage = hit.damage;
     f.knocksDown = hit.down;
-    f.onHit = hit.defenderFree - attackerFree;
-    const Trace guarded = Run(Arrange(attacker, defender, gap, true), attack, /*untilEnd=*/false);
-    f.onGuard = guarded.blows > 0 ? guarded.defenderFree - attackerFree : 0;
+    f.onHit = DummyActs(arranged, attack, hit.lastBlow, false) - attackerActs;
+    const Fight guarding = Arrange(attacker, defender, gap, true);
+    const Trace guarded = Run(guarding, attack);
+    f.onGuard = guarded.blows > 0 ? DummyActs(guarding, attack, guarded.lastBlow, true) - attackerActs : 0;
     break;
   }
   return f;

@@ -5,8 +5,10 @@
 //
 // Ticks are the fight's (70 ms). Tick 1 is the tick whose input holds the
 // press.
-//   startup   ticks before the first tick the attack can strike (its frame
-//             has an attack box when the combat rule looks);
+//   startup   ticks before the first tick the attack can strike: after
+//             which the combat rule, run with a dummy standing anywhere in
+//             front of the attacker (its body clear of the attacker's),
+//             finds a blow;
 //   active    ticks from the first to the last such tick;
 //   recovery  ticks after that until the fighter takes a new action again.
 // startup + active + recovery is the whole attack. A fighter "takes a new
@@ -14,9 +16,10 @@
 //
 // Advantage, on hit and on guard: the tick the dummy can act again minus the
 // tick the attacker can. Positive: the attacker moves first. The dummy can
-// act again on the tick after the last blow landed (a blow that knocks it
-// down: once it stands). The dummy stands as close as its body allows to the
-// attacker's, moved back a pixel at a time until the attack lands.
+// act again on the first tick after the attack's last blow on which a press
+// of its own (letting go of its guard first) is taken and survives the tick.
+// The dummy stands as close as its body allows to the attacker's, moved
+// back a pixel at a time until the attack lands.
 #pragma once
 
 #include <array>
@@ -30,7 +33,8 @@ struct AttackFrames {
   int active = 0;
   int recovery = 0;
   // Whether the attack lands on a standing dummy at any distance; when not,
-  // the advantages mean nothing.
+  // the rest but startup, active and recovery mean nothing (and an attack
+  // that never can strike has no active ticks: its startup is the whole).
   bool connects = false;
   int gap = 0;       // free space between the bodies where it was measured
   int hits = 0;      // blows landed on the standing dummy

@@ -46,7 +46,7 @@ std::vector<int> StrikingTicks(int attacker, int defender, int attack) {
     bool strikes = false;
     const CMyRole& me = fight.Role(1);
     const int from = me.GetX() + me.GetBodyWidth() + fight.Role(2).GetBodyWidth();
-    for (int x = from; x <= CMyRole::kRightLimit && !strikes; x += 2) {
+    for (int x = from; x <= CMyRole::kRightLimit && !strikes; ++x) {
       fight.Restore(before);
       fight.MutableRole(2).SetX(x);
       const int hp = fight.Role(2).GetHp();
@@ -64,6 +64,7 @@ std::vector<int> StrikingTicks(int attacker, int defender, int attack) {
 struct Sides {
   int attackerActs = 0;  // the first tick a press of the attacker is taken
   int lastBlow = 0;
+  int blows = 0;
   int defenderActs = 0;  // the first tick after the last blow a press of the dummy is taken
 };
 
@@ -88,7 +89,12 @@ Sides PressUntilTaken(int attacker, int defender, int attack, int gap, bool guar
       const int hp = fight.Role(2).GetHp();
       const int before = fight.Role(1).GetActionIndex();
       fight.Step(in);
-      if (fight.Role(2).GetHp() < hp) s.lastBlow = tick;
+      // Blows of the attack measured, not of the attacks after it.
+      if (fight.Role(2).GetHp() < hp && s.attackerActs == 0 &&
+          !(tick > 1 && Kind(fight.Role(1)) == assets::kKindAttack1 && fight.Role(1).GetActionIndex() != before)) {
+        s.lastBlow = tick;
+        ++s.blows;
+      }
       if (tick > 1 && s.attackerActs == 0 && Kind(fight.Role(1)) == assets::kKindAttack1 &&
           fight.Role(1).GetActionIndex() != before) {
         s.attackerActs = tick;
@@ -100,7 +106,9 @@ Sides PressUntilTaken(int attacker, int defender, int attack, int gap, bool guar
     for (int tick = 1; tick <= 150 && s.defenderActs == 0; ++tick) {
       FightInput in = tick == 1 ? press : FightInput{};
       if (tick > s.lastBlow) {
-        in.Release(2, PlayerAction::Guard);
+        // (Letting go of the guard asks for a stand, which even a fallen
+        // fighter takes: only a guarding dummy lets go.)
+        if (guard) in.Release(2, PlayerAction::Guard);
         in.Press(2, PlayerAction::Attack1);
       }
       fight.Step(in);
@@ -121,13 +129,19 @@ TEST(FrameData, EveryAttackOfBothFightersMatchesSteppingTheFight) {
                     assets::kFighterNames[defender], attack, f.startup, f.active, f.recovery, f.Total(), f.hits,
                     f.damage, f.knocksDown ? "yes" : "no", f.onHit, f.onGuard);
         const std::vector<int> striking = StrikingTicks(attacker, defender, attack);
-        ASSERT_FALSE(striking.empty());
-        EXPECT_EQ(f.startup, striking.front() - 1);
-        EXPECT_EQ(f.active, striking.back() - striking.front() + 1);
-        ASSERT_TRUE(f.connects);
         const Sides hit = PressUntilTaken(attacker, defender, attack, f.gap, false);
         EXPECT_EQ(f.Total() + 1, hit.attackerActs);
+        if (striking.empty()) {
+          // It never reaches a dummy in front of it.
+          EXPECT_EQ(0, f.active);
+          EXPECT_FALSE(f.connects);
+          continue;
+        }
+        EXPECT_EQ(f.startup, striking.front() - 1);
+        EXPECT_EQ(f.active, striking.back() - striking.front() + 1);
         EXPECT_EQ(f.recovery, hit.attackerActs - 1 - striking.back());
+        ASSERT_TRUE(f.connects);
+        EXPECT_EQ(f.hits, hit.blows);
         EXPECT_EQ(f.onHit, hit.defenderActs - hit.attackerActs);
         const Sides guarded = PressUntilTaken(attacker, defender, attack, f.gap, true);
         EXPECT_EQ(f.onGuard, guarded.defenderActs - guarded.attackerActs);

@@ -3,6 +3,7 @@
 // when chosen (and then playing back).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "match/ScreenProbe.h"
@@ -79,6 +80,22 @@ TEST(TrainingView, TheMenuLeadsToADummyThatOnlyTheSessionMoves) {
   EXPECT_FALSE(game.view.InTraining());
 }
 
+// Pixels of text-white (every channel 200 or more: anti-aliased text) in
+// `area` of the window's picture.
+int Bright(const HeadlessWindow& window, const CRect& area) {
+  int n = 0;
+  window.WithPicture([&](const Surface& s) {
+    const CRect r = area.Intersect(s.Bounds());
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        const std::uint32_t c = s.At(x, y);
+        n += ((c >> 16) & 0xFF) >= 200 && ((c >> 8) & 0xFF) >= 200 && (c & 0xFF) >= 200 ? 1 : 0;
+      }
+    }
+  });
+  return n;
+}
+
 TEST(TrainingView, DrawsThePanelsOverTheFight) {
   const CRect top(0, 0, 750, 40);
   const CRect inputs(2, 100, 96, 360);
@@ -88,16 +105,16 @@ TEST(TrainingView, DrawsThePanelsOverTheFight) {
   game.window.Tick();
   game.window.KeyUp(game.KeyOf(1, PlayerAction::Attack1));
   game.window.Ticks(3);
-  const std::uint32_t white = 0xFFFFFF;
-  EXPECT_GT(probe::CountColour(game.window, top, white), 100);
-  EXPECT_GT(probe::CountColour(game.window, inputs, white), 20);
-  EXPECT_GT(probe::CountColour(game.window, frames, white), 50);
   ASSERT_TRUE(game.view.m_training->Attack().has_value());
+  EXPECT_GT(Bright(game.window, top), 300);
+  EXPECT_GT(Bright(game.window, inputs), 40);
+  EXPECT_GT(Bright(game.window, frames), 200);
   // Not in another mode's fight.
   game.NewFight(CVantrokView::kModeTwoPlayers);
   game.window.Ticks(2);
-  EXPECT_EQ(0, probe::CountColour(game.window, top, white));
-  EXPECT_EQ(0, probe::CountColour(game.window, inputs, white));
+  EXPECT_EQ(0, Bright(game.window, top));
+  EXPECT_EQ(0, Bright(game.window, inputs));
+  EXPECT_EQ(0, Bright(game.window, frames));
 }
 
 TEST(TrainingView, ReplaysAreKeptOnlyWhenChosenAndPlayBackPieceByPiece) {
@@ -117,13 +134,18 @@ TEST(TrainingView, ReplaysAreKeptOnlyWhenChosenAndPlayBackPieceByPiece) {
     return dummy.GetX() - dummy.GetBodyWidth() - me.GetX() - me.GetBodyWidth();
   };
   game.window.KeyDown(right);
-  for (int i = 0; i < 80 && gap() > 10; ++i) game.window.Tick();
-  game.window.KeyUp(right);
-  for (int i = 0; i < 6; ++i) {
-    game.Key(attack);
-    game.window.Ticks(8);
+  for (int i = 0; i < 80 && gap() > 10; ++i) {
+    game.window.Tick();
+    game.window.KeyDown(right, KF_REPEAT);  // the held key repeats
   }
-  ASSERT_LT(game.view.m_fight.Role(2).GetHp(), 100);
+  game.window.KeyUp(right);
+  int lowest = 100;
+  for (int i = 0; i < 48; ++i) {
+    if (i % 8 == 0) game.Key(attack);
+    game.window.Tick();
+    lowest = std::min(lowest, game.view.m_fight.Role(2).GetHp());
+  }
+  ASSERT_LT(lowest, 100);
   game.window.Ticks(training::kRefillTicks + 5);  // the health refills: a new piece
   game.Key(kF4);                                  // and again
   game.window.Ticks(10);
