@@ -43,6 +43,9 @@ constexpr int kComputerLevelItems = 5;
 // Options > 比赛规则: the single fight, the best of three.
 constexpr UINT ID_MATCH_SINGLE = 32960;
 constexpr UINT ID_MATCH_BEST_OF_THREE = 32961;
+// Game: training; Options: whether training fights are kept as replays.
+constexpr UINT ID_TRAINING = 32890;
+constexpr UINT ID_RECORD_TRAINING = 32891;
 
 // Dialogs the view and the application open.
 constexpr int IDD_ABOUTBOX = 100;

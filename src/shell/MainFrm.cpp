@@ -60,6 +60,7 @@ CMainFrame::~CMainFrame() = default;
 void CMainFrame::BuildMenu() {
   auto* game = new wxMenu;
   game->Append(WxCommandId(ID_START_GAME), TrText("开始游戏"));
+  game->Append(WxCommandId(ID_TRAINING), TrText("训练模式"));  // training
   auto* scene = new wxMenu;
   scene->AppendCheckItem(WxCommandId(ID_SCENE1), TrText("小清新"));
   scene->AppendCheckItem(WxCommandId(ID_SCENE2), TrText("闷骚型"));
@@ -90,6 +91,28 @@ void CMainFrame::BuildMenu() {
   Bind(wxEVT_MENU, &CMainFrame::OnKeySettings, this, WxCommandId(ID_KEY_SETTINGS));
   BuildComputerLevelMenu(options);
   BuildSoundMenu(options);
+  BuildTrainingMenu(options);
+}
+
+void CMainFrame::BuildTrainingMenu(wxMenu* options) {
+  options->AppendSeparator();
+  options->AppendCheckItem(WxCommandId(ID_RECORD_TRAINING), TrText(i18n::Tr("训练也录像")));
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    if (!m_view) return;
+    // A network match is left, as the start command leaves it.
+    if (m_view->InNetMatch()) m_view->EndNetMatch();
+    m_view->OnTraining();
+    m_canvas->SetFocus();
+  }, WxCommandId(ID_TRAINING));
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+    if (m_view) m_view->OnToggleRecordTraining();
+    m_canvas->SetFocus();
+  }, WxCommandId(ID_RECORD_TRAINING));
+  Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) {
+    if (!m_view) return;
+    MenuItemUI ui(event);
+    m_view->OnUpdateRecordTraining(&ui);
+  }, WxCommandId(ID_RECORD_TRAINING));
 }
 
 // Options > 电脑难度: 1 (easiest) .. 4, and 经典.

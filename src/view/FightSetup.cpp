@@ -1,6 +1,7 @@
 // Setting up the fight the picks asked for: a new `Fight` from its set-up,
 // and a new recording of it.
 #include "graphics/AssetCatalogue.h"
+#include "training/Training.h"
 #include "view/ReplayDesk.h"
 #include "view/VantrokView.h"
 
@@ -21,6 +22,13 @@ void CVantrokView::BeginFight(std::uint32_t seed) {
     if (Fight::ComputerPlays(player, setup.mode)) setup.level[player - 1] = m_computerLevel;
   }
   setup.rules = m_matchRules;
+  // Training: two players' rules (the dummy is player 2), on the scene the
+  // menu shows.
+  if (m_gameMode == kModeTraining) {
+    setup.mode = kModeTwoPlayers;
+    setup.scene = m_menuScene;
+    setup.rules = MatchRules::Single;
+  }
   BeginFight(setup);
 }
 
@@ -28,5 +36,12 @@ void CVantrokView::BeginFight(const FightSetup& setup) {
   m_paused = false;
   m_pending.Clear();
   m_fight.Begin(setup);
+  // A training session begins with a training fight, and ends with any other.
+  if (m_gameMode == kModeTraining && !m_netPlay) {
+    if (!m_training) m_training = std::make_unique<training::Session>();
+    m_training->Start(m_fight);
+  } else {
+    m_training.reset();
+  }
   BeginRecording();
 }

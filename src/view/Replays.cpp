@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "i18n/Tr.h"
+#include "training/Training.h"
 #include "view/ReplayDesk.h"
 #include "view/VantrokView.h"
 
@@ -120,6 +121,7 @@ void CVantrokView::BeginRecording() {
   d.over = false;
   d.recording.reset();
   if (!d.recordingOn || d.playback) return;
+  if (m_training && !TrainingRecordable()) return;
   replay::Replay r;
   r.seed = m_fight.Seed();
   r.start = m_fight.Save();
@@ -138,6 +140,7 @@ void CVantrokView::StartPlayback(const replay::Replay& replay) {
   // A fight under way when a playback begins is kept as it stood.
   if (d.recording && m_gameState == kStateFight) LeaveFight(FightInput{});
   d.recording.reset();
+  m_training.reset();
   d.playback = replay;
   d.cursor = replay::Cursor{};
   d.speed = 1;

@@ -18,10 +18,11 @@ struct ModeEntry {
 };
 
 // In test and drawing order.
-constexpr std::array<ModeEntry, 3> kModeEntries = {{
+constexpr std::array<ModeEntry, 4> kModeEntries = {{
     {"单人对战", CRect(300, 100, 500, 150), CPoint(300, 100), CVantrokView::kModeVsComputer},
     {"双人对战", CRect(300, 180, 500, 230), CPoint(300, 180), CVantrokView::kModeTwoPlayers},
     {"电脑演示", CRect(300, 260, 500, 310), CPoint(300, 260), CVantrokView::kModeDemo},
+    {"训练模式", CRect(300, 340, 500, 390), CPoint(300, 340), CVantrokView::kModeTraining},
 }};
 
 struct PickEntry {

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "i18n/Tr.h"
+#include "training/Training.h"
 #include "view/ReplayDesk.h"
 
 namespace {
@@ -37,6 +38,7 @@ void CVantrokView::OnInitialUpdate() {
   PlaceMainWindow();
   LoadAssets();
   m_sound.LoadSettings();
+  LoadTrainingSettings();
 }
 
 void CVantrokView::PlaceMainWindow() {
@@ -125,6 +127,7 @@ void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT flags) {
   // A held pause key pauses once.
   if ((flags & KF_REPEAT) != 0 && IsPauseKey(vk) && m_gameState == kStateFight) return;
   if (vk == kHitBoxKey && (flags & KF_REPEAT) == 0) OnToggleHitBoxes();
+  if ((flags & KF_REPEAT) == 0 && TrainingKey(vk)) return;  // training: F3..F9
   // Menu keys act on the screen the key was pressed on, after the fight's
   // keys have had it.
   const int state = m_gameState;
@@ -168,9 +171,11 @@ void CVantrokView::FightTick(bool draw) {
   // The input gathered since the last tick is this tick's.
   m_stepInput.events.swap(m_pending.events);
   m_pending.Clear();
+  TrainingBeforeTick();
   RecordFightInput(m_stepInput);
   const FightOutcome outcome = m_fight.Step(m_stepInput);
   if (outcome) FightOver(outcome);
+  TrainingAfterTick();
   if (draw) {
     std::lock_guard<std::mutex> lock(m_drawLock);
     PaintFight();
@@ -215,6 +220,7 @@ void CVantrokView::PaintFight() {
   m_fight.Role(2).Paint(&m_memDC, &m_bmpDC, m_images);
   if (shown.over) DrawGameOver();
   if (m_showHitBoxes) DrawHitBoxes();
+  if (InTraining()) DrawTraining();
   DrawPlaybackStatus();
   window->BitBlt(0, 0, kPlayWidth, kPlayHeight, &m_memDC, 0, 0, SRCCOPY);
   m_window->ReleaseDC(window);

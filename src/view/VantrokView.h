@@ -44,6 +44,9 @@ struct NetPlayRequest;
 namespace net {
 class ITransport;
 }
+namespace training {
+class Session;
+}
 
 class CVantrokView : public IWindowEvents {
  public:
@@ -281,6 +284,37 @@ class CVantrokView : public IWindowEvents {
   void StartNetMatch(const NetPlayRequest& request, std::unique_ptr<net::ITransport> transport);
   void EndNetMatch();
   bool InNetMatch() const { return m_netPlay != nullptr; }
+
+  // --- Training (view/Training.cpp) ---
+  // Player 1 against a dummy: a mode of the menus whose fights run two
+  // players' rules, with the session (training/Training.h) between the
+  // window and the fight. F3..F9 are its keys.
+  static constexpr int kModeTraining = 21;
+  std::unique_ptr<training::Session> m_training;  // set while a training fight is on
+  bool InTraining() const;
+  // Training fights are kept as replays only when this is chosen (Options).
+  bool m_recordTraining = false;
+  void OnTraining();  // 游戏 > 训练模式: the pick screens of a training fight
+  void OnToggleRecordTraining();
+  void OnUpdateRecordTraining(CCmdUI* ui);
+  void LoadTrainingSettings();  // the choice above, from settings.ini
+  // A training key pressed (not a repeat); false when it is none or no
+  // training fight is on.
+  bool TrainingKey(UINT vk);
+  void DrawTraining();
+  // Around a fight tick: the session routes the input and adds the dummy's;
+  // afterwards it may refill health.
+  void TrainingBeforeTick();
+  void TrainingAfterTick();
+  // Whether the training fight is kept as a replay now: chosen, and the
+  // dummy is not the computer (a replay keeps no asks of a player's side).
+  bool TrainingRecordable() const;
+  // Around a change of the fight outside its input (a reset, a refill, the
+  // dummy's change): the replay under way ends there, and a new one starts
+  // from the changed fight.
+  void EndTrainingReplay();
+  void StartTrainingReplay();
+  // --- end of training ---
   NetPlay* GetNetPlay() const { return m_netPlay.get(); }
   // The fighter (0..1) whose picture on the pick screen is at `point`, or -1.
   static int FighterAt(CPoint point);

@@ -156,7 +156,7 @@ TEST_F(English, DrawnTextsStayInsideTheirPlaces) {
   large.height = 50;
   large.weight = FW_MEDIUM;
   large.face = "Arial";
-  for (const char* entry : {"单人对战", "双人对战", "电脑演示"}) {
+  for (const char* entry : {"单人对战", "双人对战", "电脑演示", "训练模式"}) {
     const CSize size = MeasureText(i18n::Tr(entry), large);
     EXPECT_LE(size.cx, 200) << i18n::Tr(entry);
     EXPECT_LE(size.cy, 50) << i18n::Tr(entry);
@@ -176,7 +176,7 @@ TEST_F(English, DrawnTextsStayInsideTheirPlaces) {
   game.window.MouseMove(CPoint(400, 205));
   game.window.Tick();
   const CRect entries[] = {CRect(300, 100, 500, 150), CRect(300, 180, 500, 230),
-                           CRect(300, 260, 500, 310)};
+                           CRect(300, 260, 500, 310), CRect(300, 340, 500, 390)};
   int inside = 0;
   for (const CRect& r : entries) {
     inside += probe::CountColour(game.window, r, probe::kRed) +

@@ -23,14 +23,15 @@ TEST(ReservedKeys, EveryKeyTheGameAnswersIsKeptAndNoOther) {
       {VK_F1 + 9, "F10", true},       {'P', "P", true},
       {VK_PAUSE, "Pause", true},      {'M', "M", true},
       {VK_F1 + 1, "F2", true},        {VK_F1 + 10, "F11", true},
-      {VK_F1, "F1", false},           {VK_F1 + 4, "F5", false},
+      {VK_F1, "F1", false},           {VK_F1 + 4, "F5", true},
+      {VK_F1 + 2, "F3", true},        {VK_F1 + 8, "F9", true},
       {VK_F1 + 11, "F12", false},     {'W', "W", false},
       {'J', "J", false},              {VK_SPACE, "Space", false},
       {VK_UP, "Up", false},           {VK_NUMPAD1, "Num1", false},
       {VK_CONTROL, "Ctrl", false},    {VK_RETURN, "Enter", false},
   };
   for (const Case& c : cases) EXPECT_EQ(input::IsReservedKey(c.vk), c.reserved) << c.what;
-  EXPECT_EQ(input::ReservedKeys().size(), 8u);
+  EXPECT_EQ(input::ReservedKeys().size(), 15u);
 }
 
 TEST(ReservedKeys, TheDefaultKeysUseNone) {

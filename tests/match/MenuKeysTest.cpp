@@ -13,8 +13,8 @@ namespace {
 using input::PadButton;
 using probe::CountColour;
 
-constexpr std::array<CRect, 3> kModeEntries = {CRect(300, 100, 500, 150), CRect(300, 180, 500, 230),
-                                               CRect(300, 260, 500, 310)};
+constexpr std::array<CRect, 4> kModeEntries = {CRect(300, 100, 500, 150), CRect(300, 180, 500, 230),
+                                               CRect(300, 260, 500, 310), CRect(300, 340, 500, 390)};
 constexpr std::array<CRect, 2> kNames = {CRect(200, 256, 300, 284), CRect(455, 256, 545, 284)};
 
 // Whether the view holds a press for the fight's next tick (releases of the
@@ -32,7 +32,7 @@ int Green(probe::Game& game) {
   game.window.Tick();
   const bool menu = game.view.m_gameState == CVantrokView::kStateModeMenu;
   int green = -1;
-  const int count = menu ? 3 : 2;
+  const int count = menu ? 4 : 2;
   for (int i = 0; i < count; ++i) {
     const CRect box = menu ? kModeEntries[i] : kNames[i];
     const bool g = CountColour(game.window, box, probe::kGreen) > 0;
@@ -63,8 +63,13 @@ TEST(MenuKeys, KeysAloneGoFromTheModeMenuIntoEachModesFight) {
        "Velmora",
        "Zantho"},
       {"up wraps round, J",
-       {'W', 'J', 'J', 'A', VK_SPACE},
+       {'W', 'W', 'J', 'J', 'A', VK_SPACE},
        CVantrokView::kModeDemo,
+       "Velmora",
+       "Zantho"},
+      {"up from nothing: training",
+       {'W', VK_RETURN, VK_RETURN, 'D', VK_RETURN},
+       CVantrokView::kModeTraining,
        "Velmora",
        "Zantho"},
   };
@@ -103,14 +108,18 @@ TEST(MenuKeys, APadAloneGoesFromTheModeMenuIntoEachModesFight) {
        CVantrokView::kModeVsComputer,
        "Velmora",
        "Zantho"},
-      {{PadButton::Up, PadButton::Up, PadButton::A, PadButton::Left, PadButton::Start,
+      {{PadButton::Up, PadButton::Up, PadButton::Up, PadButton::A, PadButton::Left, PadButton::Start,
         PadButton::A},
        CVantrokView::kModeTwoPlayers,
        "Zantho",
        "Velmora"},
-      {{PadButton::Up, PadButton::Start, PadButton::Right, PadButton::Right, PadButton::A,
+      {{PadButton::Up, PadButton::Up, PadButton::Start, PadButton::Right, PadButton::Right, PadButton::A,
         PadButton::Right, PadButton::Start},
        CVantrokView::kModeDemo,
+       "Velmora",
+       "Zantho"},
+      {{PadButton::Up, PadButton::A, PadButton::A, PadButton::Right, PadButton::A},
+       CVantrokView::kModeTraining,
        "Velmora",
        "Zantho"},
   };
@@ -159,10 +168,11 @@ TEST(MenuKeys, TheHighlightFollowsWhicheverMovedLastInTheHoverGreen) {
     int green;
   };
   const Step menu[] = {
-      {VK_DOWN, {}, 0},   {VK_DOWN, {}, 1},  {'S', {}, 2}, {VK_DOWN, {}, 0}, {VK_UP, {}, 2},
-      {'W', {}, 1},       {VK_LEFT, {}, 1},  {'D', {}, 1},  // sideways keys do nothing here
+      {VK_DOWN, {}, 0},   {VK_DOWN, {}, 1},  {'S', {}, 2}, {VK_DOWN, {}, 3}, {VK_DOWN, {}, 0},
+      {VK_UP, {}, 3},     {'W', {}, 2},
+      {VK_LEFT, {}, 2},   {'D', {}, 2},                     // sideways keys do nothing here
       {0, {400, 280}, 2}, {0, {10, 10}, -1},                // the mouse takes over
-      {VK_UP, {}, 2},                                       // from nothing: up gives the last entry
+      {VK_UP, {}, 3},                                       // from nothing: up gives the last entry
       {0, {400, 120}, 0}, {VK_DOWN, {}, 1},                 // keys go on from the hovered entry
   };
   for (const Step& s : menu) {

@@ -10,8 +10,9 @@ namespace {
 
 using probe::CountColour;
 
-constexpr std::array<CRect, 3> kModeEntries = {
-    CRect(300, 100, 500, 150), CRect(300, 180, 500, 230), CRect(300, 260, 500, 310)};
+constexpr std::array<CRect, 4> kModeEntries = {
+    CRect(300, 100, 500, 150), CRect(300, 180, 500, 230), CRect(300, 260, 500, 310),
+    CRect(300, 340, 500, 390)};
 constexpr CRect kTitle(240, 40, 620, 110);
 constexpr CRect kVelmoraName(200, 256, 300, 284);
 constexpr CRect kZanthoName(455, 256, 545, 284);
@@ -20,7 +21,7 @@ constexpr CPoint kSecondEntry(400, 200);  // inside no pick rectangle
 // The mode entry drawn in green, or -1; every other entry must be red.
 int HighlightedEntry(const HeadlessWindow& window) {
   int green = -1;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     const int greens = CountColour(window, kModeEntries[i], probe::kGreen);
     const int reds = CountColour(window, kModeEntries[i], probe::kRed);
     EXPECT_TRUE((greens > 0) != (reds > 0)) << "entry " << i << " is not in one colour";
@@ -55,6 +56,7 @@ TEST(ModeMenu, HighlightsTheEntryUnderTheLastMousePoint) {
       {{0, 0}, -1},    {{299, 120}, -1}, {{300, 100}, 0},  {{499, 149}, 0},
       {{500, 120}, -1}, {{450, 150}, -1}, {{400, 180}, 1},  {{499, 229}, 1},
       {{400, 230}, -1}, {{300, 260}, 2},  {{499, 309}, 2},  {{400, 310}, -1},
+      {{300, 340}, 3},  {{499, 389}, 3},  {{400, 390}, -1},
   };
   for (const Case& c : cases) {
     game.window.MouseMove(c.mouse);

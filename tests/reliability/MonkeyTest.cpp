@@ -12,6 +12,7 @@
 
 #include "i18n/Tr.h"
 #include "match/ScreenProbe.h"
+#include "training/Training.h"
 
 namespace {
 
@@ -69,7 +70,9 @@ class Monkey {
     static constexpr UINT kPlayerKeys[] = {
         'W', 'S', 'A', 'D', 'J', 'K', 'L', 'U', 'I', 'O', VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT,
         VK_NUMPAD1, VK_NUMPAD2, VK_NUMPAD3, VK_NUMPAD4, VK_NUMPAD5, VK_NUMPAD6};
-    static constexpr UINT kOtherKeys[] = {VK_ESCAPE, VK_MENU, VK_SPACE, VK_RETURN, 'P', 'Q', 0xFF};
+    static constexpr UINT kOtherKeys[] = {VK_ESCAPE, VK_MENU,   VK_SPACE,  VK_RETURN, 'P',       'Q',
+                                          0xFF,      VK_F1 + 2, VK_F1 + 3, VK_F1 + 4, VK_F1 + 5, VK_F1 + 6,
+                                          VK_F1 + 7, VK_F1 + 8};  // F3..F9: training
     if (Pick(0, 99) < 3) return kOtherKeys[Pick(0, static_cast<int>(std::size(kOtherKeys)) - 1)];
     return kPlayerKeys[Pick(0, static_cast<int>(std::size(kPlayerKeys)) - 1)];
   }
@@ -77,8 +80,8 @@ class Monkey {
   // Mostly where the screens have something to click; sometimes anywhere,
   // also off the play area.
   CPoint AnyPoint() {
-    static constexpr CPoint kTargets[] = {{400, 125}, {400, 205}, {400, 285}, {239, 200}, {480, 200}};
-    if (Pick(0, 3) != 0) return kTargets[Pick(0, 4)];
+    static constexpr CPoint kTargets[] = {{400, 125}, {400, 205}, {400, 285}, {400, 365}, {239, 200}, {480, 200}};
+    if (Pick(0, 3) != 0) return kTargets[Pick(0, static_cast<int>(std::size(kTargets)) - 1)];
     return CPoint(Pick(-50, 800), Pick(-50, 500));
   }
 
@@ -191,7 +194,13 @@ class Monkey {
     const bool fight = state == CVantrokView::kStateFight && !v.IsPaused();
     // The input gathered since the last tick reaches the fighters first.
     Fight next = v.m_fight;
-    next.Apply(v.m_pending);
+    FightInput pending = v.m_pending;
+    if (v.InTraining() && v.m_fight.On()) {
+      // Training routes the input and adds the dummy's, as its copy shows.
+      training::Session session = *v.m_training;
+      session.BeforeStep(v.m_fight, &pending);
+    }
+    next.Apply(pending);
     const Expected before[2] = {Expect(next.Role(1)), Expect(next.Role(2))};
     const int boxes = m_boxes;
     ASSERT_TRUE(game.window.Tick());
@@ -225,7 +234,7 @@ class Monkey {
     ASSERT_LE(state, CVantrokView::kStateGameOver);
     const int mode = v.m_gameMode;
     ASSERT_TRUE(mode == CVantrokView::kModeVsComputer || mode == CVantrokView::kModeTwoPlayers ||
-                mode == CVantrokView::kModeDemo);
+                mode == CVantrokView::kModeDemo || mode == CVantrokView::kModeTraining);
     const StageState& stage = v.m_fight.Stage();
     ASSERT_GE(stage.scene, 0);
     ASSERT_LE(stage.scene, 2);
@@ -266,7 +275,7 @@ TEST(Monkey, RandomInputOnEveryScreenKeepsTheGamesRules) {
     EXPECT_TRUE(monkey.statesSeen.count(state)) << "never on screen " << state;
   }
   for (int mode : {CVantrokView::kModeVsComputer, CVantrokView::kModeTwoPlayers,
-                   CVantrokView::kModeDemo}) {
+                   CVantrokView::kModeDemo, CVantrokView::kModeTraining}) {
     EXPECT_TRUE(monkey.modesFought.count(mode)) << "never fought in mode " << mode;
   }
   EXPECT_GT(monkey.Boxes(), 0) << "no fight ever ended";

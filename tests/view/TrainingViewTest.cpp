@@ -1,0 +1,163 @@
+// Training in the window: the way in, the dummy that player 2's keys do not
+// move, the F keys, the panels drawn over the fight, and replays kept only
+// when chosen (and then playing back).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "match/ScreenProbe.h"
+#include "replay/Playback.h"
+#include "replay/Replay.h"
+#include "training/Training.h"
+
+namespace {
+
+constexpr UINT kF3 = VK_F1 + 2;
+constexpr UINT kF4 = VK_F1 + 3;
+constexpr UINT kF5 = VK_F1 + 4;
+constexpr UINT kF6 = VK_F1 + 5;
+constexpr UINT kF7 = VK_F1 + 6;
+
+struct TrainingGame : probe::Game {
+  explicit TrainingGame(bool keepReplays = false) {
+    Start();
+    view.SetReplayRecording(true);
+    view.SetReplaySink([this](const replay::Replay& r) { recorded.push_back(r); });
+    view.m_recordTraining = keepReplays;
+    view.OnTraining();
+    for (UINT vk : {VK_RETURN, VK_RETURN, static_cast<UINT>('D'), VK_RETURN}) Key(vk);
+  }
+  ~TrainingGame() { view.SetReplayRecording(false); }
+  void Key(UINT vk) {
+    window.KeyDown(vk);
+    window.KeyUp(vk);
+  }
+  UINT KeyOf(int player, PlayerAction a) const { return view.m_keyBindings.KeyFor(player, a); }
+  std::vector<replay::Replay> recorded;
+};
+
+TEST(TrainingView, TheMenuLeadsToADummyThatOnlyTheSessionMoves) {
+  TrainingGame game;
+  ASSERT_EQ(CVantrokView::kStateFight, game.view.m_gameState);
+  ASSERT_TRUE(game.view.InTraining());
+  EXPECT_EQ(kModeTwoPlayers, game.view.m_fight.Mode());
+  EXPECT_EQ(0, game.view.m_fight.Pick(1));
+  EXPECT_EQ(1, game.view.m_fight.Pick(2));
+  // Player 2's keys move nobody.
+  const UINT left2 = game.KeyOf(2, PlayerAction::MoveLeft);
+  game.window.KeyDown(left2);
+  game.window.Ticks(5);
+  game.window.KeyUp(left2);
+  game.window.Tick();
+  EXPECT_EQ(600, game.view.m_fight.Role(2).GetX());
+  // F6 records them; F7 plays the take back: the dummy walks as they did.
+  game.Key(kF6);
+  ASSERT_TRUE(game.view.m_training->Recording());
+  game.window.KeyDown(left2);
+  game.window.Ticks(5);
+  game.window.KeyUp(left2);
+  game.window.Tick();
+  game.Key(kF6);
+  EXPECT_FALSE(game.view.m_training->Recording());
+  const int walked = 600 - game.view.m_fight.Role(2).GetX();
+  EXPECT_GT(walked, 0);
+  game.Key(kF4);  // back to the start
+  EXPECT_EQ(600, game.view.m_fight.Role(2).GetX());
+  EXPECT_EQ(150, game.view.m_fight.Role(1).GetX());
+  game.Key(kF7);
+  ASSERT_EQ(training::DummyMode::Playback, game.view.m_training->Dummy());
+  game.window.Ticks(6);
+  EXPECT_EQ(walked, 600 - game.view.m_fight.Role(2).GetX());
+  // F3: the next take comes from player 1's keys.
+  game.Key(kF3);
+  EXPECT_EQ(1, game.view.m_training->RecordingPlayer());
+  // F5 cycles the dummy.
+  game.Key(kF5);
+  EXPECT_EQ(training::DummyMode::Stand, game.view.m_training->Dummy());
+  // Another mode's fight is no training.
+  game.NewFight(CVantrokView::kModeTwoPlayers);
+  EXPECT_FALSE(game.view.InTraining());
+}
+
+// Pixels of text-white (every channel 200 or more: anti-aliased text) in
+// `area` of the window's picture.
+int Bright(const HeadlessWindow& window, const CRect& area) {
+  int n = 0;
+  window.WithPicture([&](const Surface& s) {
+    const CRect r = area.Intersect(s.Bounds());
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        const std::uint32_t c = s.At(x, y);
+        n += ((c >> 16) & 0xFF) >= 200 && ((c >> 8) & 0xFF) >= 200 && (c & 0xFF) >= 200 ? 1 : 0;
+      }
+    }
+  });
+  return n;
+}
+
+TEST(TrainingView, DrawsThePanelsOverTheFight) {
+  const CRect top(0, 0, 750, 40);
+  const CRect inputs(2, 100, 96, 360);
+  const CRect frames(150, 372, 600, 446);
+  TrainingGame game;
+  game.window.KeyDown(game.KeyOf(1, PlayerAction::Attack1));
+  game.window.Tick();
+  game.window.KeyUp(game.KeyOf(1, PlayerAction::Attack1));
+  game.window.Ticks(3);
+  ASSERT_TRUE(game.view.m_training->Attack().has_value());
+  EXPECT_GT(Bright(game.window, top), 300);
+  EXPECT_GT(Bright(game.window, inputs), 40);
+  EXPECT_GT(Bright(game.window, frames), 200);
+  // Not in another mode's fight.
+  game.NewFight(CVantrokView::kModeTwoPlayers);
+  game.window.Ticks(2);
+  EXPECT_EQ(0, Bright(game.window, top));
+  EXPECT_EQ(0, Bright(game.window, inputs));
+  EXPECT_EQ(0, Bright(game.window, frames));
+}
+
+TEST(TrainingView, ReplaysAreKeptOnlyWhenChosenAndPlayBackPieceByPiece) {
+  {
+    TrainingGame game;
+    game.window.Ticks(20);
+    game.Key(VK_ESCAPE);
+    game.window.Ticks(2);
+    EXPECT_TRUE(game.recorded.empty());
+  }
+  TrainingGame game(/*keepReplays=*/true);
+  const UINT attack = game.KeyOf(1, PlayerAction::Attack3);
+  const UINT right = game.KeyOf(1, PlayerAction::MoveRight);
+  auto gap = [&] {
+    const CMyRole& me = game.view.m_fight.Role(1);
+    const CMyRole& dummy = game.view.m_fight.Role(2);
+    return dummy.GetX() - dummy.GetBodyWidth() - me.GetX() - me.GetBodyWidth();
+  };
+  game.window.KeyDown(right);
+  for (int i = 0; i < 80 && gap() > 10; ++i) {
+    game.window.Tick();
+    game.window.KeyDown(right, KF_REPEAT);  // the held key repeats
+  }
+  game.window.KeyUp(right);
+  int lowest = 100;
+  for (int i = 0; i < 48; ++i) {
+    if (i % 8 == 0) game.Key(attack);
+    game.window.Tick();
+    lowest = std::min(lowest, game.view.m_fight.Role(2).GetHp());
+  }
+  ASSERT_LT(lowest, 100);
+  game.window.Ticks(training::kRefillTicks + 5);  // the health refills: a new piece
+  game.Key(kF4);                                  // and again
+  game.window.Ticks(10);
+  game.Key(VK_ESCAPE);
+  game.window.Ticks(2);
+  ASSERT_GE(game.recorded.size(), 3u);
+  for (const replay::Replay& r : game.recorded) {
+    Fight fight;
+    int tick = 0;
+    EXPECT_TRUE(replay::PlayWhole(r, &fight, &tick)) << "stopped at " << tick;
+  }
+  EXPECT_EQ(replay::EndReason::Escape, game.recorded.back().endReason);
+}
+
+}  // namespace
