@@ -117,6 +117,7 @@ void CMainFrame::BuildTrainingMenu(wxMenu* options) {
 
 // Options > 电脑难度: 1 (easiest) .. 4, and 经典.
 void CMainFrame::BuildComputerLevelMenu(wxMenu* options) {
+  options->AppendSeparator();
   auto* levels = new wxMenu;
   for (int item = 0; item < kComputerLevelItems; ++item) {
     const int level = item + 1 < kComputerLevelItems ? item + 1 : kLevelClassic;

@@ -152,6 +152,9 @@ void CVantrokView::StartPlayback(const replay::Replay& replay) {
   std::lock_guard<std::mutex> lock(m_drawLock);
   m_paused = false;
   m_pending.Clear();
+  // The recording's fight, played by the classic computer whatever level the
+  // last fight had (a recording names no level).
+  m_fight.Begin(FightSetup{});
   m_fight.Restore(replay.start);
   m_gameState = kStateFight;
   // As after the menus: text over the stage without a box behind it. The

@@ -2,10 +2,13 @@
 
 #include <string>
 
+#include "match/ScreenProbe.h"
 #include "platform/HeadlessWindow.h"
+#include "replay/Replay.h"
 #include "settings/Settings.h"
 #include "support/TempDir.h"
 #include "view/ComputerLevel.h"
+#include "view/ReplayDesk.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -83,6 +86,35 @@ TEST(ComputerLevelMenu, TheChosenLevelIsCheckedKeptAndPlaysTheComputersSides) {
   view.m_gameMode = kModeVsComputer;
   view.BeginFight(5u);
   EXPECT_EQ(view.m_fight.Level(2), kLevelClassic);
+}
+
+TEST(ComputerLevelMenu, APlaybackAfterAFightAtALevelIsPlayedByTheComputerItWasRecordedWith) {
+  std::vector<replay::Replay> recorded;
+  {
+    probe::Game rec;
+    rec.Start();
+    rec.view.SetReplayRecording(true);
+    rec.view.SetReplaySink([&](const replay::Replay& r) { recorded.push_back(r); });
+    rec.view.m_roleName1 = "Velmora";
+    rec.view.m_roleName2 = "Zantho";
+    rec.NewFight(kModeDemo);
+    for (int i = 0; i < 400; ++i) rec.view.StepFight();
+    rec.window.KeyDown(VK_ESCAPE);
+    rec.window.Tick();
+    rec.view.SetReplayRecording(false);
+  }
+  ASSERT_EQ(recorded.size(), 1u);
+  probe::Game play;
+  play.Start();
+  play.view.m_roleName1 = "Velmora";
+  play.view.m_roleName2 = "Zantho";
+  play.view.m_computerLevel = 3;
+  play.NewFight(kModeDemo);
+  ASSERT_EQ(play.view.m_fight.Level(1), 3);
+  play.view.StartPlayback(recorded[0]);
+  while (play.view.PlaybackStep(/*draw=*/false)) {
+  }
+  EXPECT_EQ(play.view.Replays().outcome, ReplayDesk::Outcome::Matched) << "at " << play.view.Replays().mismatchTick;
 }
 
 }  // namespace
