@@ -152,8 +152,8 @@ void CVantrokView::StartPlayback(const replay::Replay& replay) {
   std::lock_guard<std::mutex> lock(m_drawLock);
   m_paused = false;
   m_pending.Clear();
-  // The recording's fight, played by the classic computer whatever level the
-  // last fight had (a recording names no level).
+  // The recording's fight from its start state alone (its rules and computer
+  // levels too), nothing of the last fight.
   m_fight.Begin(FightSetup{});
   m_fight.Restore(replay.start);
   m_gameState = kStateFight;
