@@ -63,7 +63,10 @@ NetMatch::~NetMatch() {
 
 void NetMatch::Send(Message message) {
   const bool reliable = IsReliable(message);
-  Packet packet{m_seq[reliable ? 1 : 0]++, std::move(message)};
+  // Pings count on their own: the other side's inputs keep numbers without
+  // gaps, so the gaps it sees are losses.
+  const bool ping = std::holds_alternative<Ping>(message);
+  Packet packet{ping ? m_pingSeq++ : m_seq[reliable ? 1 : 0]++, std::move(message)};
   const std::vector<std::uint8_t> bytes = Encode(packet);
   m_transport->Send(reliable ? Channel::Reliable : Channel::Unreliable, bytes);
 }
@@ -113,7 +116,8 @@ void NetMatch::CandidateEvent(const TransportEvent& event, std::int64_t nowMs) {
     m_drops.Add(DropReason::Unexpected);
     return;
   }
-  if (!candidate.filter.IsNew(reliable, packet.seq)) {
+  const bool ping = std::holds_alternative<Ping>(packet.message);
+  if (!ping && !candidate.filter.IsNew(reliable, packet.seq)) {
     m_drops.Add(DropReason::Replayed);
     return;
   }
@@ -157,7 +161,7 @@ void NetMatch::CandidateEvent(const TransportEvent& event, std::int64_t nowMs) {
     return;
   }
   // The opponent: the others are told the host is busy.
-  candidate.filter.Record(reliable, packet.seq);
+  if (!ping) candidate.filter.Record(reliable, packet.seq);
   m_filter = candidate.filter;
   m_opponent = event.peer;
   m_candidates.erase(it);
@@ -238,12 +242,16 @@ void NetMatch::Update(std::int64_t nowMs) {
           m_drops.Add(DropReason::Unexpected);
           break;
         }
-        if (!m_filter.IsNew(reliable, parsed.packet->seq)) {
+        // Pings keep numbers of their own and pass outside the sequence
+        // (a stale one is told by its clock).
+        const bool ping = std::holds_alternative<Ping>(parsed.packet->message);
+        if (!ping && !m_filter.IsNew(reliable, parsed.packet->seq)) {
           m_drops.Add(DropReason::Replayed);
           break;
         }
         const std::uint64_t dropsBefore = m_drops.Total();
         Handle(*parsed.packet, nowMs);
+        if (ping) break;
         // Only a packet taken moves the sequence on: a refused one, however
         // new its number, cannot shut the real ones out.
         if (m_drops.Total() == dropsBefore) {
@@ -307,10 +315,12 @@ void NetMatch::SendPing() {
 }
 
 void NetMatch::HandlePing(const Ping& ping) {
-  if (ping.time != 0) {
-    m_heardPingTime = ping.time;
-    m_heardPingAt = m_now;
-  }
+  if (ping.time == 0) return;
+  // Only a ping newer than the last one heard: copies and stale ones would
+  // give round trips too long.
+  if (m_heardPingAt >= 0 && static_cast<std::int32_t>(ping.time - m_heardPingTime) <= 0) return;
+  m_heardPingTime = ping.time;
+  m_heardPingAt = m_now;
   if (ping.echo == 0) return;
   // Our clock when we sent it, back now, less the time it waited there.
   const auto elapsed = static_cast<std::int64_t>(static_cast<std::uint32_t>(m_now) - ping.echo);

@@ -184,6 +184,7 @@ class NetMatch {
   struct Spectator {
     SequenceFilter filter;
     std::uint32_t seq[2] = {0, 0};
+    std::uint32_t pingSeq = 0;
     std::int64_t lastHeard = 0;
     std::int64_t lastProgress = 0;
     std::int64_t lastPing = -1;
@@ -212,6 +213,7 @@ class NetMatch {
   static constexpr int kWatchPacketsPerTick = 2;
   static constexpr std::uint32_t kWatchWindow = 512;
   static constexpr int kWatchResendMs = 300;
+  static constexpr std::size_t kWatchAheadPackets = 32;
 
  private:
   static constexpr std::size_t kMaxPendingHashes = 2048;
@@ -230,6 +232,7 @@ class NetMatch {
   std::int64_t m_lastHeard = -1;
   std::int64_t m_lastPing = -1;
   std::uint32_t m_seq[2] = {0, 0};
+  std::uint32_t m_pingSeq = 0;
   SequenceFilter m_filter;
   DropCounts m_drops;
   std::uint64_t m_seed = 0;
@@ -275,6 +278,7 @@ class NetMatch {
   // Spectator: the fight watched, its inputs, and the next fight's set-up.
   std::vector<std::array<InputBits, 2>> m_watchInputs;
   std::optional<FightStart> m_watchNext;
+  std::map<std::uint32_t, std::vector<std::array<InputBits, 2>>> m_watchAhead;  // past a gap
   std::uint32_t m_watchAckSent = 0;
   std::int64_t m_lastWatchAck = -1;
 };

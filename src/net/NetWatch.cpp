@@ -24,7 +24,8 @@ void NetMatch::WelcomeSpectator(PeerId peer, Candidate& candidate, std::int64_t 
 
 void NetMatch::SendToSpectator(PeerId peer, Spectator& spectator, Message message) {
   const bool reliable = IsReliable(message);
-  const Packet packet{spectator.seq[reliable ? 1 : 0]++, std::move(message)};
+  const bool ping = std::holds_alternative<Ping>(message);
+  const Packet packet{ping ? spectator.pingSeq++ : spectator.seq[reliable ? 1 : 0]++, std::move(message)};
   m_transport->SendTo(peer, reliable ? Channel::Reliable : Channel::Unreliable, Encode(packet));
 }
 
@@ -150,9 +151,22 @@ void NetMatch::HandleWatch(const Watch& watch, std::int64_t /*nowMs*/) {
     }
     return;
   }
-  if (watch.first > m_watchInputs.size()) return;  // past a gap: it comes again
-  for (std::size_t i = 0; i < watch.inputs.size(); ++i) {
-    if (watch.first + i == m_watchInputs.size()) m_watchInputs.push_back(watch.inputs[i]);
+  // Past a gap: kept (a window's worth at most) until the gap is filled.
+  if (watch.first > m_watchInputs.size()) {
+    if (watch.first < m_watchInputs.size() + kWatchWindow && m_watchAhead.size() < kWatchAheadPackets) {
+      m_watchAhead[watch.first] = watch.inputs;
+    }
+    return;
+  }
+  const auto take = [this](std::uint32_t first, const std::vector<std::array<InputBits, 2>>& inputs) {
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      if (first + i == m_watchInputs.size()) m_watchInputs.push_back(inputs[i]);
+    }
+  };
+  take(watch.first, watch.inputs);
+  while (!m_watchAhead.empty() && m_watchAhead.begin()->first <= m_watchInputs.size()) {
+    take(m_watchAhead.begin()->first, m_watchAhead.begin()->second);
+    m_watchAhead.erase(m_watchAhead.begin());
   }
 }
 
@@ -162,6 +176,7 @@ void NetMatch::WatchNextFight() {
   m_round = m_fight->round;
   m_watchNext.reset();
   m_watchInputs.clear();
+  m_watchAhead.clear();
   m_watchAckSent = ~0u;  // tell the host at once
   if (m_onStart) m_onStart(*m_fight);
 }
