@@ -186,7 +186,7 @@ TEST(NetEnet, ForgedConnectionRequestsInEverySlotDoNotKeepTheJoinerOut) {
   RealPair pair;
   ASSERT_EQ(pair.hostTransport->Error(), "");
   std::vector<std::unique_ptr<ForgedConnect>> forged;
-  for (int i = 0; i < 8; ++i) forged.push_back(std::make_unique<ForgedConnect>(pair.port));
+  for (int i = 0; i < 16; ++i) forged.push_back(std::make_unique<ForgedConnect>(pair.port));  // more than its slots
   pair.RunUntil([] { return false; }, 100);  // the host takes them in
   pair.Join();
   const std::int64_t start = NowMs();
@@ -242,7 +242,8 @@ TEST(NetEnet, APeerThatNeverSaysHelloIsDroppedAndTheJoinerGetsIn) {
     EXPECT_EQ(pair.host->TurnedAway(), 1);
   }
   // One that holds its slot does not keep the real joiner waiting, and is
-  // turned away once the host has its opponent.
+  // dropped when its 2 s for a hello are up, the match going on (until it
+  // says hello it might be a spectator).
   SilentPeer silent(pair.port);
   ASSERT_TRUE(pair.RunUntil([&] { return silent.up; }, 3000, [&] { silent.Service(); }));
   pair.Join();
@@ -250,7 +251,7 @@ TEST(NetEnet, APeerThatNeverSaysHelloIsDroppedAndTheJoinerGetsIn) {
   ASSERT_TRUE(pair.RunUntil([&] { return pair.host->Phase() == MatchPhase::Running; }, 1500,
                             [&] { silent.Service(); }));
   EXPECT_LT(NowMs() - joined, 1000);
-  ASSERT_TRUE(pair.RunUntil([&] { return silent.dropped; }, 1000, [&] { silent.Service(); }));
+  ASSERT_TRUE(pair.RunUntil([&] { return silent.dropped; }, 2500, [&] { silent.Service(); }));
   EXPECT_EQ(pair.host->Phase(), MatchPhase::Running);
 }
 
