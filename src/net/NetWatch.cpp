@@ -37,6 +37,12 @@ void NetMatch::SpectatorEvent(const TransportEvent& event, std::int64_t nowMs) {
     m_drops.Add(parsed.reason);
     return;
   }
+  if (std::holds_alternative<Bye>(parsed.packet->message)) {
+    // It leaves (its connection closing says so too).
+    m_transport->Drop(event.peer, false);
+    m_spectators.erase(event.peer);
+    return;
+  }
   const auto* ack = std::get_if<WatchAck>(&parsed.packet->message);
   if (!ack || event.channel != Channel::Unreliable) {
     m_drops.Add(DropReason::Unexpected);
@@ -144,11 +150,9 @@ void NetMatch::HandleWatch(const Watch& watch, std::int64_t /*nowMs*/) {
     m_waiting = false;
     if (m_onStart) m_onStart(fight);
   } else if (watch.round != static_cast<std::uint8_t>(m_round)) {
-    // The next fight: it starts once this one is all taken.
-    if (watch.round == static_cast<std::uint8_t>(m_round + 1) && !m_watchNext) {
-      m_watchNext = fight;
-      m_watchNext->round = m_round + 1;
-    }
+    // The next fight (or a later one, when the host went on without us):
+    // it starts once the caller has taken all of this one.
+    if (!m_watchNext) m_watchNext = fight;
     return;
   }
   // Past a gap: kept (a window's worth at most) until the gap is filled.
