@@ -1,6 +1,8 @@
 // One network match from either side: the handshake, both picks, the start,
 // then every tick's input exchange, rollback, time sync, state-hash checks
-// and the watch for a silent or departed other side. Driven by the caller's
+// and the watch for a silent or departed other side; rematches; the round
+// trip, losses and rollbacks the link overlay shows; and spectators (the
+// host feeds them, NetWatch.cpp; a spectator is a match of its own kind). Driven by the caller's
 // clock (milliseconds), so it runs the same in the window and in tests on a
 // virtual network; it never blocks.
 #pragma once

@@ -101,6 +101,34 @@ TEST(NetEnet, TwoProgramsOnLoopbackFightInStepAndLeavingEndsTheOther) {
   EXPECT_EQ(host.Phase(), MatchPhase::Running);
   EXPECT_EQ(join.Phase(), MatchPhase::Running);
 
+  // A spectator joins the fight under way, catches up from tick 0 and runs
+  // the same fight; the players go on.
+  ToyGame watchGame;
+  MatchConfig watchConfig = Config(false);
+  watchConfig.spectator = true;
+  std::uint32_t watched = 0;
+  NetMatch watch(watchConfig, nullptr, nullptr, reset(watchGame), JoinTransport("127.0.0.1", port));
+  const std::int64_t came = NowMs();
+  bool caughtUp = false;
+  while (!caughtUp && NowMs() - came < 5000) {
+    const std::int64_t now = NowMs();
+    host.Update(now);
+    join.Update(now);
+    watch.Update(now);
+    for (; watched < watch.WatchAvailable(); ++watched) {
+      watchGame.Step(watch.WatchInput(watched)[0], watch.WatchInput(watched)[1]);
+    }
+    host.Tick(now, hostInputs.Next());
+    join.Tick(now, joinInputs.Next());
+    // Caught up: the last tick it ran is one the host still holds the hash of.
+    caughtUp = watched > 0 && watched + 100 >= host.Session()->ConfirmedCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(caughtUp) << watched << " of " << host.Session()->ConfirmedCount();
+  EXPECT_EQ(watch.Phase(), MatchPhase::Running);
+  EXPECT_EQ(host.Spectators(), 1);
+  EXPECT_EQ(watchGame.Hash(), host.Session()->HashAfter(watched - 1)) << "tick " << watched - 1;
+
   join.Quit();
   const std::int64_t left = NowMs();
   while (host.Phase() != MatchPhase::Ended && NowMs() - left < 3000) {
@@ -109,6 +137,12 @@ TEST(NetEnet, TwoProgramsOnLoopbackFightInStepAndLeavingEndsTheOther) {
   }
   EXPECT_EQ(host.Reason(), EndReason::OtherLeft);
   EXPECT_LT(NowMs() - left, 1000);
+  // The spectator is told the match is over.
+  while (watch.Phase() != MatchPhase::Ended && NowMs() - left < 3000) {
+    watch.Update(NowMs());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(watch.Reason(), EndReason::OtherLeft);
 }
 
 TEST(NetEnet, APortInUseIsReportedNotFatal) {
