@@ -234,7 +234,8 @@ void NetPlay::AfterNetwork(std::int64_t /*nowMs*/) {
       if (m_stage == Stage::Picking) m_stage = Stage::Connecting;
       break;
     case net::MatchPhase::Picking:
-      if (m_stage == Stage::Connecting) {
+      // A spectator waits for the fight on its own screen.
+      if (m_stage == Stage::Connecting && !m_match.IsSpectator()) {
         m_stage = Stage::Picking;
         m_view->m_gameMode = CVantrokView::kModeTwoPlayers;
         m_view->m_gameState = m_match.IsHost() ? CVantrokView::kStatePick1 : CVantrokView::kStatePick2;

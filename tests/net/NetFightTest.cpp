@@ -505,3 +505,20 @@ TEST(NetFight, F3ShowsTheLinkAndAWarningSignWhenItIsBad) {
     EXPECT_LT(probe::CountColour(fight.host.game.window, overlay, kOverlayBack), 100);
   }
 }
+
+TEST(NetFight, ASpectatorBeforeTheFightWaitsOnItsOwnScreenAndANinthIsToldTheMatchIsFull) {
+  NetFight fight(LinkConditions{20, 2}, true);
+  Side& early = fight.AddSpectator(LinkConditions{10, 0});
+  ASSERT_TRUE(fight.RunUntil([&] { return early.Net()->Match().Phase() == MatchPhase::Picking; }, 2000));
+  fight.RunUntil([] { return false; }, 100);
+  // "等待比赛开始…" on black, no pick screen.
+  EXPECT_EQ(early.View().m_gameState, CVantrokView::kStateModeMenu);
+  EXPECT_GT(probe::CountColour(early.game.window, CRect(0, 170, CVantrokView::kPlayWidth, 215), probe::kYellow), 20);
+  for (int i = 1; i < kMaxSpectators; ++i) fight.AddSpectator(LinkConditions{10, 0});
+  Side& tooMany = fight.AddSpectator(LinkConditions{10, 0});
+  ASSERT_TRUE(fight.RunUntil([&] { return fight.Fighting() && !tooMany.Net(); }, 5000));
+  ASSERT_EQ(tooMany.game.window.MessageBoxes().size(), 1u);
+  EXPECT_EQ(tooMany.game.window.MessageBoxes()[0], Format("这场比赛已有 %d 人观战，无法再加入。", kMaxSpectators));
+  ASSERT_TRUE(fight.RunUntil([&] { return early.View().m_gameState == CVantrokView::kStateFight; }, 3000));
+  EXPECT_EQ(fight.host.Net()->Match().Spectators(), kMaxSpectators);
+}
