@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 
 #include "i18n/Tr.h"
+#include "net/Protocol.h"
 
 #include <charconv>
 #include <cstdint>
@@ -32,9 +33,10 @@ bool InitEnet() {
 // otherwise drop it on its own after as little as 5 s.
 void KeepQuietPeer(ENetPeer* peer) { enet_peer_timeout(peer, 0, 15000, 15000); }
 
-// Connections a host takes at once while it waits: strangers knocking
-// (or a forged connection request) cannot keep the real joiner out.
-constexpr std::size_t kHostSlots = 4;
+// Connections a host takes at once: strangers knocking (or a forged
+// connection request) cannot keep the real joiner out, and the spectators
+// have room besides.
+constexpr std::size_t kHostSlots = 4 + kMaxSpectators;
 // A connection request whose handshake has not finished by then is dropped,
 // freeing its slot (ENet itself would wait about 30 s).
 constexpr std::uint32_t kHandshakeMs = 2000;

@@ -28,6 +28,7 @@ const char* EndReasonName(EndReason reason) {
     case EndReason::ConnectFailed: return "connect failed";
     case EndReason::HostBusy: return "host busy";
     case EndReason::ProtocolError: return "protocol error";
+    case EndReason::SpectatorsFull: return "spectators full";
   }
   return "?";
 }
@@ -40,7 +41,11 @@ NetMatch::NetMatch(MatchConfig config, ITransport* transport, IRollbackGame* gam
       m_ownedTransport(std::move(owned)),
       m_game(game),
       m_onStart(std::move(onStart)) {
-  m_config.inputDelay = std::clamp(m_config.inputDelay, 0, RollbackSession::kMaxInputDelay);
+  if (m_config.inputDelay != kAutoInputDelay) {
+    m_config.inputDelay = std::clamp(m_config.inputDelay, 0, RollbackSession::kMaxInputDelay);
+  }
+  if (m_config.spectator) m_config.host = false;
+  m_delay = m_config.inputDelay == kAutoInputDelay ? RollbackSession::kDefaultInputDelay : m_config.inputDelay;
   m_seed = m_config.seed;
   m_scene = std::clamp(m_config.scene, 0, kSceneCount - 1);
   if (!m_transport) {
@@ -58,7 +63,10 @@ NetMatch::~NetMatch() {
 
 void NetMatch::Send(Message message) {
   const bool reliable = IsReliable(message);
-  Packet packet{m_seq[reliable ? 1 : 0]++, std::move(message)};
+  // Pings count on their own: the other side's inputs keep numbers without
+  // gaps, so the gaps it sees are losses.
+  const bool ping = std::holds_alternative<Ping>(message);
+  Packet packet{ping ? m_pingSeq++ : m_seq[reliable ? 1 : 0]++, std::move(message)};
   const std::vector<std::uint8_t> bytes = Encode(packet);
   m_transport->Send(reliable ? Channel::Reliable : Channel::Unreliable, bytes);
 }
@@ -92,7 +100,7 @@ void NetMatch::ForgetOpponent() {
 // opponent. Anything else is refused.
 void NetMatch::CandidateEvent(const TransportEvent& event, std::int64_t nowMs) {
   const auto it = m_candidates.find(event.peer);
-  if (it == m_candidates.end() || m_phase != MatchPhase::Connecting) {
+  if (it == m_candidates.end()) {
     m_drops.Add(DropReason::Unexpected);
     return;
   }
@@ -108,7 +116,8 @@ void NetMatch::CandidateEvent(const TransportEvent& event, std::int64_t nowMs) {
     m_drops.Add(DropReason::Unexpected);
     return;
   }
-  if (!candidate.filter.IsNew(reliable, packet.seq)) {
+  const bool ping = std::holds_alternative<Ping>(packet.message);
+  if (!ping && !candidate.filter.IsNew(reliable, packet.seq)) {
     m_drops.Add(DropReason::Replayed);
     return;
   }
@@ -119,6 +128,19 @@ void NetMatch::CandidateEvent(const TransportEvent& event, std::int64_t nowMs) {
     m_otherVersion = hello->gameVersion;
     if (hello->protocol != kProtocolVersion || hello->gameVersion != m_config.gameVersion) {
       TurnAway(event.peer, RefuseReason::VersionMismatch);
+      return;
+    }
+    if (hello->role == Role::Spectator) {
+      if (m_spectators.size() >= static_cast<std::size_t>(kMaxSpectators)) {
+        TurnAway(event.peer, RefuseReason::Full);
+        return;
+      }
+      WelcomeSpectator(event.peer, candidate, nowMs);
+      return;
+    }
+    // A player comes only while the host has no opponent.
+    if (m_opponent || m_phase != MatchPhase::Connecting) {
+      TurnAway(event.peer, RefuseReason::Busy);
       return;
     }
     const Packet welcome{m_seq[1]++, Welcome{kProtocolVersion, m_config.gameVersion, m_seed,
@@ -134,19 +156,27 @@ void NetMatch::CandidateEvent(const TransportEvent& event, std::int64_t nowMs) {
     m_drops.Add(DropReason::Unexpected);
     return;
   }
+  if (m_opponent || m_phase != MatchPhase::Connecting) {
+    TurnAway(event.peer, RefuseReason::Busy);
+    return;
+  }
   // The opponent: the others are told the host is busy.
-  candidate.filter.Record(reliable, packet.seq);
+  if (!ping) candidate.filter.Record(reliable, packet.seq);
   m_filter = candidate.filter;
   m_opponent = event.peer;
   m_candidates.erase(it);
+  // (Those that have not said hello yet may still be spectators.)
   std::vector<PeerId> others;
-  for (const auto& [peer, c] : m_candidates) others.push_back(peer);
+  for (const auto& [peer, c] : m_candidates) {
+    if (c.welcomed) others.push_back(peer);
+  }
   for (PeerId peer : others) TurnAway(peer, RefuseReason::Busy);
   m_transport->Choose(event.peer);
   m_connected = true;
   m_lastHeard = nowMs;
   m_lastPing = -1;
   m_phase = MatchPhase::Picking;
+  m_pickingSince = nowMs;
   if (m_localPick) Send(Pick{static_cast<std::uint8_t>(*m_localPick)});
   if (pick) {
     m_remotePick = pick->fighter;
@@ -166,13 +196,11 @@ void NetMatch::Update(std::int64_t nowMs) {
     switch (event.kind) {
       case TransportEvent::Kind::Connected:
         if (m_config.host) {
-          if (m_opponent || m_phase != MatchPhase::Connecting) {
-            TurnAway(event.peer, RefuseReason::Busy);
-          } else {
-            Candidate fresh;
-            fresh.since = nowMs;
-            m_candidates[event.peer] = fresh;
-          }
+          // Anyone may say hello: a spectator at any time, a player while
+          // the host waits (later ones are told it is busy).
+          Candidate fresh;
+          fresh.since = nowMs;
+          m_candidates[event.peer] = fresh;
           break;
         }
         if (m_connected) break;
@@ -180,19 +208,26 @@ void NetMatch::Update(std::int64_t nowMs) {
         m_lastHeard = nowMs;
         if (!m_config.host && !m_helloSent) {
           m_helloSent = true;
-          Send(Hello{kProtocolVersion, m_config.gameVersion});
+          Send(Hello{kProtocolVersion, m_config.gameVersion,
+                     m_config.spectator ? Role::Spectator : Role::Player});
         }
         break;
       case TransportEvent::Kind::Disconnected:
         if (m_config.host && (!m_opponent || event.peer != *m_opponent)) {
-          // Someone came and went before being the opponent: keep waiting.
+          // Someone came and went before being the opponent, or a spectator
+          // left: keep waiting, or playing.
           m_candidates.erase(event.peer);
+          m_spectators.erase(event.peer);
           break;
         }
         End(m_phase == MatchPhase::Connecting ? EndReason::ConnectFailed : EndReason::OtherLeft,
             false);
         break;
       case TransportEvent::Kind::Received: {
+        if (m_config.host && m_spectators.count(event.peer)) {
+          SpectatorEvent(event, nowMs);
+          break;
+        }
         if (m_config.host && (!m_opponent || event.peer != *m_opponent)) {
           CandidateEvent(event, nowMs);
           break;
@@ -207,15 +242,23 @@ void NetMatch::Update(std::int64_t nowMs) {
           m_drops.Add(DropReason::Unexpected);
           break;
         }
-        if (!m_filter.IsNew(reliable, parsed.packet->seq)) {
+        // Pings keep numbers of their own and pass outside the sequence
+        // (a stale one is told by its clock).
+        const bool ping = std::holds_alternative<Ping>(parsed.packet->message);
+        if (!ping && !m_filter.IsNew(reliable, parsed.packet->seq)) {
           m_drops.Add(DropReason::Replayed);
           break;
         }
         const std::uint64_t dropsBefore = m_drops.Total();
         Handle(*parsed.packet, nowMs);
+        if (ping) break;
         // Only a packet taken moves the sequence on: a refused one, however
         // new its number, cannot shut the real ones out.
-        if (m_drops.Total() == dropsBefore) m_filter.Record(reliable, parsed.packet->seq);
+        if (m_drops.Total() == dropsBefore) {
+          m_filter.Record(reliable, parsed.packet->seq);
+          // The other side's unreliable stream: its gaps are the losses.
+          if (!reliable) m_link.Received(nowMs, parsed.packet->seq);
+        }
         break;
       }
     }
@@ -223,17 +266,20 @@ void NetMatch::Update(std::int64_t nowMs) {
   if (m_phase == MatchPhase::Ended) return;
 
   const std::int64_t silence = nowMs - m_lastHeard;
-  if (m_phase == MatchPhase::Connecting) {
-    // The host waits for a joiner as long as its player likes, dropping
-    // connections that do not become its opponent in time; a joiner gives
-    // up on a host that does not answer.
-    if (m_config.host) {
-      std::vector<PeerId> late;
-      for (const auto& [peer, c] : m_candidates) {
-        if (nowMs - c.since >= m_config.helloWithinMs) late.push_back(peer);
-      }
-      for (PeerId peer : late) TurnAway(peer, std::nullopt);
+  if (m_config.host) {
+    // Connections that do not become the opponent or a spectator in time
+    // are dropped, whatever the phase.
+    std::vector<PeerId> late;
+    for (const auto& [peer, c] : m_candidates) {
+      if (nowMs - c.since >= m_config.helloWithinMs) late.push_back(peer);
     }
+    for (PeerId peer : late) TurnAway(peer, std::nullopt);
+    FeedSpectators(nowMs, false);
+  }
+  if (m_config.spectator && m_phase != MatchPhase::Connecting) SendWatchAck(nowMs);
+  if (m_phase == MatchPhase::Connecting) {
+    // The host waits for a joiner as long as its player likes; a joiner
+    // gives up on a host that does not answer.
     if (!m_config.host && silence >= m_config.giveUpAfterMs) End(EndReason::ConnectFailed, false);
     return;
   }
@@ -247,18 +293,62 @@ void NetMatch::Update(std::int64_t nowMs) {
     End(EndReason::Timeout, true, ByeReason::Timeout);
     return;
   }
+  if (m_config.spectator) return;
   if (m_phase == MatchPhase::Picking && (m_lastPing < 0 || nowMs - m_lastPing >= m_config.pingEveryMs)) {
     m_lastPing = nowMs;
-    Send(Ping{});
+    SendPing();
     m_transport->Flush();
   }
+  // The host's start may wait for the round trip to be measured.
+  if (m_phase == MatchPhase::Picking) MaybeStart();
+}
+
+void NetMatch::SendPing() {
+  Ping ping;
+  ping.time = static_cast<std::uint32_t>(m_now);
+  if (ping.time == 0) ping.time = 1;  // 0 means no clock
+  if (m_heardPingAt >= 0) {
+    ping.echo = m_heardPingTime;
+    ping.held = static_cast<std::uint16_t>(std::min<std::int64_t>(m_now - m_heardPingAt, 0xffff));
+  }
+  Send(ping);
+}
+
+void NetMatch::HandlePing(const Ping& ping) {
+  if (ping.time == 0) return;
+  // Only a ping newer than the last one heard: copies and stale ones would
+  // give round trips too long.
+  if (m_heardPingAt >= 0 && static_cast<std::int32_t>(ping.time - m_heardPingTime) <= 0) return;
+  m_heardPingTime = ping.time;
+  m_heardPingAt = m_now;
+  if (ping.echo == 0) return;
+  // Our clock when we sent it, back now, less the time it waited there.
+  const auto elapsed = static_cast<std::int64_t>(static_cast<std::uint32_t>(m_now) - ping.echo);
+  const std::int64_t roundTrip = elapsed - ping.held;
+  if (roundTrip >= 0 && roundTrip < 10000) m_link.AddRoundTrip(static_cast<int>(roundTrip));
+}
+
+LinkFigures NetMatch::Figures(std::int64_t nowMs) const {
+  LinkFigures f;
+  f.roundTripMs = m_link.RoundTripMs();
+  f.inputDelay = m_delay;
+  f.rolledBackLastSecond = m_link.RolledBackLastSecond(nowMs);
+  f.lossPercent = m_link.LossPercent(nowMs);
+  f.waiting = m_waiting;
+  return f;
 }
 
 void NetMatch::Handle(const Packet& packet, std::int64_t nowMs) {
   const Message& message = packet.message;
   if (const auto* inputs = std::get_if<Inputs>(&message)) {
-    if (m_phase != MatchPhase::Running) {
+    if (m_phase != MatchPhase::Running || m_config.spectator) {
       m_drops.Add(DropReason::Unexpected);
+      return;
+    }
+    if (inputs->round != static_cast<std::uint8_t>(m_round)) {
+      // The fight before a rematch, or the next one before its start came:
+      // the other side is there, and sends them again as needed.
+      m_lastHeard = nowMs;
       return;
     }
     const std::uint32_t limit = m_session->LocalCount() + kRemoteLeadLimit;
@@ -272,10 +362,11 @@ void NetMatch::Handle(const Packet& packet, std::int64_t nowMs) {
     return;
   }
   if (const auto* hashes = std::get_if<Hashes>(&message)) {
-    if (m_phase != MatchPhase::Running) {
+    if (m_phase != MatchPhase::Running || m_config.spectator) {
       m_drops.Add(DropReason::Unexpected);
       return;
     }
+    if (hashes->round != static_cast<std::uint8_t>(m_round)) return;  // another fight's
     if (hashes->first + hashes->hashes.size() > m_session->LocalCount() + kRemoteLeadLimit) {
       m_drops.Add(DropReason::OutOfRange);
       return;
@@ -284,11 +375,21 @@ void NetMatch::Handle(const Packet& packet, std::int64_t nowMs) {
     HandleHashes(*hashes);
     return;
   }
-  if (std::holds_alternative<Ping>(message)) {
+  if (const auto* watch = std::get_if<Watch>(&message)) {
+    if (!m_config.spectator || m_phase == MatchPhase::Connecting) {
+      m_drops.Add(DropReason::Unexpected);
+      return;
+    }
+    m_lastHeard = nowMs;
+    HandleWatch(*watch, nowMs);
+    return;
+  }
+  if (const auto* ping = std::get_if<Ping>(&message)) {
     if (m_phase == MatchPhase::Connecting) {
       m_drops.Add(DropReason::Unexpected);
       return;
     }
+    HandlePing(*ping);
     // A keep-alive: before the fight it is all there is to hear; in the
     // fight a side that sends only these is not playing.
     if (m_phase != MatchPhase::Running) m_lastHeard = nowMs;
@@ -313,6 +414,8 @@ void NetMatch::HandleControl(const Message& message, std::int64_t nowMs) {
     m_seed = welcome->seed;
     m_scene = welcome->scene;
     m_phase = MatchPhase::Picking;
+    m_pickingSince = nowMs;
+    if (m_config.spectator) return;  // the fight comes with the first inputs
     if (m_localPick) Send(Pick{static_cast<std::uint8_t>(*m_localPick)});
     return;
   }
@@ -322,10 +425,12 @@ void NetMatch::HandleControl(const Message& message, std::int64_t nowMs) {
     m_otherVersion = refuse->gameVersion;
     End(refuse->reason == RefuseReason::VersionMismatch ? EndReason::VersionMismatch
         : refuse->reason == RefuseReason::Busy         ? EndReason::HostBusy
+        : refuse->reason == RefuseReason::Full         ? EndReason::SpectatorsFull
                                                         : EndReason::ConnectFailed,
         false);
     return;
   }
+  if (m_config.spectator && !std::holds_alternative<Bye>(message)) return unexpected();
   if (const auto* pick = std::get_if<Pick>(&message)) {
     if (m_phase != MatchPhase::Picking || m_remotePick) return unexpected();
     m_lastHeard = nowMs;
@@ -334,13 +439,37 @@ void NetMatch::HandleControl(const Message& message, std::int64_t nowMs) {
     return;
   }
   if (const auto* start = std::get_if<Start>(&message)) {
-    if (m_config.host || m_phase != MatchPhase::Picking || !m_localPick || !m_remotePick ||
-        start->fighter1 != *m_remotePick || start->fighter2 != *m_localPick) {
+    if (m_config.host) return unexpected();
+    if (m_phase == MatchPhase::Picking) {
+      if (!m_localPick || !m_remotePick || start->fighter1 != *m_remotePick || start->fighter2 != *m_localPick ||
+          start->round != 0) {
+        return unexpected();
+      }
+    } else if (m_phase == MatchPhase::Running) {
+      // A rematch: only the one both sides asked for, with the same fighters.
+      if (!m_localRematch || !m_remoteRematch || start->round != static_cast<std::uint8_t>(m_round + 1) ||
+          start->fighter1 != m_fight->fighters[0] || start->fighter2 != m_fight->fighters[1]) {
+        return unexpected();
+      }
+    } else {
       return unexpected();
     }
     m_lastHeard = nowMs;
-    BeginFight(FightStart{m_seed, m_scene, {start->fighter1, start->fighter2}, start->rules,
+    if (m_config.inputDelay == kAutoInputDelay) m_delay = start->inputDelay;
+    m_seed = start->seed;
+    m_scene = start->scene;
+    BeginFight(FightStart{start->seed, start->scene, {start->fighter1, start->fighter2},
+                          m_phase == MatchPhase::Running ? m_round + 1 : 0, start->rules,
                           {start->level1, start->level2}});
+    return;
+  }
+  if (const auto* rematch = std::get_if<Rematch>(&message)) {
+    if (m_phase != MatchPhase::Running || m_remoteRematch || rematch->round != static_cast<std::uint8_t>(m_round)) {
+      return unexpected();
+    }
+    m_lastHeard = nowMs;
+    m_remoteRematch = true;
+    if (m_config.host && m_localRematch) StartRound();
     return;
   }
   if (const auto* bye = std::get_if<Bye>(&message)) {
@@ -369,22 +498,80 @@ void NetMatch::SetLocalPick(int fighter) {
   MaybeStart();
 }
 
+// The start message of a fight, with this side's input delay.
+Start NetMatch::StartMessage(const FightStart& f) const {
+  return Start{static_cast<std::uint8_t>(f.fighters[0]), static_cast<std::uint8_t>(f.fighters[1]),
+               f.seed,
+               static_cast<std::uint8_t>(f.scene),
+               static_cast<std::uint8_t>(m_delay),
+               static_cast<std::uint8_t>(f.round),
+               static_cast<std::uint8_t>(f.rules),
+               static_cast<std::uint8_t>(f.level[0]),
+               static_cast<std::uint8_t>(f.level[1])};
+}
+
 void NetMatch::MaybeStart() {
   if (!m_config.host || m_phase != MatchPhase::Picking || !m_localPick || !m_remotePick) return;
-  const int rules = std::clamp(m_config.rules, 0, kRulesCount - 1);
-  const std::array<int, 2> level{std::clamp(m_config.level[0], 0, kMaxLevel),
-                                 std::clamp(m_config.level[1], 0, kMaxLevel)};
-  Send(Start{static_cast<std::uint8_t>(*m_localPick), static_cast<std::uint8_t>(*m_remotePick),
-             static_cast<std::uint8_t>(rules), static_cast<std::uint8_t>(level[0]),
-             static_cast<std::uint8_t>(level[1])});
+  if (m_config.inputDelay == kAutoInputDelay) {
+    // The delay comes from the round trip: wait a moment for it.
+    const bool measured = m_link.RoundTripSamples() >= kDelaySamples;
+    if (!measured && m_now - m_pickingSince < m_config.measureForMs) return;
+    m_delay = AutoInputDelay(m_link.RoundTripMs(), m_config.tickMs);
+  }
+  const FightStart first{m_seed, m_scene, {*m_localPick, *m_remotePick}, 0,
+                         std::clamp(m_config.rules, 0, kRulesCount - 1),
+                         {std::clamp(m_config.level[0], 0, kMaxLevel), std::clamp(m_config.level[1], 0, kMaxLevel)}};
+  Send(StartMessage(first));
   m_transport->Flush();
-  BeginFight(FightStart{m_seed, m_scene, {*m_localPick, *m_remotePick}, rules, level});
+  BeginFight(first);
+}
+
+void NetMatch::WantRematch() {
+  if (m_phase != MatchPhase::Running || m_localRematch || m_config.spectator) return;
+  m_localRematch = true;
+  Send(Rematch{static_cast<std::uint8_t>(m_round)});
+  m_transport->Flush();
+  if (m_config.host && m_remoteRematch) StartRound();
+}
+
+// Host: both want another fight; the same fighters, a new seed.
+void NetMatch::StartRound() {
+  if (m_config.nextFight) {
+    const auto [seed, scene] = m_config.nextFight();
+    m_seed = seed;
+    m_scene = std::clamp(scene, 0, kSceneCount - 1);
+  } else {
+    std::uint64_t z = m_seed + 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    m_seed = z ^ (z >> 27);
+  }
+  if (m_config.inputDelay == kAutoInputDelay) m_delay = AutoInputDelay(m_link.RoundTripMs(), m_config.tickMs);
+  const FightStart next{m_seed, m_scene, m_fight->fighters, m_round + 1, m_fight->rules, m_fight->level};
+  Send(StartMessage(next));
+  m_transport->Flush();
+  BeginFight(next);
 }
 
 void NetMatch::BeginFight(const FightStart& fight) {
+  if (m_fight && m_config.host) {
+    // Spectators still taking the fight before get the rest of it first.
+    m_previousConfirmed = std::move(m_confirmed);
+    m_previousFight = m_fight;
+  }
+  m_confirmed.clear();
   m_fight = fight;
+  m_round = fight.round;
+  m_localRematch = m_remoteRematch = false;
+  m_remoteHas = 0;
+  m_remoteTick = 0;
+  m_hashesSent = 0;
+  m_hashesCompared = 0;
+  m_ownHashCount = 0;
+  m_theirHashes.clear();
+  m_timeSync = TimeSync{};
+  m_link.NewFight();
   if (m_onStart) m_onStart(fight);
-  m_session = std::make_unique<RollbackSession>(m_game, LocalPlayer(), m_config.inputDelay);
+  m_session = std::make_unique<RollbackSession>(m_game, LocalPlayer(), m_delay);
   m_phase = MatchPhase::Running;
   m_lastHeard = m_now;
   m_waiting = false;
@@ -428,7 +615,7 @@ void NetMatch::CheckHash(std::uint32_t tick, std::uint64_t theirs) {
 
 TickResult NetMatch::Tick(std::int64_t nowMs, InputBits local) {
   m_now = nowMs;
-  if (m_phase != MatchPhase::Running) return TickResult::NotRunning;
+  if (m_phase != MatchPhase::Running || m_config.spectator) return TickResult::NotRunning;
   TickResult result = TickResult::Ran;
   if (!m_session->CanAdvance()) {
     m_session->Hold(false);
@@ -441,8 +628,26 @@ TickResult NetMatch::Tick(std::int64_t nowMs, InputBits local) {
   }
   SendInputs();
   SendHashes();
+  if (m_phase == MatchPhase::Running) {
+    m_link.NoteRolledBack(nowMs, m_session->Stats().resimulated);
+    if (m_lastFightPing < 0 || nowMs - m_lastFightPing >= kFightPingEveryMs) {
+      m_lastFightPing = nowMs;
+      SendPing();
+    }
+    if (m_config.host) {
+      NoteConfirmed();
+      FeedSpectators(nowMs, true);
+    }
+  }
   m_transport->Flush();
   return result;
+}
+
+void NetMatch::NoteConfirmed() {
+  const std::uint32_t confirmed = m_session->ConfirmedCount();
+  for (auto t = static_cast<std::uint32_t>(m_confirmed.size()); t < confirmed; ++t) {
+    m_confirmed.push_back({m_session->PlayerInput(1, t), m_session->PlayerInput(2, t)});
+  }
 }
 
 void NetMatch::SendInputs() {
@@ -454,6 +659,7 @@ void NetMatch::SendInputs() {
   }
   const std::uint32_t n = std::min<std::uint32_t>(count - first, kMaxInputsPerPacket);
   Inputs inputs;
+  inputs.round = static_cast<std::uint8_t>(m_round);
   inputs.tick = m_session->CurrentTick();
   const int advantage = static_cast<int>(m_session->CurrentTick()) - static_cast<int>(m_remoteTick);
   inputs.advantage = static_cast<std::int8_t>(std::clamp(advantage, -127, 127));
@@ -479,6 +685,7 @@ void NetMatch::SendHashes() {
   }
   while (m_hashesSent < m_ownHashCount && m_phase == MatchPhase::Running) {
     Hashes hashes;
+    hashes.round = static_cast<std::uint8_t>(m_round);
     hashes.first = m_hashesSent;
     const std::uint32_t n = std::min<std::uint32_t>(m_ownHashCount - m_hashesSent, kMaxHashesPerPacket);
     for (std::uint32_t t = 0; t < n; ++t) hashes.hashes.push_back(m_ownHashes[(m_hashesSent + t) % kHashHistory]);
@@ -498,6 +705,7 @@ void NetMatch::End(EndReason reason, bool tellOther, ByeReason bye, std::uint32_
   m_phase = MatchPhase::Ended;
   m_reason = reason;
   m_waiting = false;
+  if (m_config.host && m_transport) FarewellSpectators();
   if (tellOther && m_transport && m_connected) {
     Send(Bye{bye, tick});
     m_transport->Flush();

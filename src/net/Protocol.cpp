@@ -86,6 +86,7 @@ class Reader {
 void Body(Writer& w, const Hello& m) {
   w.U16(m.protocol);
   w.Text(m.gameVersion);
+  w.U8(static_cast<std::uint8_t>(m.role));
 }
 void Body(Writer& w, const Welcome& m) {
   w.U16(m.protocol);
@@ -102,11 +103,16 @@ void Body(Writer& w, const Pick& m) { w.U8(m.fighter); }
 void Body(Writer& w, const Start& m) {
   w.U8(m.fighter1);
   w.U8(m.fighter2);
+  w.U64(m.seed);
+  w.U8(m.scene);
+  w.U8(m.inputDelay);
+  w.U8(m.round);
   w.U8(m.rules);
   w.U8(m.level1);
   w.U8(m.level2);
 }
 void Body(Writer& w, const Inputs& m) {
+  w.U8(m.round);
   w.U32(m.tick);
   w.U8(static_cast<std::uint8_t>(m.advantage));
   w.U32(m.received);
@@ -115,6 +121,7 @@ void Body(Writer& w, const Inputs& m) {
   for (InputBits b : m.bits) w.U16(b);
 }
 void Body(Writer& w, const Hashes& m) {
+  w.U8(m.round);
   w.U32(m.first);
   w.U8(static_cast<std::uint8_t>(m.hashes.size()));
   for (std::uint64_t h : m.hashes) w.U64(h);
@@ -123,7 +130,32 @@ void Body(Writer& w, const Bye& m) {
   w.U8(static_cast<std::uint8_t>(m.reason));
   w.U32(m.tick);
 }
-void Body(Writer&, const Ping&) {}
+void Body(Writer& w, const Ping& m) {
+  w.U32(m.time);
+  w.U32(m.echo);
+  w.U16(m.held);
+}
+void Body(Writer& w, const Rematch& m) { w.U8(m.round); }
+void Body(Writer& w, const Watch& m) {
+  w.U8(m.round);
+  w.U64(m.seed);
+  w.U8(m.scene);
+  w.U8(m.fighter1);
+  w.U8(m.fighter2);
+  w.U8(m.rules);
+  w.U8(m.level1);
+  w.U8(m.level2);
+  w.U32(m.first);
+  w.U8(static_cast<std::uint8_t>(m.inputs.size()));
+  for (const auto& pair : m.inputs) {
+    w.U16(pair[0]);
+    w.U16(pair[1]);
+  }
+}
+void Body(Writer& w, const WatchAck& m) {
+  w.U8(m.round);
+  w.U32(m.received);
+}
 
 bool TickInRange(std::uint32_t tick) { return tick <= kMaxTick; }
 
@@ -133,6 +165,9 @@ std::optional<Message> ReadBody(MsgType type, Reader& r) {
       Hello m;
       m.protocol = r.U16();
       m.gameVersion = r.Text();
+      const std::uint8_t role = r.U8();
+      if (role > 1) r.OutOfRange();
+      m.role = static_cast<Role>(role);
       return m;
     }
     case MsgType::Welcome: {
@@ -147,7 +182,7 @@ std::optional<Message> ReadBody(MsgType type, Reader& r) {
     case MsgType::Refuse: {
       Refuse m;
       const std::uint8_t reason = r.U8();
-      if (reason < 1 || reason > 2) r.OutOfRange();
+      if (reason < 1 || reason > 3) r.OutOfRange();
       m.reason = static_cast<RefuseReason>(reason);
       m.protocol = r.U16();
       m.gameVersion = r.Text();
@@ -163,15 +198,23 @@ std::optional<Message> ReadBody(MsgType type, Reader& r) {
       Start m;
       m.fighter1 = r.U8();
       m.fighter2 = r.U8();
+      m.seed = r.U64();
+      m.scene = r.U8();
+      m.inputDelay = r.U8();
+      m.round = r.U8();
       m.rules = r.U8();
       m.level1 = r.U8();
       m.level2 = r.U8();
-      if (m.fighter1 >= kFighterCount || m.fighter2 >= kFighterCount) r.OutOfRange();
+      if (m.fighter1 >= kFighterCount || m.fighter2 >= kFighterCount || m.scene >= kSceneCount ||
+          m.inputDelay > kMaxDelayTicks) {
+        r.OutOfRange();
+      }
       if (m.rules >= kRulesCount || m.level1 > kMaxLevel || m.level2 > kMaxLevel) r.OutOfRange();
       return m;
     }
     case MsgType::Inputs: {
       Inputs m;
+      m.round = r.U8();
       m.tick = r.U32();
       m.advantage = static_cast<std::int8_t>(r.U8());
       m.received = r.U32();
@@ -194,6 +237,7 @@ std::optional<Message> ReadBody(MsgType type, Reader& r) {
     }
     case MsgType::Hashes: {
       Hashes m;
+      m.round = r.U8();
       m.first = r.U32();
       const int count = r.U8();
       if (count < 1 || count > kMaxHashesPerPacket || !TickInRange(m.first)) {
@@ -213,7 +257,48 @@ std::optional<Message> ReadBody(MsgType type, Reader& r) {
       if (!TickInRange(m.tick)) r.OutOfRange();
       return m;
     }
-    case MsgType::Ping: return Ping{};
+    case MsgType::Ping: {
+      Ping m;
+      m.time = r.U32();
+      m.echo = r.U32();
+      m.held = r.U16();
+      return m;
+    }
+    case MsgType::Rematch: return Rematch{r.U8()};
+    case MsgType::Watch: {
+      Watch m;
+      m.round = r.U8();
+      m.seed = r.U64();
+      m.scene = r.U8();
+      m.fighter1 = r.U8();
+      m.fighter2 = r.U8();
+      m.rules = r.U8();
+      m.level1 = r.U8();
+      m.level2 = r.U8();
+      m.first = r.U32();
+      const int count = r.U8();
+      if (count > kMaxWatchInputsPerPacket || m.scene >= kSceneCount || m.fighter1 >= kFighterCount ||
+          m.fighter2 >= kFighterCount || !TickInRange(m.first) || m.rules >= kRulesCount ||
+          m.level1 > kMaxLevel || m.level2 > kMaxLevel) {
+        r.OutOfRange();
+        return m;
+      }
+      m.inputs.reserve(count);
+      for (int i = 0; i < count && !r.Truncated(); ++i) {
+        const InputBits a = r.U16();
+        const InputBits b = r.U16();
+        if (!IsValidInput(a) || !IsValidInput(b)) r.OutOfRange();
+        m.inputs.push_back({a, b});
+      }
+      return m;
+    }
+    case MsgType::WatchAck: {
+      WatchAck m;
+      m.round = r.U8();
+      m.received = r.U32();
+      if (!TickInRange(m.received)) r.OutOfRange();
+      return m;
+    }
   }
   return std::nullopt;
 }
@@ -225,7 +310,8 @@ MsgType TypeOf(const Message& message) {
 }
 
 bool IsReliable(const Message& message) {
-  return !std::holds_alternative<Inputs>(message) && !std::holds_alternative<Ping>(message);
+  return !std::holds_alternative<Inputs>(message) && !std::holds_alternative<Ping>(message) &&
+         !std::holds_alternative<Watch>(message) && !std::holds_alternative<WatchAck>(message);
 }
 
 const char* DropReasonName(DropReason reason) {
@@ -276,7 +362,7 @@ ParseResult Parse(std::span<const std::uint8_t> bytes) {
   Reader r(bytes.subspan(3));
   const std::uint8_t type = bytes[2];
   const std::uint32_t seq = r.U32();
-  if (type < static_cast<std::uint8_t>(MsgType::Hello) || type > static_cast<std::uint8_t>(MsgType::Ping)) {
+  if (type < static_cast<std::uint8_t>(MsgType::Hello) || type > static_cast<std::uint8_t>(MsgType::WatchAck)) {
     result.reason = DropReason::Malformed;
     return result;
   }

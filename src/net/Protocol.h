@@ -23,7 +23,8 @@
 
 namespace net {
 
-// 2: the start carries the host's match rules and computer levels.
+// 2: the start carries the fight's whole set-up (seed, scene, input delay, the
+// host's match rules and computer levels); rematches; spectators.
 constexpr std::uint16_t kProtocolVersion = 2;
 constexpr std::size_t kMaxPacketBytes = 512;
 constexpr std::size_t kHeaderBytes = 7;
@@ -38,6 +39,12 @@ constexpr int kSceneCount = 3;
 constexpr int kFighterCount = 2;
 constexpr int kRulesCount = 2;     // single fight, best of three
 constexpr int kMaxLevel = 4;       // computer levels 0 (classic) .. 4
+// Tick pairs one packet to a spectator may carry.
+constexpr int kMaxWatchInputsPerPacket = 64;
+// Programs that may watch one match.
+constexpr int kMaxSpectators = 8;
+// The input delay a side may ask for, in ticks.
+constexpr int kMaxDelayTicks = 4;
 
 enum class MsgType : std::uint8_t {
   Hello = 1,    // joiner -> host: who I am
@@ -48,15 +55,20 @@ enum class MsgType : std::uint8_t {
   Inputs = 6,   // both ways, unreliable: the sender's inputs not yet acknowledged
   Hashes = 7,   // both ways: state hashes of ticks the sender has confirmed
   Bye = 8,      // both ways: the match ends
-  Ping = 9,     // both ways, unreliable: keep-alive outside the fight
+  Ping = 9,     // both ways, unreliable: keep-alive and round-trip clock
+  Rematch = 10,   // both ways: the sender wants another fight after fight `round`
+  Watch = 11,     // host -> spectator, unreliable: a fight's set-up and confirmed inputs
+  WatchAck = 12,  // spectator -> host, unreliable: the inputs the spectator holds
 };
 
-enum class RefuseReason : std::uint8_t { VersionMismatch = 1, Busy = 2 };
+enum class RefuseReason : std::uint8_t { VersionMismatch = 1, Busy = 2, Full = 3 };
+enum class Role : std::uint8_t { Player = 0, Spectator = 1 };
 enum class ByeReason : std::uint8_t { Quit = 1, Desync = 2, Timeout = 3 };
 
 struct Hello {
   std::uint16_t protocol = kProtocolVersion;
   std::string gameVersion;
+  Role role = Role::Player;
   friend bool operator==(const Hello&, const Hello&) = default;
 };
 struct Welcome {
@@ -76,15 +88,22 @@ struct Pick {
   std::uint8_t fighter = 0;  // 0..1
   friend bool operator==(const Pick&, const Pick&) = default;
 };
+// Both picked (or both asked for a rematch): fight `round` starts now with
+// this set-up. The host's input delay comes with it.
 struct Start {
   std::uint8_t fighter1 = 0;
   std::uint8_t fighter2 = 0;
-  std::uint8_t rules = 0;    // 0..kRulesCount-1
-  std::uint8_t level1 = 0;   // 0..kMaxLevel
+  std::uint64_t seed = 0;
+  std::uint8_t scene = 0;       // 0..kSceneCount-1
+  std::uint8_t inputDelay = 0;  // 0..kMaxDelayTicks
+  std::uint8_t round = 0;       // the match's fights, from 0
+  std::uint8_t rules = 0;       // 0..kRulesCount-1
+  std::uint8_t level1 = 0;      // 0..kMaxLevel
   std::uint8_t level2 = 0;
   friend bool operator==(const Start&, const Start&) = default;
 };
 struct Inputs {
+  std::uint8_t round = 0;        // the fight these belong to
   std::uint32_t tick = 0;        // the sender's current tick
   std::int8_t advantage = 0;     // the sender's ticks ahead of us, as it sees it
   std::uint32_t received = 0;    // how many of our inputs the sender holds (ticks 0..received-1)
@@ -93,6 +112,7 @@ struct Inputs {
   friend bool operator==(const Inputs&, const Inputs&) = default;
 };
 struct Hashes {
+  std::uint8_t round = 0;
   std::uint32_t first = 0;
   std::vector<std::uint64_t> hashes;  // 1..kMaxHashesPerPacket, of ticks first, first+1...
   friend bool operator==(const Hashes&, const Hashes&) = default;
@@ -102,11 +122,43 @@ struct Bye {
   std::uint32_t tick = 0;  // the tick that did not match, for a desync
   friend bool operator==(const Bye&, const Bye&) = default;
 };
+// The round trip: `time` is the sender's clock (ms, wrapping); `echo` the
+// other side's last `time` the sender heard, `held` how long ago (ms) it
+// heard it. Both zero when it heard none.
 struct Ping {
+  std::uint32_t time = 0;
+  std::uint32_t echo = 0;
+  std::uint16_t held = 0;
   friend bool operator==(const Ping&, const Ping&) = default;
 };
+struct Rematch {
+  std::uint8_t round = 0;  // the fight just over
+  friend bool operator==(const Rematch&, const Rematch&) = default;
+};
+// A fight's set-up with its confirmed inputs of ticks first, first+1...
+// (player 1's, player 2's); the set-up rides along in every packet, so a
+// spectator can start from whichever packet comes first.
+struct Watch {
+  std::uint8_t round = 0;
+  std::uint64_t seed = 0;
+  std::uint8_t scene = 0;
+  std::uint8_t fighter1 = 0;
+  std::uint8_t fighter2 = 0;
+  std::uint32_t first = 0;
+  std::vector<std::array<InputBits, 2>> inputs;  // 0..kMaxWatchInputsPerPacket
+  std::uint8_t rules = 0;   // as in Start
+  std::uint8_t level1 = 0;
+  std::uint8_t level2 = 0;
+  friend bool operator==(const Watch&, const Watch&) = default;
+};
+struct WatchAck {
+  std::uint8_t round = 0;
+  std::uint32_t received = 0;  // ticks 0..received-1 of fight `round`
+  friend bool operator==(const WatchAck&, const WatchAck&) = default;
+};
 
-using Message = std::variant<Hello, Welcome, Refuse, Pick, Start, Inputs, Hashes, Bye, Ping>;
+using Message =
+    std::variant<Hello, Welcome, Refuse, Pick, Start, Inputs, Hashes, Bye, Ping, Rematch, Watch, WatchAck>;
 
 struct Packet {
   std::uint32_t seq = 0;

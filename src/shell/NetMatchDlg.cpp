@@ -1,6 +1,7 @@
 #include "shell/NetMatchDlg.h"
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -19,8 +20,8 @@ CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
   const bool host = s.GetBool("net.host", true);
   const int port = s.GetInt("net.port", net::kDefaultPort, 1, 65535);
   const std::string address = s.GetString("net.address", "127.0.0.1:7770");
-  const int delay = s.GetInt("net.inputDelay", net::RollbackSession::kDefaultInputDelay, 0,
-                             net::RollbackSession::kMaxInputDelay);
+  // "auto" (or nothing, or anything else) leaves the delay to the round trip.
+  const int delay = s.GetInt("net.inputDelay", net::kAutoInputDelay, 0, net::RollbackSession::kMaxInputDelay);
 
   m_host = new wxRadioButton(this, wxID_ANY, TrText("主持对战，在端口上等待对方加入"),
                              wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
@@ -28,8 +29,10 @@ CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
                           wxSP_ARROW_KEYS, 1, 65535, port);
   m_join = new wxRadioButton(this, wxID_ANY, TrText("加入对战，地址:端口"));
   m_address = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(address));
-  m_delay = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                           wxSP_ARROW_KEYS, 0, net::RollbackSession::kMaxInputDelay, delay);
+  m_delay = new wxChoice(this, wxID_ANY);
+  m_delay->Append(TrText("自动"));
+  for (int ticks = 0; ticks <= net::RollbackSession::kMaxInputDelay; ++ticks) m_delay->Append(wxString::Format("%d", ticks));
+  m_delay->SetSelection(delay + 1);
   m_error = new wxStaticText(this, wxID_ANY, wxEmptyString);
   m_error->SetForegroundColour(*wxRED);
   (host ? m_host : m_join)->SetValue(true);
@@ -62,7 +65,7 @@ void CNetMatchDlg::UpdateEnabled() {
 void CNetMatchDlg::OnOk() {
   NetPlayRequest request;
   request.host = m_host->GetValue();
-  request.inputDelay = m_delay->GetValue();
+  request.inputDelay = m_delay->GetSelection() <= 0 ? net::kAutoInputDelay : m_delay->GetSelection() - 1;
   const std::string address = m_address->GetValue().utf8_string();
   if (request.host) {
     request.port = static_cast<std::uint16_t>(m_port->GetValue());
@@ -75,7 +78,8 @@ void CNetMatchDlg::OnOk() {
   s.SetBool("net.host", request.host);
   s.SetInt("net.port", m_port->GetValue());
   s.Set("net.address", address);
-  s.SetInt("net.inputDelay", request.inputDelay);
+  if (request.inputDelay == net::kAutoInputDelay) s.Set("net.inputDelay", "auto");
+  else s.SetInt("net.inputDelay", request.inputDelay);
   std::string message;
   if (!s.Save(&message)) std::fprintf(stderr, "vantrok: %s\n", message.c_str());
   m_request = request;

@@ -8,6 +8,7 @@
 
 #include "view/NetPlay.h"
 
+class wxChoice;
 class wxRadioButton;
 class wxSpinCtrl;
 class wxTextCtrl;
@@ -27,7 +28,7 @@ class CNetMatchDlg : public wxDialog {
   wxRadioButton* m_join;
   wxSpinCtrl* m_port;
   wxTextCtrl* m_address;
-  wxSpinCtrl* m_delay;
+  wxChoice* m_delay;  // 自动 (automatic), then 0..4 ticks
   wxStaticText* m_error;
   std::optional<NetPlayRequest> m_request;
 };

@@ -101,7 +101,8 @@ void PrintUsage() {
       "       vantrok --simulate [--fights N] [--seed S] [--pair A:B] [--p1 WHO] [--p2 WHO]\n"
       "                          [--csv FILE]\n"
       "       vantrok --simulate --ladder [--fights N] [--seed S]\n"
-      "       vantrok --host [PORT] | --join HOST[:PORT] [--input-delay N]\n"
+      "       vantrok --host [PORT] | --join HOST[:PORT] [--input-delay N|auto]\n"
+      "       vantrok --spectate HOST[:PORT]\n"
       "\n"
       "Vantrok, a two-fighter fighting game. Choose a mode and both fighters\n"
       "with the mouse, the keyboard (arrow keys or W/A/S/D move, Enter, Space\n"
@@ -139,7 +140,11 @@ void PrintUsage() {
       "own fighter with either key set):\n"
       "  --host [PORT]        wait for the other player on PORT (default 7770)\n"
       "  --join HOST[:PORT]   join the match of HOST (default port 7770)\n"
-      "  --input-delay N      ticks before a key takes effect, 0-4 (default 1)\n"
+      "  --input-delay N|auto ticks before a key takes effect, 0-4; auto (the\n"
+      "                       default) chooses from the round trip\n"
+      "  --spectate HOST[:PORT]  watch the match hosted at HOST (up to 8 watch)\n"
+      "In the match F3 shows the link (ping, input delay, rollbacks, losses);\n"
+      "after the knock-out Enter asks for a rematch and Esc leaves.\n"
       "\n"
       "Options with a value may also be written --option=value.\n");
 }
@@ -204,7 +209,7 @@ void SetUpLanguage(const char* commandLine) {
 // The command line with "--option=value" taken as "--option value" (for the
 // options that take a value; "--host=" gives an empty port, refused as such).
 std::vector<std::string> SplitOptionValues(int argc, char** argv) {
-  static const char* const kWithValue[] = {"--lang", "--replay", "--host", "--join", "--input-delay",
+  static const char* const kWithValue[] = {"--lang", "--replay", "--host", "--join", "--input-delay", "--spectate",
                                            "--fights", "--seed", "--pair", "--csv", "--p1", "--p2"};
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) {
@@ -276,7 +281,8 @@ int main(int argc, char** argv) {
   const char* lang = nullptr;
   // Our own options are taken out; the rest go to the toolkit.
   std::vector<char*> rest{argv[0]};
-  int inputDelay = -1;  // from --input-delay
+  int inputDelay = net::kAutoInputDelay;  // from --input-delay
+  bool inputDelayGiven = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--lang") == 0 || std::strncmp(argv[i], "--lang=", 7) == 0) {
       const char* value = argv[i][6] == '=' ? argv[i] + 7 : (i + 1 < argc ? argv[++i] : "");
@@ -344,14 +350,40 @@ int main(int argc, char** argv) {
       g_netRequest = request;
       continue;
     }
+    // --spectate HOST[:PORT]: watch the match hosted there. (With a lobby
+    // to ask, its value is a room code instead.)
+    if (std::strcmp(argv[i], "--spectate") == 0) {
+      if (joining || hosting) {
+        std::fprintf(stderr, "vantrok: --spectate watches a match: it goes without --host or --join\n");
+        return 2;
+      }
+      joining = true;
+      NetPlayRequest request;
+      request.host = false;
+      request.spectate = true;
+      if (i + 1 >= argc || !net::ParseHostPort(argv[i + 1], &request.address, &request.port)) {
+        std::fprintf(stderr, "vantrok: --spectate needs HOST[:PORT], e.g. --spectate 127.0.0.1:7770\n");
+        return 2;
+      }
+      ++i;
+      g_netRequest = request;
+      continue;
+    }
     if (std::strcmp(argv[i], "--input-delay") == 0) {
       const char* value = i + 1 < argc ? argv[i + 1] : "";
+      if (std::strcmp(value, "auto") == 0) {
+        ++i;
+        inputDelay = net::kAutoInputDelay;
+        inputDelayGiven = true;
+        continue;
+      }
       if (std::strlen(value) != 1 || value[0] < '0' || value[0] > '4') {
-        std::fprintf(stderr, "vantrok: --input-delay needs a number of ticks from 0 to 4\n");
+        std::fprintf(stderr, "vantrok: --input-delay needs a number of ticks from 0 to 4, or auto\n");
         return 2;
       }
       ++i;
       inputDelay = value[0] - '0';
+      inputDelayGiven = true;
       continue;
     }
     std::fprintf(stderr, "vantrok: unknown option '%s' (try --help)\n", argv[i]);
@@ -362,15 +394,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   SetUpLanguage(lang);
-  if (inputDelay >= 0 && !g_netRequest) {
+  if (inputDelayGiven && !g_netRequest) {
     std::fprintf(stderr, "vantrok: --input-delay goes with --host or --join\n");
     return 2;
   }
   if (g_netRequest) {
+    // The settings' number, or "auto" (anything not a number is automatic).
     g_netRequest->inputDelay =
-        inputDelay >= 0 ? inputDelay
-                        : settings::AppSettings().GetInt("net.inputDelay", net::RollbackSession::kDefaultInputDelay,
-                                                         0, net::RollbackSession::kMaxInputDelay);
+        inputDelayGiven ? inputDelay
+                        : settings::AppSettings().GetInt("net.inputDelay", net::kAutoInputDelay, 0,
+                                                         net::RollbackSession::kMaxInputDelay);
   }
   // An images folder in the current directory wins whole: a picture missing
   // from it is missing, not taken from the installed copy.

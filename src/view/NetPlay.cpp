@@ -110,9 +110,16 @@ NetPlay::NetPlay(CVantrokView* view, const NetPlayRequest& request, std::string 
       m_match(
           [&] {
             net::MatchConfig c;
-            c.host = request.host;
+            c.host = request.host && !request.spectate;
+            c.spectator = request.spectate;
             c.gameVersion = m_gameVersion;
             c.inputDelay = request.inputDelay;
+            c.tickMs = static_cast<int>(CVantrokView::kTickMs);
+            // A rematch's seed, and its scene as any fight's set-up draws it.
+            c.nextFight = [view] {
+              const auto next = static_cast<std::uint32_t>(view->m_random.Next());
+              return std::pair<std::uint64_t, int>{next, static_cast<int>(FightRandom(next).Next() % 3)};
+            };
             // The host chooses the fight's seed for both sides, and with it the
             // scene, as the set-up of any fight draws it from its seed.
             const auto seed = static_cast<std::uint32_t>(view->m_random.Next());
@@ -174,9 +181,32 @@ void NetPlay::OnFightStart(const net::FightStart& fight) {
   m_record.fight = fight;
   m_recordAfter.clear();
   m_replayKept = false;
+  if (m_match.IsSpectator()) {
+    std::fprintf(stderr, "vantrok: network match: watching fight %d; %s against %s, scene %d\n", fight.round + 1,
+                 m_view->m_roleName1.str().c_str(), m_view->m_roleName2.str().c_str(), fight.scene + 1);
+    std::fflush(stderr);
+    return;
+  }
   std::fprintf(stderr, "vantrok: network match: you play player %d; %s against %s, scene %d\n",
                m_match.LocalPlayer(), m_view->m_roleName1.str().c_str(), m_view->m_roleName2.str().c_str(),
                fight.scene + 1);
+  // The link tests read this line.
+  std::fprintf(stderr, "vantrok: network match: input delay %d ticks (round trip %d ms)\n", m_match.InputDelay(),
+               m_match.Link().RoundTripMs());
+  std::fflush(stderr);
+}
+
+void NetPlay::PrintEnd() {
+  if (m_endPrinted) return;
+  m_endPrinted = true;
+  std::fprintf(stderr, "vantrok: network match ended: %s\n", net::EndReasonName(m_match.Reason()));
+  if (!m_match.IsSpectator()) {
+    // The link tests read this line.
+    std::fprintf(stderr, "vantrok: network match: rolled back %llu ticks, lost %.1f%% of packets\n",
+                 static_cast<unsigned long long>(m_match.Link().TotalRolledBack()),
+                 m_match.Link().TotalLossPercent());
+  }
+  std::fflush(stderr);
 }
 
 void NetPlay::Poll(std::int64_t nowMs) {
@@ -194,7 +224,10 @@ void NetPlay::OnTick(std::int64_t nowMs) {
   m_now = nowMs;
   m_match.Update(nowMs);
   AfterNetwork(nowMs);
-  if (!m_finished && (m_stage == Stage::Fighting || m_stage == Stage::GameOver)) FightTick(nowMs);
+  if (!m_finished && (m_stage == Stage::Fighting || m_stage == Stage::GameOver)) {
+    if (m_match.IsSpectator()) WatchTick(nowMs);
+    else FightTick(nowMs);
+  }
   if (!m_finished) Draw();
   --m_depth;
 }
@@ -207,7 +240,8 @@ void NetPlay::AfterNetwork(std::int64_t /*nowMs*/) {
       if (m_stage == Stage::Picking) m_stage = Stage::Connecting;
       break;
     case net::MatchPhase::Picking:
-      if (m_stage == Stage::Connecting) {
+      // A spectator waits for the fight on its own screen.
+      if (m_stage == Stage::Connecting && !m_match.IsSpectator()) {
         m_stage = Stage::Picking;
         m_view->m_gameMode = CVantrokView::kModeTwoPlayers;
         m_view->m_gameState = m_match.IsHost() ? CVantrokView::kStatePick1 : CVantrokView::kStatePick2;
@@ -221,7 +255,7 @@ void NetPlay::AfterNetwork(std::int64_t /*nowMs*/) {
       } else if (reason == net::EndReason::OtherLeft && m_view->m_gameState == CVantrokView::kStateGameOver) {
         // The fight had ended: the game-over screen stays, as after any fight.
         const bool boxShown = m_stage == Stage::GameOver;
-        std::fprintf(stderr, "vantrok: network match ended: %s\n", net::EndReasonName(reason));
+        PrintEnd();
         KeepReplay();
         m_finished = true;
         m_stage = Stage::Done;
@@ -231,6 +265,32 @@ void NetPlay::AfterNetwork(std::int64_t /*nowMs*/) {
       }
       break;
     }
+  }
+}
+
+// A spectator runs the confirmed inputs the host sent: all but the last few
+// at once while it is behind (nothing is drawn in between), then one a tick.
+void NetPlay::WatchTick(std::int64_t /*nowMs*/) {
+  const std::uint32_t available = m_match.WatchAvailable();
+  auto played = static_cast<std::uint32_t>(m_record.inputs.size());
+  std::uint32_t run = available > played ? 1 : 0;
+  if (available - played > static_cast<std::uint32_t>(kCatchUpBehind)) {
+    run = std::min<std::uint32_t>(available - played - 2, kCatchUpPerTick);
+  }
+  for (std::uint32_t i = 0; i < run; ++i, ++played) {
+    const std::array<net::InputBits, 2>& in = m_match.WatchInput(played);
+    m_game.Step(in[0], in[1]);
+    m_record.inputs.push_back(in);
+    m_record.hashes.push_back(m_game.AfterTick(played).fightHash);
+    m_recordAfter.push_back(m_game.AfterTick(played));
+  }
+  m_view->m_gameState =
+      m_view->m_fight.Phase() == kPhaseOver ? CVantrokView::kStateGameOver : CVantrokView::kStateFight;
+  if (m_stage == Stage::Fighting) NoticeKnockOut();
+  // The players went on to a rematch: once this fight is all run, the next.
+  if (played == m_match.WatchAvailable() && m_match.WatchNextReady()) {
+    KeepReplay();
+    m_match.WatchNextFight();
   }
 }
 
@@ -257,6 +317,10 @@ void NetPlay::FightTick(std::int64_t nowMs) {
     std::fprintf(stderr, "net: tick %u x1=%d x2=%d hp1=%d hp2=%d hash=%016llx\n", m_traced, a.x1, a.x2, a.hp1,
                  a.hp2, static_cast<unsigned long long>(session->HashAfter(m_traced)));
   }
+  NoticeKnockOut();
+}
+
+void NetPlay::NoticeKnockOut() {
   // The knock-out among the ticks confirmed since the last look: however
   // many ticks one batch confirms, both sides name the same one.
   const NetFightGame::After* end = nullptr;
@@ -271,6 +335,7 @@ void NetPlay::FightTick(std::int64_t nowMs) {
   std::fprintf(stderr, "vantrok: network match: game over at tick %u, health %d : %d, hash %016llx\n", m_overTick,
                end->hp1, end->hp2, static_cast<unsigned long long>(end->overHash));
   std::fflush(stderr);
+  if (m_match.IsSpectator()) return;  // a spectator's screen has no box
   Draw();
   GameOverBox();
 }
@@ -364,7 +429,9 @@ void NetPlay::Draw() {
   std::lock_guard<std::mutex> lock(m_view->m_drawLock);
   switch (m_stage) {
     case Stage::Connecting:
-      if (m_match.IsHost()) {
+      if (m_match.IsSpectator() && m_match.Phase() == net::MatchPhase::Picking) {
+        DrawLines(i18n::Tr("等待比赛开始…"), i18n::Tr("按 Esc 取消"), false);
+      } else if (m_match.IsHost()) {
         DrawLines(FormatText(i18n::Tr("等待对方加入（端口 %u）…"), unsigned{m_request.port}),
                   i18n::Tr("按 Esc 取消"), false);
       } else {
@@ -380,7 +447,18 @@ void NetPlay::Draw() {
     case Stage::Fighting:
     case Stage::GameOver:
       m_view->PaintFight();
-      if (m_match.Waiting()) DrawLines(i18n::Tr("等待对方…"), "", true);
+      if (m_match.Waiting()) {
+        DrawLines(i18n::Tr("等待对方…"), "", true);
+      } else if (m_stage == Stage::GameOver && !m_match.IsSpectator()) {
+        // The rematch: what this side can do, and what the other asked.
+        const char* line = m_match.LocalWantsRematch()    ? i18n::Tr("已请求再来一局，等待对方…")
+                           : m_match.RemoteWantsRematch() ? i18n::Tr("对方想再来一局：按 Enter 接受，按 Esc 离开")
+                                                          : i18n::Tr("按 Enter 再来一局，按 Esc 离开");
+        DrawLines(line, "", true);
+      }
+      if (m_match.IsSpectator()) DrawNote(i18n::Tr("观战中"), 8, RGB(255, 255, 0));
+      if (m_overlay) DrawOverlay();
+      if (m_match.IsSpectator() || m_overlay) Present();
       break;
     case Stage::Leaving:
     case Stage::Done: break;
@@ -416,18 +494,33 @@ void NetPlay::DrawLines(const std::string& first, const std::string& second, boo
   }
   dc.SelectObject(previousFont);
   font.DeleteObject();
+  Present();
+}
 
+void NetPlay::Present() {
   CDC* window = m_view->GetWindow()->GetDC();
-  window->BitBlt(0, 0, CVantrokView::kPlayWidth, CVantrokView::kPlayHeight, &dc, 0, 0, SRCCOPY);
+  window->BitBlt(0, 0, CVantrokView::kPlayWidth, CVantrokView::kPlayHeight, &m_view->m_memDC, 0, 0, SRCCOPY);
   m_view->GetWindow()->ReleaseDC(window);
 }
 
 bool NetPlay::KeyDown(UINT vk) {
   if (m_finished) return false;
-  if (m_stage == Stage::GameOver) {
-    // Any key leaves the game-over screen, as after any fight.
+  if (vk == kOverlayKey && !m_match.IsSpectator()) {
+    m_overlay = !m_overlay;
+    if (m_stage == Stage::Fighting || m_stage == Stage::GameOver) Draw();
+    return true;
+  }
+  if (m_stage == Stage::GameOver && !m_match.IsSpectator()) {
+    // Enter asks for another fight; Esc leaves the game-over screen and the
+    // match.
+    if (vk == VK_RETURN) {
+      m_match.WantRematch();
+      Draw();
+      return true;
+    }
+    if (vk != VK_ESCAPE) return true;
     m_match.Quit();
-    std::fprintf(stderr, "vantrok: network match ended: %s\n", net::EndReasonName(m_match.Reason()));
+    PrintEnd();
     KeepReplay();
     m_finished = true;
     m_stage = Stage::Done;
@@ -479,8 +572,7 @@ void NetPlay::Quit() {
 
 void NetPlay::Finish(const std::string& message, bool toModeMenu) {
   KeepReplay();
-  std::fprintf(stderr, "vantrok: network match ended: %s\n", net::EndReasonName(m_match.Reason()));
-  std::fflush(stderr);
+  PrintEnd();
   m_finished = true;
   m_stage = Stage::Done;
   if (!message.empty()) m_view->GetWindow()->MessageBox(message);
@@ -492,7 +584,10 @@ std::string NetPlay::EndMessage() const {
   switch (m_match.Reason()) {
     case EndReason::None:
     case EndReason::Quit: return {};
-    case EndReason::OtherLeft: return i18n::Tr("对方已离开，比赛结束。");
+    case EndReason::OtherLeft:
+      return m_match.IsSpectator() ? i18n::Tr("比赛已结束。") : i18n::Tr("对方已离开，比赛结束。");
+    case EndReason::SpectatorsFull:
+      return FormatText(i18n::Tr("这场比赛已有 %d 人观战，无法再加入。"), net::kMaxSpectators);
     case EndReason::Timeout: return i18n::Tr("10 秒没有收到对方的消息，比赛结束。");
     case EndReason::VersionMismatch:
       return FormatText(i18n::Tr("对方的游戏版本与本机不同，无法对战。\n对方：%s（协议 %u）\n本机：%s（协议 %u）"),

@@ -28,7 +28,10 @@ struct NetPlayRequest {
   bool host = true;
   std::string address = "127.0.0.1";  // where to join
   std::uint16_t port = 7770;
-  int inputDelay = net::RollbackSession::kDefaultInputDelay;
+  // Ticks, or net::kAutoInputDelay: from the round trip.
+  int inputDelay = net::kAutoInputDelay;
+  // Watch the host's match instead of playing (host false).
+  bool spectate = false;
 };
 
 // The real fight as the rollback drives it: a tick turns each player's input
@@ -126,6 +129,15 @@ class NetPlay {
   net::InputBits HeldInput() const;
   // The height of the texts drawn over the screens.
   static constexpr int kTextHeight = 28;
+  // The link overlay (F3), players only; off at first.
+  bool OverlayShown() const { return m_overlay; }
+  // A spectator runs this many ticks at most in one timer tick while it
+  // catches up, and catches up once this many behind.
+  static constexpr int kCatchUpPerTick = 2000;
+  static constexpr int kCatchUpBehind = 8;
+  static constexpr UINT kOverlayKey = VK_F1 + 2;  // F3
+  // Where the overlay is drawn.
+  static constexpr int kOverlayLeft = 490, kOverlayTop = 100, kOverlayRight = 790, kOverlayBottom = 210;
 
  private:
   enum class Stage { Connecting, Picking, Fighting, GameOver, Leaving, Done };
@@ -136,6 +148,15 @@ class NetPlay {
   void Draw();
   void DrawLines(const std::string& first, const std::string& second, bool overFight);
   void Finish(const std::string& message, bool toModeMenu);
+  // The match's last line on stderr: how it ended, and the link's figures.
+  void PrintEnd();
+  // A spectator's tick: the inputs the host sent, run without drawing.
+  void WatchTick(std::int64_t nowMs);
+  void NoticeKnockOut();
+  // Over the fight: the link overlay; the spectating note; the rematch line.
+  void DrawOverlay();
+  void DrawNote(const std::string& text, int y, COLORREF colour);
+  void Present();
   void GameOverBox();
   std::string EndMessage() const;
 
@@ -154,6 +175,8 @@ class NetPlay {
   std::int64_t m_now = 0;
   int m_depth = 0;  // ticks under way (a box opens inside one)
   bool m_finished = false;
+  bool m_overlay = false;
+  bool m_endPrinted = false;
   // One line per second of confirmed fight on stderr (VANTROK_NET_TRACE set).
   bool m_trace = false;
   std::uint32_t m_traced = 0;

@@ -210,7 +210,7 @@ void CVantrokView::HandleMenuInput(input::MenuInput input) {
     const bool pick = state == kStatePick1 || state == kStatePick2;
     if (input == MenuInput::Choose) {
       if (pick) m_netPlay->Pick(Highlighted(*this, state, m_mousePoint));
-      else if (state == kStateGameOver && !m_gameOverBoxOpen) m_netPlay->KeyDown(VK_SPACE);
+      else if (state == kStateGameOver && !m_gameOverBoxOpen) m_netPlay->KeyDown(VK_RETURN);  // a rematch
       return;
     }
     if (!pick) return;

@@ -28,12 +28,15 @@ expect 2 "contradict" --join=127.0.0.1:7771 --host=7772
 expect 2 "is no port" --host=
 expect 2 "takes zh or en" --lang=fr --help
 expect 2 "input-delay needs" --input-delay=9 --host
+expect 2 "spectate needs HOST" --spectate
+expect 2 "spectate needs HOST" --spectate=127.0.0.1:0
+expect 2 "goes without --host or --join" --host --spectate 127.0.0.1
 for lang in EN En zh ZH; do expect 0 "Usage:" --lang "$lang" --help; done
 expect 0 "Usage:" --lang=eN --help
 [ ! -e "$XDG_CONFIG_HOME/vantrok/settings.ini" ] || fail "--help wrote the settings"
 
 help=$("$bin" --help)
-for words in "keyboard" "game pad" "Pads:" "F11" "--option=value"; do
+for words in "keyboard" "game pad" "Pads:" "F11" "--option=value" "--spectate" "rematch" "F3"; do
   grep -q -- "$words" <<<"$help" || fail "--help says nothing of '$words'"
 done
 

@@ -18,7 +18,8 @@ step() { echo "-- $*"; }
 host_pid=""
 join_pid=""
 replay_pid=""
-trap 'for p in $host_pid $join_pid $replay_pid; do kill "$p" 2>/dev/null || true; done; cleanup' EXIT
+watch_pid=""
+trap 'for p in $host_pid $join_pid $replay_pid $watch_pid; do kill "$p" 2>/dev/null || true; done; cleanup' EXIT
 
 [ -d images ] || fail "no images/ here: run from the build directory"
 start_window_manager
@@ -159,6 +160,10 @@ shoot join-pick
 xdotool mousemove $((px + 480)) $((py + 200)) click 1
 log_wait 5 host "you play player 1; Velmora against Zantho"
 log_wait 5 join "you play player 2; Velmora against Zantho"
+# The input delay both chose from the round trip (the host's choice).
+log_wait 5 host "input delay [0-4] ticks (round trip [0-9]* ms)"
+log_wait 5 join "input delay [0-4] ticks (round trip"
+grep -h "input delay" "$work/host.log" "$work/join.log"
 
 step "player 2's keys in the host's window walk the host's fighter (player 1) on both screens"
 at host
@@ -201,13 +206,18 @@ sleep 0.5
 shoot both-game-over
 kill -0 "$host_pid" && kill -0 "$join_pid" || fail "a program died"
 
-step "a key leaves the host's game-over screen; the joiner stays on its own"
+step "Esc leaves the host's game-over screen (other keys do not); the joiner stays on its own"
 at host
 xdotool key Return
 sleep 0.3
 xdotool key space
+sleep 0.5
+grep -q "network match ended" "$work/host.log" && fail "a key other than Esc left the game-over screen"
+xdotool key Escape
 log_wait 3 host "network match ended: quit"
 log_wait 3 join "network match ended: other side left"
+log_wait 3 host "rolled back [0-9]* ticks, lost [0-9.]*% of packets"
+grep -h "rolled back" "$work/host.log" "$work/join.log"
 shoot after-fight
 kill -0 "$join_pid" || fail "the joiner died"
 kill "$host_pid" "$join_pid"
@@ -249,14 +259,29 @@ at join
 xdotool mousemove $((px + 239)) $((py + 200)) click 1
 log_wait 5 host "Zantho against Velmora"
 log_wait 5 join "Zantho against Velmora"
+
+step "a third program watches with --spectate; F3 shows the host's link"
+start watch --spectate "127.0.0.1:$port"
+xdotool windowmove "$watch_win" 250 140
+log_wait 8 watch "watching fight 1; Zantho against Velmora"
+sleep 1
+shoot spectator
+at host
+xdotool key F3
+sleep 0.6
+shoot host-overlay
+[ "$(count "$f" 490 100 300 110 '#101020')" -gt 5000 ] || fail "F3 shows no link overlay"
 sleep 1
 at join
 closed_at=$SECONDS
 xdotool key alt+F4
 log_wait 3 host "network match ended: other side left"
 [ $((SECONDS - closed_at)) -le 2 ] || fail "the host took too long to notice"
+log_wait 3 watch "network match ended: other side left"
 sleep 0.5
 shoot host-told
 kill -0 "$host_pid" || fail "the host died"
 check_game_log_of host
+check_game_log_of watch
+kill "$watch_pid" 2>/dev/null || true
 echo "PASS"

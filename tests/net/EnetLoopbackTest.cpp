@@ -101,6 +101,34 @@ TEST(NetEnet, TwoProgramsOnLoopbackFightInStepAndLeavingEndsTheOther) {
   EXPECT_EQ(host.Phase(), MatchPhase::Running);
   EXPECT_EQ(join.Phase(), MatchPhase::Running);
 
+  // A spectator joins the fight under way, catches up from tick 0 and runs
+  // the same fight; the players go on.
+  ToyGame watchGame;
+  MatchConfig watchConfig = Config(false);
+  watchConfig.spectator = true;
+  std::uint32_t watched = 0;
+  NetMatch watch(watchConfig, nullptr, nullptr, reset(watchGame), JoinTransport("127.0.0.1", port));
+  const std::int64_t came = NowMs();
+  bool caughtUp = false;
+  while (!caughtUp && NowMs() - came < 5000) {
+    const std::int64_t now = NowMs();
+    host.Update(now);
+    join.Update(now);
+    watch.Update(now);
+    for (; watched < watch.WatchAvailable(); ++watched) {
+      watchGame.Step(watch.WatchInput(watched)[0], watch.WatchInput(watched)[1]);
+    }
+    host.Tick(now, hostInputs.Next());
+    join.Tick(now, joinInputs.Next());
+    // Caught up: the last tick it ran is one the host still holds the hash of.
+    caughtUp = watched > 0 && watched + 100 >= host.Session()->ConfirmedCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(caughtUp) << watched << " of " << host.Session()->ConfirmedCount();
+  EXPECT_EQ(watch.Phase(), MatchPhase::Running);
+  EXPECT_EQ(host.Spectators(), 1);
+  EXPECT_EQ(watchGame.Hash(), host.Session()->HashAfter(watched - 1)) << "tick " << watched - 1;
+
   join.Quit();
   const std::int64_t left = NowMs();
   while (host.Phase() != MatchPhase::Ended && NowMs() - left < 3000) {
@@ -109,6 +137,12 @@ TEST(NetEnet, TwoProgramsOnLoopbackFightInStepAndLeavingEndsTheOther) {
   }
   EXPECT_EQ(host.Reason(), EndReason::OtherLeft);
   EXPECT_LT(NowMs() - left, 1000);
+  // The spectator is told the match is over.
+  while (watch.Phase() != MatchPhase::Ended && NowMs() - left < 3000) {
+    watch.Update(NowMs());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(watch.Reason(), EndReason::OtherLeft);
 }
 
 TEST(NetEnet, APortInUseIsReportedNotFatal) {
@@ -186,7 +220,7 @@ TEST(NetEnet, ForgedConnectionRequestsInEverySlotDoNotKeepTheJoinerOut) {
   RealPair pair;
   ASSERT_EQ(pair.hostTransport->Error(), "");
   std::vector<std::unique_ptr<ForgedConnect>> forged;
-  for (int i = 0; i < 8; ++i) forged.push_back(std::make_unique<ForgedConnect>(pair.port));
+  for (int i = 0; i < 16; ++i) forged.push_back(std::make_unique<ForgedConnect>(pair.port));  // more than its slots
   pair.RunUntil([] { return false; }, 100);  // the host takes them in
   pair.Join();
   const std::int64_t start = NowMs();
@@ -242,7 +276,8 @@ TEST(NetEnet, APeerThatNeverSaysHelloIsDroppedAndTheJoinerGetsIn) {
     EXPECT_EQ(pair.host->TurnedAway(), 1);
   }
   // One that holds its slot does not keep the real joiner waiting, and is
-  // turned away once the host has its opponent.
+  // dropped when its 2 s for a hello are up, the match going on (until it
+  // says hello it might be a spectator).
   SilentPeer silent(pair.port);
   ASSERT_TRUE(pair.RunUntil([&] { return silent.up; }, 3000, [&] { silent.Service(); }));
   pair.Join();
@@ -250,7 +285,7 @@ TEST(NetEnet, APeerThatNeverSaysHelloIsDroppedAndTheJoinerGetsIn) {
   ASSERT_TRUE(pair.RunUntil([&] { return pair.host->Phase() == MatchPhase::Running; }, 1500,
                             [&] { silent.Service(); }));
   EXPECT_LT(NowMs() - joined, 1000);
-  ASSERT_TRUE(pair.RunUntil([&] { return silent.dropped; }, 1000, [&] { silent.Service(); }));
+  ASSERT_TRUE(pair.RunUntil([&] { return silent.dropped; }, 2500, [&] { silent.Service(); }));
   EXPECT_EQ(pair.host->Phase(), MatchPhase::Running);
 }
 

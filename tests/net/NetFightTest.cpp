@@ -14,6 +14,7 @@
 #include "i18n/Tr.h"
 #include "match/ScreenProbe.h"
 #include "platform/Text.h"
+#include "net/Hub.h"
 #include "net/NetEmulator.h"
 #include "replay/Replay.h"
 #include "view/NetPlay.h"
@@ -41,6 +42,9 @@ class Lent : public ITransport {
   bool Poll(TransportEvent* e) override { return m_to->Poll(e); }
   void Flush() override { m_to->Flush(); }
   void Close() override { m_to->Close(); }
+  void SendTo(PeerId p, Channel c, std::span<const std::uint8_t> d) override { m_to->SendTo(p, c, d); }
+  void Drop(PeerId p, bool afterQueued) override { m_to->Drop(p, afterQueued); }
+  void Choose(PeerId p) override { m_to->Choose(p); }
 
  private:
   ITransport* m_to;
@@ -64,7 +68,12 @@ struct Side {
 
   // Walks up to the other fighter, then presses attacks at random.
   void PlayKeys() {
-    if (View().m_gameState != CVantrokView::kStateFight) return;
+    if (View().m_gameState != CVantrokView::kStateFight) {
+      // Off the fight screen the player lets go.
+      if (walking) game.window.KeyUp(walking);
+      walking = 0;
+      return;
+    }
     const int span = Me().IsLeft() ? Other().GetX() - Me().GetX() : Me().GetX() - Other().GetX();
     const UINT towards = Me().IsLeft() ? keys.right : keys.left;
     if (span > 160) {
@@ -123,24 +132,47 @@ bool PlaysBackToItsEnd(const replay::Replay& recorded) {
 
 class NetFight {
  public:
-  // The host plays under `rules`; the joiner's own choice is the single fight.
-  explicit NetFight(LinkConditions link, MatchRules rules = MatchRules::Single)
+  // The host on a hub of links (`hub`), so that spectators can come too; or
+  // on one link. The host plays under `rules`; the joiner's own choice is the
+  // single fight.
+  explicit NetFight(LinkConditions link, bool onHub = false, MatchRules rules = MatchRules::Single)
       : net(77, link), host(1, kSet2, 5), join(2, kSet1, 6) {
     host.View().m_matchRules = rules;
     join.View().m_matchRules = MatchRules::Single;
     host.game.Start();
     join.game.Start();
-    for (Side* side : {&host, &join}) {
-      side->View().SetReplayRecording(true);
-      side->View().SetReplaySink([side](const replay::Replay& r) { side->replays.push_back(r); });
-    }
+    for (Side* side : {&host, &join}) Keep(side);
     join.offsetMs = 31;
     host.View().m_random.Seed(1234);
     NetPlayRequest request;
     request.host = true;
-    host.View().StartNetMatch(request, std::make_unique<Lent>(net.End(0)));
+    ITransport* hostEnd = net.End(0);
+    ITransport* joinEnd = net.End(1);
+    if (onHub) {
+      hostEnd = &hub;
+      joinEnd = hub.Add(77, link).End(1);
+    }
+    host.View().StartNetMatch(request, std::make_unique<Lent>(hostEnd));
     request.host = false;
-    join.View().StartNetMatch(request, std::make_unique<Lent>(net.End(1)));
+    join.View().StartNetMatch(request, std::make_unique<Lent>(joinEnd));
+  }
+  void Keep(Side* side) {
+    side->View().SetReplayRecording(true);
+    side->View().SetReplaySink([side](const replay::Replay& r) { side->replays.push_back(r); });
+  }
+  // A program that watches, on a link of its own to the host's hub.
+  Side& AddSpectator(LinkConditions link) {
+    spectators.push_back(std::make_unique<Side>(0, kSet1, 9));
+    Side& side = *spectators.back();
+    side.game.Start();
+    side.play = false;
+    side.offsetMs = 17;
+    Keep(&side);
+    NetPlayRequest request;
+    request.host = false;
+    request.spectate = true;
+    side.View().StartNetMatch(request, std::make_unique<Lent>(hub.Add(500 + spectators.size(), link).End(1)));
+    return side;
   }
 
   // One virtual millisecond: the network, each program's poll every 10 ms
@@ -148,13 +180,16 @@ class NetFight {
   void Step() {
     ++now;
     net.AdvanceTo(now);
-    for (Side* side : {&host, &join}) {
+    hub.AdvanceTo(now);
+    std::vector<Side*> all = {&host, &join};
+    for (auto& s : spectators) all.push_back(s.get());
+    for (Side* side : all) {
       NetPlay* play = side->Net();
       if (!play) continue;
       if (now % 10 == 0) play->Poll(now);
       if ((now - side->offsetMs) % kTickMs == 0) {
         const int state = side->View().m_gameState;
-        if (state == CVantrokView::kStatePick1 || state == CVantrokView::kStatePick2) {
+        if (side->player && (state == CVantrokView::kStatePick1 || state == CVantrokView::kStatePick2)) {
           side->game.window.Click(side->player == 1 ? kVelmoraPick : kZanthoPick);
         }
         if (side->play) side->PlayKeys();
@@ -179,8 +214,10 @@ class NetFight {
   }
 
   NetEmulator net;
+  nettest::Hub hub;
   Side host;
   Side join;
+  std::vector<std::unique_ptr<Side>> spectators;
   std::int64_t now = 0;
 };
 
@@ -272,9 +309,12 @@ TEST(NetFight, BothProgramsFightTheSameFightToTheSameEnd) {
   EXPECT_EQ(static_cast<int>(fight.host.Net()->OverTick()), fight.host.replays[0].endTick);
   EXPECT_EQ(static_cast<int>(fight.join.Net()->OverTick()), fight.join.replays[0].endTick);
 
-  // A key leaves the host's game-over screen and the match; the joiner stays
-  // on its game-over screen with no further box.
+  // Esc leaves the host's game-over screen and the match (other keys do
+  // not: Enter asks for a rematch); the joiner stays on its game-over
+  // screen with no further box.
   fight.host.game.window.KeyDown(' ');
+  EXPECT_EQ(fight.host.View().m_gameState, CVantrokView::kStateGameOver);
+  fight.host.game.window.KeyDown(VK_ESCAPE);
   EXPECT_EQ(fight.host.View().m_gameState, CVantrokView::kStateModeMenu);
   ASSERT_TRUE(fight.RunUntil([&] { return !fight.host.Net() && !fight.join.Net(); }, 2000));
   EXPECT_EQ(fight.join.View().m_gameState, CVantrokView::kStateGameOver);
@@ -287,7 +327,7 @@ TEST(NetFight, ABestOfThreeUnderTheHostsRulesStaysInStepThroughItsRounds) {
   link.delayMs = 40;
   link.jitterMs = 10;
   link.loss = 0.03;
-  NetFight fight(link, MatchRules::BestOfThree);
+  NetFight fight(link, false, MatchRules::BestOfThree);
   ASSERT_TRUE(fight.RunUntil([&] { return fight.Fighting(); }, 5000));
   EXPECT_EQ(fight.join.View().m_fight.Rules(), MatchRules::BestOfThree) << "the host's rules hold";
   int lastRound = 0;
@@ -397,6 +437,10 @@ TEST(NetFight, TheTextsOverTheScreensAreTranslatedAndFitThePicture) {
       i18n::Tr("按 Esc 取消"),
       i18n::Tr("等待对方选择角色…"),
       i18n::Tr("等待对方…"),
+      i18n::Tr("按 Enter 再来一局，按 Esc 离开"),
+      i18n::Tr("对方想再来一局：按 Enter 接受，按 Esc 离开"),
+      i18n::Tr("已请求再来一局，等待对方…"),
+      i18n::Tr("等待比赛开始…"),
   };
   for (const std::string& text : drawn) {
     EXPECT_EQ(text.find("\xE7\xAD\x89"), std::string::npos) << "untranslated: " << text;  // 等
@@ -404,4 +448,115 @@ TEST(NetFight, TheTextsOverTheScreensAreTranslatedAndFitThePicture) {
   }
   EXPECT_STREQ(i18n::Tr("等待对方…"), "Waiting for the other player…");
   i18n::SetCatalogue(nullptr);
+}
+
+TEST(NetFight, RematchOnBothSidesAndASpectatorWhoJoinedMidFightKeepsTheSameReplays) {
+  LinkConditions link;
+  link.delayMs = 40;
+  link.jitterMs = 8;
+  link.loss = 0.03;
+  NetFight fight(link, true);
+  auto boxes = [](Side& s) { return s.game.window.MessageBoxes().size(); };
+  ASSERT_TRUE(fight.RunUntil([&] { return fight.Fighting() && fight.host.hashes.size() > 100; }, 20000));
+  Side& watcher = fight.AddSpectator(LinkConditions{60, 10});
+  ASSERT_TRUE(fight.RunUntil([&] { return boxes(fight.host) == 1 && boxes(fight.join) == 1; }, 20000LL * kTickMs));
+  const FightStart first = *fight.host.Net()->Match().Fight();
+  // The host asks for another fight; the joiner's screen says so.
+  const CRect band(0, 380, CVantrokView::kPlayWidth, 430);
+  fight.host.game.window.KeyDown(VK_RETURN);
+  ASSERT_TRUE(fight.RunUntil([&] { return fight.join.Net()->Match().RemoteWantsRematch(); }, 2000));
+  fight.RunUntil([] { return false; }, 100);
+  EXPECT_GT(probe::CountColour(fight.join.game.window, band, probe::kYellow), 20);
+  EXPECT_EQ(fight.host.View().m_gameState, CVantrokView::kStateGameOver);
+  // The joiner's pad choice (A or Start) accepts: both fight again.
+  fight.join.View().HandleMenuInput(input::MenuInput::Choose);
+  ASSERT_TRUE(fight.RunUntil([&] { return fight.Fighting() && fight.host.Net()->Match().Round() == 1 &&
+                                          fight.join.Net()->Match().Round() == 1 &&
+                                          fight.join.View().m_gameState == CVantrokView::kStateFight; },
+                             3000));
+  const FightStart second = *fight.host.Net()->Match().Fight();
+  EXPECT_EQ(second.fighters, first.fighters);
+  EXPECT_NE(second.seed, first.seed);
+  EXPECT_EQ(fight.join.Net()->Match().Fight()->seed, second.seed);
+  EXPECT_EQ(fight.host.View().m_fight.MutableRole(1).GetName(), "Velmora");
+  EXPECT_EQ(fight.join.View().m_fight.MutableRole(2).GetName(), "Zantho");
+  const bool ended = fight.RunUntil([&] { return boxes(fight.host) == 2 && boxes(fight.join) == 2; }, 20000LL * kTickMs);
+  if (!ended) {
+    for (Side* side : {&fight.host, &fight.join}) {
+      std::printf("boxes %zu state %d phase %d round %d hp %d %d confirmed %u tick %u waited %llu\n", boxes(*side),
+                  int(side->View().m_gameState), int(side->Net()->Match().Phase()), side->Net()->Match().Round(),
+                  side->View().m_fight.Role(1).GetHp(), side->View().m_fight.Role(2).GetHp(),
+                  side->Net()->Match().Session()->ConfirmedCount(), side->Net()->Match().Session()->CurrentTick(),
+                  (unsigned long long)side->Net()->Match().Session()->Stats().waited);
+    }
+  }
+  ASSERT_TRUE(ended);
+  // Each fight is its own replay, the same on both sides, and the
+  // spectator's, run from the inputs the host sent, is the same again.
+  ASSERT_TRUE(fight.RunUntil([&] { return watcher.replays.size() == 2; }, 20000));
+  for (Side* side : {&fight.host, &fight.join, &watcher}) {
+    ASSERT_EQ(side->replays.size(), 2u);
+    for (const replay::Replay& r : side->replays) EXPECT_EQ(r.endReason, replay::EndReason::Knockout);
+  }
+  EXPECT_NE(fight.host.replays[0].seed, fight.host.replays[1].seed);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(fight.host.replays[i], fight.join.replays[i]) << "fight " << i;
+    EXPECT_EQ(watcher.replays[i], fight.host.replays[i]) << "fight " << i;
+  }
+  EXPECT_TRUE(PlaysBackToItsEnd(watcher.replays[1]));
+  EXPECT_TRUE(watcher.game.window.MessageBoxes().empty());  // a spectator's screen has no box
+  // Esc leaves; the spectator is told the match is over.
+  fight.host.game.window.KeyDown(VK_ESCAPE);
+  ASSERT_TRUE(fight.RunUntil([&] { return !fight.host.Net() && !fight.join.Net() && !watcher.Net(); }, 3000));
+  ASSERT_EQ(watcher.game.window.MessageBoxes().size(), 0u);  // it had seen the end: the game-over screen stays
+}
+
+TEST(NetFight, F3ShowsTheLinkAndAWarningSignWhenItIsBad) {
+  struct Case {
+    const char* what;
+    LinkConditions link;
+    bool bad;
+  };
+  LinkConditions lossy{20, 2};
+  lossy.loss = 0.2;
+  for (const Case& c : {Case{"clean", LinkConditions{20, 2}, false}, Case{"lossy", lossy, true}}) {
+    SCOPED_TRACE(c.what);
+    NetFight fight(c.link);
+    ASSERT_TRUE(fight.RunUntil([&] { return fight.Fighting() && fight.host.hashes.size() > 120; }, 30000));
+    const CRect overlay(NetPlay::kOverlayLeft, NetPlay::kOverlayTop, NetPlay::kOverlayRight, NetPlay::kOverlayBottom);
+    const CRect sign(NetPlay::kOverlayRight - 60, NetPlay::kOverlayTop, NetPlay::kOverlayRight, NetPlay::kOverlayTop + 50);
+    constexpr std::uint32_t kOverlayBack = 0x101020;
+    EXPECT_FALSE(fight.host.Net()->OverlayShown());  // off at first
+    EXPECT_LT(probe::CountColour(fight.host.game.window, overlay, kOverlayBack), 100);
+    fight.host.game.window.KeyDown(VK_F1 + 2);
+    fight.RunUntil([] { return false; }, 200);
+    EXPECT_TRUE(fight.host.Net()->OverlayShown());
+    EXPECT_GT(probe::CountColour(fight.host.game.window, overlay, kOverlayBack), 5000);
+    EXPECT_EQ(probe::CountColour(fight.host.game.window, sign, 0xFFC800) > 50, c.bad);
+    const LinkFigures f = fight.host.Net()->Match().Figures(fight.now);
+    EXPECT_EQ(IsBadLink(f), c.bad);
+    EXPECT_NEAR(f.roundTripMs, 45, 12);  // and up to a poll's 10 ms
+    // The joiner's overlay stays off; F3 again hides the host's.
+    EXPECT_FALSE(fight.join.Net()->OverlayShown());
+    fight.host.game.window.KeyDown(VK_F1 + 2);
+    fight.RunUntil([] { return false; }, 200);
+    EXPECT_LT(probe::CountColour(fight.host.game.window, overlay, kOverlayBack), 100);
+  }
+}
+
+TEST(NetFight, ASpectatorBeforeTheFightWaitsOnItsOwnScreenAndANinthIsToldTheMatchIsFull) {
+  NetFight fight(LinkConditions{20, 2}, true);
+  Side& early = fight.AddSpectator(LinkConditions{10, 0});
+  ASSERT_TRUE(fight.RunUntil([&] { return early.Net()->Match().Phase() == MatchPhase::Picking; }, 2000));
+  fight.RunUntil([] { return false; }, 100);
+  // "等待比赛开始…" on black, no pick screen.
+  EXPECT_EQ(early.View().m_gameState, CVantrokView::kStateModeMenu);
+  EXPECT_GT(probe::CountColour(early.game.window, CRect(0, 170, CVantrokView::kPlayWidth, 215), probe::kYellow), 20);
+  for (int i = 1; i < kMaxSpectators; ++i) fight.AddSpectator(LinkConditions{10, 0});
+  Side& tooMany = fight.AddSpectator(LinkConditions{10, 0});
+  ASSERT_TRUE(fight.RunUntil([&] { return fight.Fighting() && !tooMany.Net(); }, 5000));
+  ASSERT_EQ(tooMany.game.window.MessageBoxes().size(), 1u);
+  EXPECT_EQ(tooMany.game.window.MessageBoxes()[0], Format("这场比赛已有 %d 人观战，无法再加入。", kMaxSpectators));
+  ASSERT_TRUE(fight.RunUntil([&] { return early.View().m_gameState == CVantrokView::kStateFight; }, 3000));
+  EXPECT_EQ(fight.host.Net()->Match().Spectators(), kMaxSpectators);
 }

@@ -390,14 +390,14 @@ TEST(NetMatch, GarbageFromTheNetworkIsCountedAndChangesNothing) {
               for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
               break;
             case 1:
-              bytes = Encode({0, Inputs{0, 0, 0, 0, {0x3ff, 0x3ff, 0x3ff}}});  // an old sequence number
+              bytes = Encode({0, Inputs{0, 0, 0, 0, 0, {0x3ff, 0x3ff, 0x3ff}}});  // an old sequence number
               break;
             case 2:
-              bytes = Encode({1000000, Inputs{5, 0, 0, 1, {0x155}}});
+              bytes = Encode({1000000, Inputs{0, 5, 0, 0, 1, {0x155}}});
               bytes[bytes.size() - 1] |= 0x80;  // an action that does not exist
               break;
             default:
-              bytes = Encode({1000001, Hashes{3, {1, 2}}});
+              bytes = Encode({1000001, Hashes{0, 3, {1, 2}}});
               bytes.resize(bytes.size() - 3);
               break;
           }
@@ -431,11 +431,11 @@ TEST(NetMatch, WellFormedButImpossiblePacketsAreCountedAndChangeNothing) {
   };
   const std::uint32_t ahead = session.LocalCount() + 1000;
   const Case cases[] = {
-      {"inputs far in the future", Inputs{ahead, 0, 0, ahead, {0x3ff}}, Channel::Unreliable, DropReason::OutOfRange},
-      {"acknowledges inputs never sent", Inputs{session.CurrentTick(), 0, ahead, 0, {}}, Channel::Unreliable,
+      {"inputs far in the future", Inputs{0, ahead, 0, 0, ahead, {0x3ff}}, Channel::Unreliable, DropReason::OutOfRange},
+      {"acknowledges inputs never sent", Inputs{0, session.CurrentTick(), 0, ahead, 0, {}}, Channel::Unreliable,
        DropReason::OutOfRange},
-      {"hashes of ticks far ahead", Hashes{ahead, {1}}, Channel::Reliable, DropReason::OutOfRange},
-      {"inputs on the reliable channel", Inputs{0, 0, 0, 0, {}}, Channel::Reliable, DropReason::Unexpected},
+      {"hashes of ticks far ahead", Hashes{0, ahead, {1}}, Channel::Reliable, DropReason::OutOfRange},
+      {"inputs on the reliable channel", Inputs{0, 0, 0, 0, 0, {}}, Channel::Reliable, DropReason::Unexpected},
       {"a second hello", Hello{kProtocolVersion, "Vantrok V1.0"}, Channel::Reliable, DropReason::Unexpected},
       {"a start in the fight", Start{0, 1}, Channel::Reliable, DropReason::Unexpected},
   };

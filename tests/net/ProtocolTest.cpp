@@ -15,16 +15,24 @@ namespace {
 std::vector<Packet> OneOfEach() {
   return {
       {1, Hello{kProtocolVersion, "Vantrok V1.0"}},
+      {1, Hello{kProtocolVersion, "Vantrok V1.0", Role::Spectator}},
       {2, Welcome{kProtocolVersion, "Vantrok V1.0", 0x0123456789abcdefull, 2}},
       {3, Refuse{RefuseReason::VersionMismatch, 7, "Vantrok V9.9"}},
+      {3, Refuse{RefuseReason::Full, kProtocolVersion, "Vantrok V1.0"}},
       {4, Pick{1}},
-      {5, Start{1, 0}},
-      {5, Start{0, 1, 1, 4, 2}},  // the best of three, computer levels
-      {6, Inputs{1234, -3, 1230, 1228, {0x3ff, 0, 0x155, 1}}},
-      {7, Inputs{0, 0, 0, 0, {}}},
-      {8, Hashes{99, {1, 0xffffffffffffffffull, 42}}},
+      {5, Start{1, 0, 0xfedcba9876543210ull, 2, 4, 255}},
+      {5, Start{0, 1, 7, 0, 1, 0, 1, 4, 2}},  // the best of three, computer levels
+      {12, Watch{1, 5, 2, 1, 0, 9, {{1, 2}}, 1, 3, 0}},
+      {6, Inputs{3, 1234, -3, 1230, 1228, {0x3ff, 0, 0x155, 1}}},
+      {7, Inputs{0, 0, 0, 0, 0, {}}},
+      {8, Hashes{1, 99, {1, 0xffffffffffffffffull, 42}}},
       {9, Bye{ByeReason::Desync, 500}},
       {0xffffffffu, Ping{}},
+      {10, Ping{0xffffffffu, 12345, 65535}},
+      {11, Rematch{7}},
+      {12, Watch{2, 0x0123456789abcdefull, 1, 0, 1, 4000, {{0x3ff, 0}, {1, 2}}}},
+      {13, Watch{0, 1, 0, 1, 1, 0, std::vector<std::array<InputBits, 2>>(kMaxWatchInputsPerPacket, {0x3ff, 0x3ff})}},
+      {14, WatchAck{9, 123456}},
   };
 }
 
@@ -71,7 +79,7 @@ TEST(NetProtocol, RefusesForeignOversizedAndOutOfRangePackets) {
   };
   // A count byte and as many inputs as fit in a packet.
   auto inputsWithCount = [](std::uint8_t count) {
-    std::vector<std::uint8_t> b = Bytes({1, Inputs{0, 0, 0, 0, {}}});
+    std::vector<std::uint8_t> b = Bytes({1, Inputs{0, 0, 0, 0, 0, {}}});
     b.back() = count;
     b.resize(std::min(b.size() + 2 * count, kMaxPacketBytes), 0);
     return b;
@@ -83,19 +91,30 @@ TEST(NetProtocol, RefusesForeignOversizedAndOutOfRangePackets) {
       {"someone else's", {0x47, 0x45, 0x54, 0x20}, DropReason::Malformed},
       {"bad magic", withMagic(), DropReason::Malformed},
       {"type 0", withType(0), DropReason::Malformed},
-      {"unknown type", withType(10), DropReason::Malformed},
+      {"unknown type", withType(13), DropReason::Malformed},
       {"scene 3", Bytes({1, Welcome{1, "v", 5, 3}}), DropReason::OutOfRange},
       {"fighter 2", Bytes({1, Pick{2}}), DropReason::OutOfRange},
       {"start fighter 2", Bytes({1, Start{0, 2}}), DropReason::OutOfRange},
-      {"start rules 2", Bytes({1, Start{0, 1, 2}}), DropReason::OutOfRange},
-      {"start level 5", Bytes({1, Start{0, 1, 1, 0, 5}}), DropReason::OutOfRange},
-      {"eleventh action bit", Bytes({1, Inputs{0, 0, 0, 0, {0x400}}}), DropReason::OutOfRange},
+      {"start scene 3", Bytes({1, Start{0, 1, 5, 3}}), DropReason::OutOfRange},
+      {"start delay 5", Bytes({1, Start{0, 1, 5, 0, kMaxDelayTicks + 1}}), DropReason::OutOfRange},
+      {"hello role 2", Bytes({1, Hello{1, "v", static_cast<Role>(2)}}), DropReason::OutOfRange},
+      {"watch fighter 2", Bytes({1, Watch{0, 1, 0, 2, 0, 0, {}}}), DropReason::OutOfRange},
+      {"watch scene 3", Bytes({1, Watch{0, 1, 3, 0, 0, 0, {}}}), DropReason::OutOfRange},
+      {"watch eleventh action bit", Bytes({1, Watch{0, 1, 0, 0, 0, 0, {{0, 0x400}}}}), DropReason::OutOfRange},
+      {"65 watched ticks",
+       Bytes({1, Watch{0, 1, 0, 0, 0, 0, std::vector<std::array<InputBits, 2>>(65, {0, 0})}}),
+       DropReason::OutOfRange},
+      {"watch ack past any fight", Bytes({1, WatchAck{0, kMaxTick + 1}}), DropReason::OutOfRange},
+      {"eleventh action bit", Bytes({1, Inputs{0, 0, 0, 0, 0, {0x400}}}), DropReason::OutOfRange},
+      {"start rules 2", Bytes({1, Start{0, 1, 0, 0, 0, 0, 2}}), DropReason::OutOfRange},
+      {"start level 5", Bytes({1, Start{0, 1, 0, 0, 0, 0, 1, 0, 5}}), DropReason::OutOfRange},
+      {"watch rules 2", Bytes({1, Watch{0, 1, 0, 0, 0, 0, {}, 2}}), DropReason::OutOfRange},
       {"65 inputs", inputsWithCount(65), DropReason::OutOfRange},
       {"255 inputs", inputsWithCount(255), DropReason::OutOfRange},
-      {"tick past any fight", Bytes({1, Inputs{kMaxTick + 1, 0, 0, 0, {1}}}), DropReason::OutOfRange},
-      {"first past any fight", Bytes({1, Inputs{0, 0, 0, 0xfffffff0u, {1}}}), DropReason::OutOfRange},
-      {"no hashes", Bytes({1, Hashes{0, {}}}), DropReason::OutOfRange},
-      {"33 hashes", Bytes({1, Hashes{0, std::vector<std::uint64_t>(33, 1)}}), DropReason::OutOfRange},
+      {"tick past any fight", Bytes({1, Inputs{0, kMaxTick + 1, 0, 0, 0, {1}}}), DropReason::OutOfRange},
+      {"first past any fight", Bytes({1, Inputs{0, 0, 0, 0, 0xfffffff0u, {1}}}), DropReason::OutOfRange},
+      {"no hashes", Bytes({1, Hashes{0, 0, {}}}), DropReason::OutOfRange},
+      {"33 hashes", Bytes({1, Hashes{0, 0, std::vector<std::uint64_t>(33, 1)}}), DropReason::OutOfRange},
       {"bye reason 0", Bytes({1, Bye{static_cast<ByeReason>(0), 0}}), DropReason::OutOfRange},
       {"refuse reason 9", Bytes({1, Refuse{static_cast<RefuseReason>(9), 1, "v"}}), DropReason::OutOfRange},
       {"empty version", Bytes({1, Hello{1, ""}}), DropReason::Malformed},
