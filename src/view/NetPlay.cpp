@@ -7,6 +7,7 @@
 #include "graphics/AssetCatalogue.h"
 #include "i18n/Tr.h"
 #include "platform/Text.h"
+#include "portmap/PortMapper.h"
 #include "view/ReplayDesk.h"
 #include "view/VantrokView.h"
 
@@ -129,7 +130,10 @@ NetPlay::NetPlay(CVantrokView* view, const NetPlayRequest& request, std::string 
   }
 }
 
-NetPlay::~NetPlay() { m_match.Quit(); }
+NetPlay::~NetPlay() {
+  m_match.Quit();
+  EndPortMapping();
+}
 
 net::InputBits NetPlay::HeldInput() const {
   net::InputBits bits = m_padHeld;
@@ -178,6 +182,7 @@ void NetPlay::Poll(std::int64_t nowMs) {
   ++m_depth;
   m_now = nowMs;
   m_match.Update(nowMs);
+  PollPortMapping();
   AfterNetwork(nowMs);
   --m_depth;
 }
@@ -358,7 +363,9 @@ void NetPlay::Draw() {
   std::lock_guard<std::mutex> lock(m_view->m_drawLock);
   switch (m_stage) {
     case Stage::Connecting:
-      if (m_match.IsHost()) {
+      if (m_match.IsHost() && m_portMapping) {
+        DrawHostWaiting();
+      } else if (m_match.IsHost()) {
         DrawLines(FormatText(i18n::Tr("等待对方加入（端口 %u）…"), unsigned{m_request.port}),
                   i18n::Tr("按 Esc 取消"), false);
       } else {

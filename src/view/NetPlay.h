@@ -23,6 +23,9 @@
 #include "replay/Replay.h"
 
 class CVantrokView;
+namespace portmap {
+class PortMapping;
+}
 
 struct NetPlayRequest {
   bool host = true;
@@ -126,6 +129,11 @@ class NetPlay {
   // The height of the texts drawn over the screens.
   static constexpr int kTextHeight = 28;
 
+  // The host's port on the router (NetPortMap.cpp): kept open while this
+  // match lasts, its address shown while the host waits.
+  static bool PortMappingWanted();
+  void MapPort(std::unique_ptr<portmap::PortMapping> mapping);
+
  private:
   enum class Stage { Connecting, Picking, Fighting, GameOver, Leaving, Done };
 
@@ -175,6 +183,11 @@ class NetPlay {
 
  private:
   void RecordConfirmed();
+  void PollPortMapping();
+  void EndPortMapping();
+  void DrawHostWaiting();
+  std::unique_ptr<portmap::PortMapping> m_portMapping;
+  bool m_portMapTold = false;
   // Hands the replay to the view's replay sink or its folder, once.
   void KeepReplay();
   Record m_record;
