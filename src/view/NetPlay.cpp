@@ -192,6 +192,7 @@ void NetPlay::OnTick(std::int64_t nowMs) {
   ++m_depth;
   m_now = nowMs;
   m_match.Update(nowMs);
+  PollPortMapping();
   AfterNetwork(nowMs);
   if (!m_finished && (m_stage == Stage::Fighting || m_stage == Stage::GameOver)) FightTick(nowMs);
   if (!m_finished) Draw();

@@ -1,6 +1,9 @@
 // The host's port on the router: asked for when a match is hosted directly,
 // the address to give the other player on the waiting screen and on stderr,
 // removed with the match (the mapping goes with this NetPlay).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,16 @@ std::string Format(const char* format, unsigned a) {
   return buffer;
 }
 
+// The sound output, while it looks for a device on a thread of its own, points
+// the whole program's stderr at /dev/null for a moment (the sound libraries'
+// complaints): a line printed then would be lost, so it waits.
+bool StderrSilenced() {
+  struct stat err {};
+  struct stat null {};
+  return fstat(STDERR_FILENO, &err) == 0 && stat("/dev/null", &null) == 0 && S_ISCHR(err.st_mode) &&
+         err.st_rdev == null.st_rdev;
+}
+
 }  // namespace
 
 bool NetPlay::PortMappingWanted() {
@@ -42,6 +55,7 @@ void NetPlay::MapPort(std::unique_ptr<portmap::PortMapping> mapping) {
 void NetPlay::PollPortMapping() {
   if (!m_portMapping || m_portMapTold) return;
   if (m_portMapping->GetState() == portmap::PortMapping::State::Asking) return;
+  if (StderrSilenced()) return;
   m_portMapTold = true;
   const portmap::MapResult r = m_portMapping->Result();
   std::fprintf(stderr, "vantrok: %s (router answered in %lld ms)\n", portmap::LogLine(r, m_request.port).c_str(),
