@@ -124,13 +124,18 @@ upnp_nat_postrouting_chain=UPnP-Postrouting
 allow 1024-65535 192.0.2.0/26 1024-65535
 deny 0-65535 0.0.0.0/0 0-65535
 EOF
+  if [ "$1" = upnp-only ]; then
+    sed -i 's/^enable_natpmp=yes/enable_natpmp=no/' "$conf"
+  fi
   if [ "${2:-}" = stun ]; then
     printf 'ext_perform_stun=yes\next_stun_host=203.0.113.1\next_stun_port=3478\n' >>"$conf"
   fi
   ip netns exec "$P-r" miniupnpd -d -f "$conf" -P "$OUT/miniupnpd-$1.pid" >"$OUT/miniupnpd-$1.log" 2>&1 &
   MINIUPNPD_PID=$!
+  local ready="Listening for NAT-PMP"
+  [ "$1" = upnp-only ] && ready="HTTP listening on port"
   for _ in $(seq 100); do
-    grep -q "Listening for NAT-PMP" "$OUT/miniupnpd-$1.log" && return 0
+    grep -q "$ready" "$OUT/miniupnpd-$1.log" && return 0
     sleep 0.1
   done
   echo "FAIL: miniupnpd did not start"
@@ -243,21 +248,56 @@ in_ns r nft list chain inet filter forwardUPnP | grep -q "dport 7770" && bad "th
 [ -n "$gone" ] && echo "   the router's rules for 7770 are gone"
 stop_game guest
 
-echo "-- hosting again, then closing the window: the mapping goes with the program"
 stop_game host
-game host2 h --host 7771
-log_wait 10 host2 "port 7771 mapped on the router"
+stop_miniupnpd
+
+echo "-- a router with UPnP alone; hosting from Options > 网络对战, then closing the window"
+start_miniupnpd upnp-only stun
+mkdir -p "$work/host2/config/vantrok"
+printf 'net.host = true\nnet.port = 7771\n' >"$work/host2/config/vantrok/settings.ini"
+game host2 h
+sleep 6  # the splash
+# window_named PID NAME: whether that program shows a window of that title.
+window_named() {
+  local w
+  for w in $(xdotool search --pid "$1" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$2" ] && return 0
+  done
+  return 1
+}
+hosting=""
+for downs in 2 3 1 4; do
+  at host2
+  xdotool key alt+o
+  sleep 0.4
+  for _ in $(seq "$downs"); do xdotool key Down; done
+  xdotool key Return
+  sleep 0.8
+  if window_named "$host2_pid" '网络对战'; then
+    xdotool key Return
+    hosting=yes
+    break
+  fi
+  xdotool key Escape
+  sleep 0.4
+done
+[ -n "$hosting" ] || bad "no network match dialog from the Options menu"
+log_wait 10 host2 "port 7771 mapped on the router through UPnP: give 203.0.113.2:7771" &&
+  echo "   host: $(grep -o 'port 7771 mapped.*' "$OUT/host2.log")"
 [ "$(forwarded 7771)" -eq 1 ] || bad "the router does not forward 7771"
+sleep 0.3
+shoot host-waiting-upnp
 at host2
 xdotool key alt+F4
 for _ in $(seq 50); do kill -0 "$host2_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$host2_pid" 2>/dev/null && bad "the host did not quit when its window closed"
-[ "$(forwarded 7771)" -eq 0 ] || bad "the router still forwards 7771 after the program quit"
+[ "$(forwarded 7771)" -eq 0 ] && echo "   the program quit; the router's rules for 7771 are gone" ||
+  bad "the router still forwards 7771 after the program quit"
 stop_miniupnpd
 
 # host_told NAME PATTERN: a host's answer from the router as it now is.
 host_told() {
-  game "$1" h --host 7770
+  game "$1" h --host 7770 ${LANG_ARGS:-}
   log_wait 6 "$1" "$2" || return
   local line ms
   line=$(grep -o 'no port mapping for 7770.*' "$OUT/$1.log")
@@ -276,7 +316,7 @@ host_told host_refused "no port mapping for 7770, the router refused"
 stop_miniupnpd
 
 echo "-- a router without UPnP or NAT-PMP"
-host_told host_nothing "no port mapping for 7770, the router has no UPnP or NAT-PMP"
+LANG_ARGS="--lang en" host_told host_nothing "no port mapping for 7770, the router has no UPnP or NAT-PMP"
 
 echo "-- a router that drops the questions unanswered"
 in_ns r nft add table inet quiet
