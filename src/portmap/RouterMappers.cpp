@@ -58,16 +58,22 @@ long MsLeft(Clock::time_point deadline) {
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
 }
 
+// What a way says before its router answers.
+MapResult Unanswered(Method method, std::uint16_t port) {
+  MapResult r;
+  r.method = method;
+  r.internalPort = port;
+  r.internalAddress = LanAddress();
+  return r;
+}
+
 // --- NAT-PMP --------------------------------------------------------------------
 
 class NatPmpMapper final : public IPortMapper {
  public:
   MapResult Map(std::uint16_t port, Protocol protocol, std::uint32_t lifetimeSeconds,
                 Clock::time_point deadline) override {
-    MapResult r;
-    r.method = Method::NatPmp;
-    r.internalPort = port;
-    r.internalAddress = LanAddress();
+    MapResult r = Unanswered(Method::NatPmp, port);
     natpmp_t n;
     int e = initnatpmp(&n, 0, 0);
     if (e < 0) return Fail(r, e, "NAT-PMP");
@@ -153,10 +159,7 @@ class UpnpMapper final : public IPortMapper {
 
   MapResult Map(std::uint16_t port, Protocol protocol, std::uint32_t lifetimeSeconds,
                 Clock::time_point deadline) override {
-    MapResult r;
-    r.method = Method::Upnp;
-    r.internalPort = port;
-    r.internalAddress = LanAddress();
+    MapResult r = Unanswered(Method::Upnp, port);
     if (!m_found && !Find(deadline, &r)) return r;
     r.internalAddress = m_lanAddress;
     char external[40] = {};
