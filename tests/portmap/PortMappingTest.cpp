@@ -1,7 +1,7 @@
 // Asking the router for the host's port, with routers of the tests' own:
 // which way is tried first and with how much time, a router that does not
 // answer in time, the mapping kept, renewed and removed, and the host's
-// waiting screen and log in the game.
+// waiting screen, its log line and the end of the mapping in the game.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -186,16 +186,31 @@ TEST(PortMapping, TheHostsMappingGoesWithItsMatch) {
   };
   game.view.StartNetMatch(request, std::make_unique<Lent>(network.End(0)));
   auto log = std::make_shared<Log>();
-  game.view.GetNetPlay()->MapPort(std::make_unique<PortMapping>(
-      std::make_unique<FakePortMapper>("upnp", FakePortMapper::Mapped(Method::Upnp, "203.0.113.2", 7770), log), 7770,
-      Protocol::Udp));
-  ASSERT_TRUE(log->WaitFor(1));
   std::int64_t now = 0;
-  for (int i = 0; i < 20; ++i) {
-    now += 70;
-    game.view.GetNetPlay()->Poll(now);
-    game.view.GetNetPlay()->OnTick(now);
-  }
+  const auto run = [&](int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      now += 70;
+      game.view.GetNetPlay()->Poll(now);
+      game.view.GetNetPlay()->OnTick(now);
+    }
+  };
+  // The line with the address to give, under the waiting line.
+  const CRect addressLine(0, 195, CVantrokView::kPlayWidth, 235);
+  run(2);
+  EXPECT_EQ(probe::CountColour(game.window, addressLine, 0xFFFFFF), 0);
+  testing::internal::CaptureStderr();
+  auto mapping = std::make_unique<PortMapping>(
+      std::make_unique<FakePortMapper>("upnp", FakePortMapper::Mapped(Method::Upnp, "203.0.113.2", 7770), log), 7770,
+      Protocol::Udp);
+  const PortMapping& asked = *mapping;
+  game.view.GetNetPlay()->MapPort(std::move(mapping));
+  ASSERT_EQ(Answer(asked), PortMapping::State::Mapped);
+  run(2);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("vantrok: port 7770 mapped on the router through UPnP: give 203.0.113.2:7770"),
+            std::string::npos)
+      << said;
+  EXPECT_GT(probe::CountColour(game.window, addressLine, 0xFFFFFF), 100);
   EXPECT_EQ(log->Calls().size(), 1u);
   game.window.KeyDown(VK_ESCAPE);
   if (game.view.GetNetPlay() && game.view.GetNetPlay()->Finished()) game.view.EndNetMatch();
