@@ -30,6 +30,10 @@ packages=(
   # the lobby's tests: network namespaces, NAT routers, and a shared room
   # directory
   iproute2 iptables redis-server
+  # a port mapping on the player's router when hosting directly (UPnP-IGD
+  # and NAT-PMP clients), and for its test a router that grants them, with
+  # the command-line clients that list its mappings
+  libminiupnpc-dev libnatpmp-dev miniupnpd miniupnpd-nftables nftables miniupnpc natpmpc
 )
 
 missing=()

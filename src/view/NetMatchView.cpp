@@ -1,7 +1,9 @@
 // Starting and ending a network match in the view, and its timers.
 #include <chrono>
+#include <cstdio>
 
 #include "net/EnetTransport.h"
+#include "portmap/PortMapper.h"
 #include "view/NetPlay.h"
 #include "view/VantrokView.h"
 
@@ -21,6 +23,18 @@ std::int64_t NowMs() {
 void CVantrokView::StartNetMatch(const NetPlayRequest& request) {
   StartNetMatch(request, request.host ? net::HostTransport(request.port)
                                       : net::JoinTransport(request.address, request.port));
+  // Hosting directly: the router is asked to forward the port (in the
+  // background) for as long as the match lasts.
+  if (request.host && m_netPlay && m_netPlay->Match().Phase() != net::MatchPhase::Ended) {
+    if (NetPlay::PortMappingWanted()) {
+      m_netPlay->MapPort(
+          std::make_unique<portmap::PortMapping>(portmap::RouterPortMapper(), request.port, portmap::Protocol::Udp));
+    } else {
+      portmap::MapResult off;
+      off.failure = portmap::Failure::Disabled;
+      std::fprintf(stderr, "vantrok: %s\n", portmap::LogLine(off, request.port).c_str());
+    }
+  }
 }
 
 void CVantrokView::StartNetMatch(const NetPlayRequest& request, std::unique_ptr<net::ITransport> transport) {

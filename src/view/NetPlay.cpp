@@ -7,6 +7,7 @@
 #include "graphics/AssetCatalogue.h"
 #include "i18n/Tr.h"
 #include "platform/Text.h"
+#include "portmap/PortMapper.h"
 #include "view/ReplayDesk.h"
 #include "view/VantrokView.h"
 
@@ -139,7 +140,10 @@ NetPlay::NetPlay(CVantrokView* view, const NetPlayRequest& request, std::string 
   }
 }
 
-NetPlay::~NetPlay() { m_match.Quit(); }
+NetPlay::~NetPlay() {
+  m_match.Quit();
+  EndPortMapping();
+}
 
 net::InputBits NetPlay::HeldInput() const {
   net::InputBits bits = m_padHeld;
@@ -214,6 +218,7 @@ void NetPlay::Poll(std::int64_t nowMs) {
   ++m_depth;
   m_now = nowMs;
   m_match.Update(nowMs);
+  PollPortMapping();
   AfterNetwork(nowMs);
   --m_depth;
 }
@@ -223,6 +228,7 @@ void NetPlay::OnTick(std::int64_t nowMs) {
   ++m_depth;
   m_now = nowMs;
   m_match.Update(nowMs);
+  PollPortMapping();
   AfterNetwork(nowMs);
   if (!m_finished && (m_stage == Stage::Fighting || m_stage == Stage::GameOver)) {
     if (m_match.IsSpectator()) WatchTick(nowMs);
@@ -431,6 +437,8 @@ void NetPlay::Draw() {
     case Stage::Connecting:
       if (m_match.IsSpectator() && m_match.Phase() == net::MatchPhase::Picking) {
         DrawLines(i18n::Tr("等待比赛开始…"), i18n::Tr("按 Esc 取消"), false);
+      } else if (m_match.IsHost() && m_portMapping) {
+        DrawHostWaiting();
       } else if (m_match.IsHost()) {
         DrawLines(FormatText(i18n::Tr("等待对方加入（端口 %u）…"), unsigned{m_request.port}),
                   i18n::Tr("按 Esc 取消"), false);

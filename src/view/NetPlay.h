@@ -23,6 +23,9 @@
 #include "replay/Replay.h"
 
 class CVantrokView;
+namespace portmap {
+class PortMapping;
+}
 
 struct NetPlayRequest {
   bool host = true;
@@ -139,6 +142,11 @@ class NetPlay {
   // Where the overlay is drawn.
   static constexpr int kOverlayLeft = 490, kOverlayTop = 100, kOverlayRight = 790, kOverlayBottom = 210;
 
+  // The host's port on the router (NetPortMap.cpp): kept open while this
+  // match lasts, its address shown while the host waits.
+  static bool PortMappingWanted();
+  void MapPort(std::unique_ptr<portmap::PortMapping> mapping);
+
  private:
   enum class Stage { Connecting, Picking, Fighting, GameOver, Leaving, Done };
 
@@ -199,6 +207,11 @@ class NetPlay {
 
  private:
   void RecordConfirmed();
+  void PollPortMapping();
+  void EndPortMapping();
+  void DrawHostWaiting();
+  std::unique_ptr<portmap::PortMapping> m_portMapping;
+  bool m_portMapTold = false;
   // Hands the replay to the view's replay sink or its folder, once.
   void KeepReplay();
   Record m_record;

@@ -18,6 +18,10 @@ trap cleanup EXIT
 
 # The game's settings and data stay in the scratch folder, never the real home.
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+# A program that hosts asks no router to open its port: these tests run on
+# the machine's own network (the port mapping test sets up a router of its
+# own in network namespaces).
+export VANTROK_NO_PORTMAP=1
 
 fail() { echo "FAIL: $*"; exit 1; }
 

@@ -1,0 +1,130 @@
+// Asking the player's router to forward a port to this machine, so that a
+// player elsewhere on the internet can reach a match hosted here. The game
+// calls `PortMapping` (in the background, never holding the window up);
+// `RouterPortMapper()` asks the real router with NAT-PMP and UPnP-IGD, and
+// `FakePortMapper` (FakePortMapper.h) stands in for a router in tests.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace portmap {
+
+enum class Protocol { Udp, Tcp };
+
+// How a port got mapped.
+enum class Method { None, NatPmp, Upnp };
+const char* MethodName(Method method);  // "NAT-PMP", "UPnP", "none"
+
+// Why no port got mapped, in the words the player is shown.
+enum class Failure {
+  None,
+  NoRouter,   // nothing answered NAT-PMP or UPnP-IGD: no such service on the router
+  Refused,    // a router answered and said no (or has no public address)
+  TimedOut,   // no answer in the time given
+  Disabled,   // the player turned port mapping off
+};
+
+struct MapResult {
+  bool mapped = false;
+  Method method = Method::None;
+  std::string externalAddress;  // the router's public address, when it told
+  std::uint16_t externalPort = 0;
+  std::uint16_t internalPort = 0;
+  std::string internalAddress;  // this machine's address the router forwards to
+  std::uint32_t lifetimeSeconds = 0;  // 0: until removed
+  Failure failure = Failure::None;
+  std::string error;  // what each method said, for the log
+  // The router's own public address is a private or shared one: another
+  // NAT stands in front of it, and the mapping opens nothing to the internet.
+  bool behindAnotherNat = false;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// One way to ask a router. Map and Unmap block, each until its deadline at
+// most (a call may overrun it by one network round trip).
+class IPortMapper {
+ public:
+  virtual ~IPortMapper() = default;
+  virtual MapResult Map(std::uint16_t internalPort, Protocol protocol, std::uint32_t lifetimeSeconds,
+                        Clock::time_point deadline) = 0;
+  virtual void Unmap(const MapResult& mapping, Protocol protocol, Clock::time_point deadline) = 0;
+};
+
+// Tries its mappers in order until one maps the port, each within the
+// deadline left, and keeps a share of the time for the later ones.
+class FirstOfMappers final : public IPortMapper {
+ public:
+  struct Step {
+    std::unique_ptr<IPortMapper> mapper;
+    // At most this long for this step, when later steps remain.
+    std::chrono::milliseconds cap;
+  };
+  explicit FirstOfMappers(std::vector<Step> steps) : m_steps(std::move(steps)) {}
+  MapResult Map(std::uint16_t internalPort, Protocol protocol, std::uint32_t lifetimeSeconds,
+                Clock::time_point deadline) override;
+  // Through the mapper that made the mapping.
+  void Unmap(const MapResult& mapping, Protocol protocol, Clock::time_point deadline) override;
+
+ private:
+  std::vector<Step> m_steps;
+  std::size_t m_used = 0;  // the step whose mapping stands
+};
+
+// The player's router: NAT-PMP first (one datagram to the gateway and its
+// answer, a quick no from a router without it), then UPnP-IGD (a multicast
+// search, the device's description over HTTP, then the SOAP calls).
+std::unique_ptr<IPortMapper> RouterPortMapper();
+
+// Whether a public address the router reports is private or shared
+// (10/8, 100.64/10, 172.16/12, 192.168/16, 169.254/16), so that the internet
+// cannot reach it.
+bool IsPrivateAddress(const std::string& ipv4);
+
+// This machine's address on the interface of its default route ("" if none).
+std::string LanAddress();
+
+// A mapping for the life of this object: asked for in a thread of its own,
+// renewed before its lease runs out, removed when this goes (waiting for the
+// router at most `unmapWithin`; a mapping the router did not confirm
+// removing ends with its lease).
+class PortMapping {
+ public:
+  struct Options {
+    // The player is told there is no mapping when the router has not
+    // answered in this time (a later answer is undone at once).
+    std::chrono::milliseconds answerWithin{3000};
+    std::chrono::milliseconds unmapWithin{1500};
+    std::uint32_t lifetimeSeconds = 7200;
+  };
+  enum class State { Asking, Mapped, Failed };
+
+  PortMapping(std::unique_ptr<IPortMapper> mapper, std::uint16_t port, Protocol protocol, Options options);
+  PortMapping(std::unique_ptr<IPortMapper> mapper, std::uint16_t port, Protocol protocol)
+      : PortMapping(std::move(mapper), port, protocol, Options{}) {}
+  ~PortMapping();
+  PortMapping(const PortMapping&) = delete;
+  PortMapping& operator=(const PortMapping&) = delete;
+
+  // Asking until the answer or the time is up; never blocks.
+  State GetState() const;
+  // The answer (meaningful once not Asking); on a time-out, failure TimedOut.
+  MapResult Result() const;
+  // How long the router took to answer (0 while asking).
+  std::chrono::milliseconds AnswerTime() const;
+
+  struct Shared;
+
+ private:
+  std::shared_ptr<Shared> m_shared;
+};
+
+// The stderr line for a result: "port 7770 mapped on the router through UPnP:
+// give 203.0.113.2:7770" or "no port mapping for 7770 (...): give ...".
+std::string LogLine(const MapResult& result, std::uint16_t port);
+
+}  // namespace portmap

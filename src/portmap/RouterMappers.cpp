@@ -1,0 +1,273 @@
+// The real router: NAT-PMP (libnatpmp) and UPnP-IGD (libminiupnpc).
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+
+#define ENABLE_STRNATPMPERR  // the library has it; the header hides it unless asked
+#include <natpmp.h>
+#include <miniupnpc/miniupnpc.h>
+#include <miniupnpc/upnpcommands.h>
+#include <miniupnpc/upnperrors.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "portmap/PortMapper.h"
+
+namespace portmap {
+
+std::string LanAddress() {
+  // The interface of the default route, from the kernel's table.
+  std::ifstream routes("/proc/net/route");
+  std::string line, interface;
+  std::getline(routes, line);  // the heading
+  while (std::getline(routes, line)) {
+    std::istringstream fields(line);
+    std::string name, destination;
+    if (fields >> name >> destination && destination == "00000000") {
+      interface = name;
+      break;
+    }
+  }
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return {};
+  std::string found, anyOther;
+  for (ifaddrs* i = list; i; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || (i->ifa_flags & IFF_LOOPBACK)) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+    if (interface == i->ifa_name) {
+      found = text;
+      break;
+    }
+    if (anyOther.empty()) anyOther = text;
+  }
+  freeifaddrs(list);
+  return found.empty() ? anyOther : found;
+}
+
+namespace {
+
+long MsLeft(Clock::time_point deadline) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+}
+
+// What a way says before its router answers.
+MapResult Unanswered(Method method, std::uint16_t port) {
+  MapResult r;
+  r.method = method;
+  r.internalPort = port;
+  r.internalAddress = LanAddress();
+  return r;
+}
+
+// --- NAT-PMP --------------------------------------------------------------------
+
+class NatPmpMapper final : public IPortMapper {
+ public:
+  MapResult Map(std::uint16_t port, Protocol protocol, std::uint32_t lifetimeSeconds,
+                Clock::time_point deadline) override {
+    MapResult r = Unanswered(Method::NatPmp, port);
+    natpmp_t n;
+    int e = initnatpmp(&n, 0, 0);
+    if (e < 0) return Fail(r, e, "NAT-PMP");
+    natpmpresp_t answer{};
+    e = sendpublicaddressrequest(&n);
+    if (e >= 0) e = Await(&n, &answer, deadline);
+    if (e < 0) {
+      closenatpmp(&n);
+      return Fail(r, e, "NAT-PMP");
+    }
+    char address[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &answer.pnu.publicaddress.addr, address, sizeof address);
+    r.externalAddress = address;
+    e = sendnewportmappingrequest(&n, protocol == Protocol::Udp ? NATPMP_PROTOCOL_UDP : NATPMP_PROTOCOL_TCP, port,
+                                  port, lifetimeSeconds);
+    if (e >= 0) e = Await(&n, &answer, deadline);
+    closenatpmp(&n);
+    if (e < 0) return Fail(r, e, "NAT-PMP");
+    r.mapped = true;
+    r.externalPort = answer.pnu.newportmapping.mappedpublicport;
+    r.lifetimeSeconds = answer.pnu.newportmapping.lifetime;
+    r.behindAnotherNat = IsPrivateAddress(r.externalAddress);
+    return r;
+  }
+
+  void Unmap(const MapResult& mapping, Protocol protocol, Clock::time_point deadline) override {
+    natpmp_t n;
+    if (initnatpmp(&n, 0, 0) < 0) return;
+    natpmpresp_t answer{};
+    // A lease of 0 on the private port removes its mapping.
+    if (sendnewportmappingrequest(&n, protocol == Protocol::Udp ? NATPMP_PROTOCOL_UDP : NATPMP_PROTOCOL_TCP,
+                                  mapping.internalPort, 0, 0) >= 0) {
+      Await(&n, &answer, deadline);
+    }
+    closenatpmp(&n);
+  }
+
+ private:
+  static constexpr int kTimedOut = -1000;
+
+  // The answer to the request sent, resent as NAT-PMP does (after 250 ms,
+  // then twice as long each time) until the deadline.
+  static int Await(natpmp_t* n, natpmpresp_t* answer, Clock::time_point deadline) {
+    for (;;) {
+      timeval wait{};
+      if (getnatpmprequesttimeout(n, &wait) < 0) return NATPMP_ERR_GETTIMEOFDAYERR;
+      const long left = MsLeft(deadline);
+      if (left <= 0) return kTimedOut;
+      const long retry = wait.tv_sec * 1000 + wait.tv_usec / 1000;
+      const long ms = std::clamp(retry, 0L, left);
+      timeval until{ms / 1000, (ms % 1000) * 1000};
+      fd_set readable;
+      FD_ZERO(&readable);
+      FD_SET(n->s, &readable);
+      select(n->s + 1, &readable, nullptr, nullptr, &until);
+      const int e = readnatpmpresponseorretry(n, answer);
+      if (e != NATPMP_TRYAGAIN) return e;
+    }
+  }
+
+  static MapResult Fail(MapResult r, int e, const char* what) {
+    r.mapped = false;
+    if (e == kTimedOut) {
+      r.failure = Failure::TimedOut;
+      r.error = std::string(what) + ": no answer";
+      return r;
+    }
+    // Answers that say no; anything else means no NAT-PMP there (no
+    // gateway, or the gateway's port closed).
+    const bool refused = e == NATPMP_ERR_NOTAUTHORIZED || e == NATPMP_ERR_NETWORKFAILURE ||
+                         e == NATPMP_ERR_OUTOFRESOURCES || e == NATPMP_ERR_UNSUPPORTEDOPCODE || e == NATPMP_ERR_UNDEFINEDERROR;
+    r.failure = refused ? Failure::Refused : Failure::NoRouter;
+    r.error = std::string(what) + ": " + strnatpmperr(e);
+    return r;
+  }
+};
+
+// --- UPnP-IGD -----------------------------------------------------------------
+
+class UpnpMapper final : public IPortMapper {
+ public:
+  ~UpnpMapper() override { Forget(); }
+
+  MapResult Map(std::uint16_t port, Protocol protocol, std::uint32_t lifetimeSeconds,
+                Clock::time_point deadline) override {
+    MapResult r = Unanswered(Method::Upnp, port);
+    if (!m_found && !Find(deadline, &r)) return r;
+    r.internalAddress = m_lanAddress;
+    char external[40] = {};
+    if (UPNP_GetExternalIPAddress(m_urls.controlURL, m_data.first.servicetype, external) != UPNPCOMMAND_SUCCESS ||
+        external[0] == '\0') {
+      r.failure = Failure::Refused;
+      r.error = std::string("UPnP: the router tells no public address") +
+                (m_notConnected ? " (it says it is not connected)" : "");
+      return r;
+    }
+    r.externalAddress = external;
+    const char* proto = protocol == Protocol::Udp ? "UDP" : "TCP";
+    const std::string in = std::to_string(port);
+    std::string lease = std::to_string(lifetimeSeconds);
+    // The same port outside if free, else one of the next few.
+    for (int offset = 0; offset < 4 && port + offset <= 65535; ++offset) {
+      if (MsLeft(deadline) <= 0) {
+        r.failure = Failure::TimedOut;
+        r.error = "UPnP: no answer in time";
+        return r;
+      }
+      const std::string ext = std::to_string(port + offset);
+      int e = UPNP_AddPortMapping(m_urls.controlURL, m_data.first.servicetype, ext.c_str(), in.c_str(),
+                                  m_lanAddress.c_str(), "Vantrok network match", proto, nullptr, lease.c_str());
+      if (e == 725) {  // OnlyPermanentLeasesSupported
+        lease = "0";
+        e = UPNP_AddPortMapping(m_urls.controlURL, m_data.first.servicetype, ext.c_str(), in.c_str(),
+                                m_lanAddress.c_str(), "Vantrok network match", proto, nullptr, lease.c_str());
+      }
+      if (e == UPNPCOMMAND_SUCCESS) {
+        r.mapped = true;
+        r.externalPort = static_cast<std::uint16_t>(port + offset);
+        r.lifetimeSeconds = static_cast<std::uint32_t>(std::stoul(lease));
+        r.behindAnotherNat = IsPrivateAddress(r.externalAddress);
+        return r;
+      }
+      r.failure = Failure::Refused;
+      const char* said = strupnperror(e);  // null for codes it does not know
+      r.error = "UPnP: " + (said ? std::string(said) : "error " + std::to_string(e)) + (m_notConnected ? " (it says it is not connected)" : "");
+      if (e != 718) break;  // ConflictInMappingEntry: try the next port
+    }
+    return r;
+  }
+
+  void Unmap(const MapResult& mapping, Protocol protocol, Clock::time_point /*deadline*/) override {
+    if (!m_found) return;
+    const std::string ext = std::to_string(mapping.externalPort);
+    UPNP_DeletePortMapping(m_urls.controlURL, m_data.first.servicetype, ext.c_str(),
+                           protocol == Protocol::Udp ? "UDP" : "TCP", nullptr);
+  }
+
+ private:
+  bool Find(Clock::time_point deadline, MapResult* r) {
+    // The search waits this long for routers to answer; the description
+    // and the calls need the rest.
+    const long left = MsLeft(deadline);
+    const int delay = static_cast<int>(std::clamp(left / 2, 100L, 1000L));
+    int error = 0;
+    UPNPDev* devices = upnpDiscoverDevice("urn:schemas-upnp-org:device:InternetGatewayDevice:1", delay, nullptr,
+                                          nullptr, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
+    if (!devices) {
+      r->failure = Failure::NoRouter;
+      r->error = "UPnP: no router answered the search";
+      return false;
+    }
+    char lan[64] = {};
+#if MINIUPNPC_API_VERSION >= 18
+    char wan[64] = {};
+    const int found = UPNP_GetValidIGD(devices, &m_urls, &m_data, lan, sizeof lan, wan, sizeof wan);
+#else
+    const int found = UPNP_GetValidIGD(devices, &m_urls, &m_data, lan, sizeof lan);
+#endif
+    freeUPNPDevlist(devices);
+    // 2: a gateway that calls itself not connected. Routers say so wrongly
+    // often enough that the mapping is asked for all the same.
+    if (found != 1 && found != 2) {
+      if (found != 0) FreeUPNPUrls(&m_urls);
+      r->failure = Failure::NoRouter;
+      r->error = "UPnP: no internet gateway answered";
+      return false;
+    }
+    m_notConnected = found == 2;
+    m_found = true;
+    m_lanAddress = lan;
+    return true;
+  }
+
+  void Forget() {
+    if (m_found) FreeUPNPUrls(&m_urls);
+    m_found = false;
+  }
+
+  bool m_found = false;
+  bool m_notConnected = false;
+  UPNPUrls m_urls{};
+  IGDdatas m_data{};
+  std::string m_lanAddress;
+};
+
+}  // namespace
+
+std::unique_ptr<IPortMapper> RouterPortMapper() {
+  std::vector<FirstOfMappers::Step> steps;
+  // NAT-PMP answers in one round trip, and a router without it mostly says
+  // so at once (its port is closed); a silent one costs at most a second.
+  steps.push_back({std::make_unique<NatPmpMapper>(), std::chrono::milliseconds(1000)});
+  steps.push_back({std::make_unique<UpnpMapper>(), std::chrono::milliseconds(0)});
+  return std::make_unique<FirstOfMappers>(std::move(steps));
+}
+
+}  // namespace portmap

@@ -1,0 +1,219 @@
+// Asking the router for the host's port, with routers of the tests' own:
+// which way is tried first and with how much time, a router that does not
+// answer in time, the mapping kept, renewed and removed, and the host's
+// waiting screen, its log line and the end of the mapping in the game.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "match/ScreenProbe.h"
+#include "net/NetEmulator.h"
+#include "portmap/FakePortMapper.h"
+#include "view/NetPlay.h"
+
+using namespace portmap;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Log = FakePortMapper::Log;
+
+std::unique_ptr<IPortMapper> Chain(const std::shared_ptr<Log>& log, const MapResult& natpmp, const MapResult& upnp) {
+  std::vector<FirstOfMappers::Step> steps;
+  steps.push_back({std::make_unique<FakePortMapper>("natpmp", natpmp, log), 1000ms});
+  steps.push_back({std::make_unique<FakePortMapper>("upnp", upnp, log), 0ms});
+  return std::make_unique<FirstOfMappers>(std::move(steps));
+}
+
+// Polls (5 s at most) until the mapping has its answer.
+PortMapping::State Answer(const PortMapping& m) {
+  for (int i = 0; i < 500 && m.GetState() == PortMapping::State::Asking; ++i) std::this_thread::sleep_for(10ms);
+  return m.GetState();
+}
+
+}  // namespace
+
+TEST(PortMapping, TriesNatPmpThenUpnpAndSaysWhyNeitherMapped) {
+  const MapResult mappedPmp = FakePortMapper::Mapped(Method::NatPmp, "203.0.113.2", 7770);
+  const MapResult mappedUpnp = FakePortMapper::Mapped(Method::Upnp, "203.0.113.2", 7771);
+  const MapResult noRouter = FakePortMapper::Failed(Failure::NoRouter, "none here");
+  const MapResult refused = FakePortMapper::Failed(Failure::Refused, "said no");
+  const MapResult silent = FakePortMapper::Failed(Failure::TimedOut, "silent");
+  struct Case {
+    const char* name;
+    MapResult natpmp, upnp;
+    std::vector<std::string> calls;
+    Method method;
+    Failure failure;
+  };
+  const Case cases[] = {
+      {"NAT-PMP maps: UPnP never asked", mappedPmp, mappedUpnp, {"map natpmp 7770"}, Method::NatPmp, Failure::None},
+      {"no NAT-PMP: UPnP maps", noRouter, mappedUpnp, {"map natpmp 7770", "map upnp 7770"}, Method::Upnp,
+       Failure::None},
+      {"NAT-PMP silent: UPnP maps", silent, mappedUpnp, {"map natpmp 7770", "map upnp 7770"}, Method::Upnp,
+       Failure::None},
+      {"one refuses: refused", refused, noRouter, {"map natpmp 7770", "map upnp 7770"}, Method::None,
+       Failure::Refused},
+      {"neither there", noRouter, noRouter, {"map natpmp 7770", "map upnp 7770"}, Method::None, Failure::NoRouter},
+      {"UPnP silent to the end: timed out", silent, silent, {"map natpmp 7770", "map upnp 7770"}, Method::None,
+       Failure::TimedOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto log = std::make_shared<Log>();
+    auto chain = Chain(log, c.natpmp, c.upnp);
+    const MapResult r = chain->Map(7770, Protocol::Udp, 7200, Clock::now() + 3s);
+    EXPECT_EQ(log->Calls(), c.calls);
+    EXPECT_EQ(r.mapped, c.method != Method::None);
+    EXPECT_EQ(r.method, c.method);
+    EXPECT_EQ(r.failure, c.failure);
+    if (!r.mapped) {
+      // The log line says what each way answered.
+      EXPECT_NE(r.error.find(c.natpmp.error), std::string::npos) << r.error;
+      EXPECT_NE(r.error.find(c.upnp.error), std::string::npos) << r.error;
+    }
+  }
+}
+
+TEST(PortMapping, TheFirstWayGetsItsShareOfTheTimeAndTheLastTheRest) {
+  auto log = std::make_shared<Log>();
+  auto chain = Chain(log, FakePortMapper::Failed(Failure::NoRouter, ""), FakePortMapper::Failed(Failure::NoRouter, ""));
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point deadline = start + 2500ms;
+  chain->Map(7770, Protocol::Udp, 7200, deadline);
+  ASSERT_EQ(log->deadlines.size(), 2u);
+  EXPECT_LE(log->deadlines[0], Clock::now() + 1000ms);
+  EXPECT_GE(log->deadlines[0], start + 1000ms);
+  EXPECT_EQ(log->deadlines[1], deadline);
+
+  // A deadline already past asks nobody.
+  auto late = std::make_shared<Log>();
+  const MapResult r = Chain(late, {}, {})->Map(7770, Protocol::Udp, 7200, Clock::now() - 1ms);
+  EXPECT_TRUE(late->Calls().empty());
+  EXPECT_EQ(r.failure, Failure::TimedOut);
+}
+
+TEST(PortMapping, KeptWhileItLastsAndRemovedThroughTheWayThatMadeIt) {
+  auto log = std::make_shared<Log>();
+  {
+    PortMapping m(Chain(log, FakePortMapper::Failed(Failure::NoRouter, ""),
+                        FakePortMapper::Mapped(Method::Upnp, "203.0.113.2", 7770)),
+                  7770, Protocol::Udp);
+    ASSERT_EQ(Answer(m), PortMapping::State::Mapped);
+    EXPECT_EQ(m.Result().externalAddress, "203.0.113.2");
+    EXPECT_EQ(m.Result().method, Method::Upnp);
+    EXPECT_EQ(log->Calls().size(), 2u);  // nothing removed while it lasts
+  }
+  EXPECT_EQ(log->Calls().back(), "unmap upnp 7770");
+
+  // Nothing mapped, nothing to remove.
+  auto none = std::make_shared<Log>();
+  {
+    PortMapping m(Chain(none, FakePortMapper::Failed(Failure::NoRouter, "a"),
+                        FakePortMapper::Failed(Failure::Refused, "b")),
+                  7770, Protocol::Udp);
+    ASSERT_EQ(Answer(m), PortMapping::State::Failed);
+    EXPECT_EQ(m.Result().failure, Failure::Refused);
+  }
+  EXPECT_EQ(none->Calls(), (std::vector<std::string>{"map natpmp 7770", "map upnp 7770"}));
+}
+
+TEST(PortMapping, ARouterThatDoesNotAnswerInTimeIsNoMappingAndItsLateYesIsUndone) {
+  auto log = std::make_shared<Log>();
+  PortMapping::Options options;
+  options.answerWithin = 200ms;
+  auto slow = std::make_unique<FakePortMapper>("upnp", FakePortMapper::Mapped(Method::Upnp, "203.0.113.2", 7770), log,
+                                               /*holdAnswer=*/true);
+  PortMapping m(std::move(slow), 7770, Protocol::Udp, options);
+  // Asked in the background: the caller is never held up.
+  EXPECT_EQ(m.GetState(), PortMapping::State::Asking);
+  ASSERT_TRUE(log->WaitFor(1));
+  ASSERT_EQ(Answer(m), PortMapping::State::Failed);
+  EXPECT_EQ(m.Result().failure, Failure::TimedOut);
+  // The router says yes after all: what the player was told stays true.
+  log->Release();
+  ASSERT_TRUE(log->WaitFor(2));
+  EXPECT_EQ(log->Calls()[1], "unmap upnp 7770");
+  EXPECT_EQ(m.GetState(), PortMapping::State::Failed);
+}
+
+TEST(PortMapping, ALeasedMappingIsRenewedBeforeItRunsOut) {
+  auto log = std::make_shared<Log>();
+  {
+    PortMapping m(std::make_unique<FakePortMapper>("natpmp", FakePortMapper::Mapped(Method::NatPmp, "203.0.113.2",
+                                                                                    7770, /*lifetime=*/1),
+                                                   log),
+                  7770, Protocol::Udp);
+    ASSERT_TRUE(log->WaitFor(2));  // renewed at half its lease
+    EXPECT_EQ(log->Calls()[1], "map natpmp 7770");
+  }
+  EXPECT_EQ(log->Calls().back(), "unmap natpmp 7770");
+}
+
+TEST(PortMapping, LogLinesAndPrivateAddresses) {
+  MapResult mapped = FakePortMapper::Mapped(Method::Upnp, "203.0.113.2", 7771);
+  EXPECT_EQ(LogLine(mapped, 7770), "port 7770 mapped on the router through UPnP: give 203.0.113.2:7771");
+  mapped.behindAnotherNat = true;
+  EXPECT_NE(LogLine(mapped, 7770).find("behind another NAT"), std::string::npos);
+  const std::string none = LogLine(FakePortMapper::Failed(Failure::NoRouter, "UPnP: nothing"), 7770);
+  EXPECT_EQ(none,
+            "no port mapping for 7770, the router has no UPnP or NAT-PMP (UPnP: nothing): give 192.0.2.10:7770 on "
+            "the LAN, or forward UDP port 7770 on the router");
+
+  const std::pair<const char*, bool> addresses[] = {
+      {"203.0.113.2", false}, {"198.51.100.7", false}, {"10.1.2.3", true},     {"100.64.0.1", true},
+      {"100.128.0.1", false}, {"172.16.0.1", true},    {"172.32.0.1", false},  {"192.168.1.1", true},
+      {"169.254.1.1", true},  {"0.0.0.0", true},       {"not an address", true}, {"", true},
+  };
+  for (const auto& [address, isPrivate] : addresses) EXPECT_EQ(IsPrivateAddress(address), isPrivate) << address;
+}
+
+// The game: the host's mapping lasts as long as its match, and Esc on the
+// waiting screen removes it.
+TEST(PortMapping, TheHostsMappingGoesWithItsMatch) {
+  net::NetEmulator network(5);
+  probe::Game game;
+  game.Start();
+  NetPlayRequest request;
+  request.host = true;
+  struct Lent : net::ITransport {
+    explicit Lent(net::ITransport* to) : to(to) {}
+    void Send(net::Channel c, std::span<const std::uint8_t> d) override { to->Send(c, d); }
+    bool Poll(net::TransportEvent* e) override { return to->Poll(e); }
+    void Flush() override { to->Flush(); }
+    void Close() override { to->Close(); }
+    net::ITransport* to;
+  };
+  game.view.StartNetMatch(request, std::make_unique<Lent>(network.End(0)));
+  auto log = std::make_shared<Log>();
+  std::int64_t now = 0;
+  const auto run = [&](int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      now += 70;
+      game.view.GetNetPlay()->Poll(now);
+      game.view.GetNetPlay()->OnTick(now);
+    }
+  };
+  // The line with the address to give, under the waiting line.
+  const CRect addressLine(0, 195, CVantrokView::kPlayWidth, 235);
+  run(2);
+  EXPECT_EQ(probe::CountColour(game.window, addressLine, 0xFFFFFF), 0);
+  testing::internal::CaptureStderr();
+  auto mapping = std::make_unique<PortMapping>(
+      std::make_unique<FakePortMapper>("upnp", FakePortMapper::Mapped(Method::Upnp, "203.0.113.2", 7770), log), 7770,
+      Protocol::Udp);
+  const PortMapping& asked = *mapping;
+  game.view.GetNetPlay()->MapPort(std::move(mapping));
+  ASSERT_EQ(Answer(asked), PortMapping::State::Mapped);
+  run(2);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("vantrok: port 7770 mapped on the router through UPnP: give 203.0.113.2:7770"),
+            std::string::npos)
+      << said;
+  EXPECT_GT(probe::CountColour(game.window, addressLine, 0xFFFFFF), 100);
+  EXPECT_EQ(log->Calls().size(), 1u);
+  game.window.KeyDown(VK_ESCAPE);
+  if (game.view.GetNetPlay() && game.view.GetNetPlay()->Finished()) game.view.EndNetMatch();
+  EXPECT_EQ(game.view.GetNetPlay(), nullptr);
+  EXPECT_EQ(log->Calls().back(), "unmap upnp 7770");
+}
