@@ -22,6 +22,7 @@
 #include "platform/CmdUI.h"
 #include "platform/ImageFile.h"
 #include "shell/GameCanvas.h"
+#include "shell/LobbyArgs.h"
 #include "shell/MainFrm.h"
 #include "shell/Version.h"
 #include "settings/Settings.h"
@@ -100,6 +101,8 @@ void PrintUsage() {
       "       vantrok --replay FILE\n"
       "       vantrok --simulate [--fights N] [--seed S] [--pair A:B] [--csv FILE]\n"
       "       vantrok --host [PORT] | --join HOST[:PORT] [--input-delay N]\n"
+      "       vantrok --lobby HOST[:PORT] --create | --room CODE | --spectate CODE\n"
+      "               [--fighter NAME] [--input-delay N]\n"
       "\n"
       "Vantrok, a two-fighter fighting game. Choose a mode and both fighters\n"
       "with the mouse, the keyboard (arrow keys or W/A/S/D move, Enter, Space\n"
@@ -134,6 +137,18 @@ void PrintUsage() {
       "  --host [PORT]        wait for the other player on PORT (default 7770)\n"
       "  --join HOST[:PORT]   join the match of HOST (default port 7770)\n"
       "  --input-delay N      ticks before a key takes effect, 0-4 (default 1)\n"
+      "\n"
+      "Or through a lobby, where neither side needs an open port: one creates a\n"
+      "room and tells the other its code; the game finds the way (on the LAN,\n"
+      "directly through both routers, or through the lobby's relay):\n"
+      "  --lobby HOST[:PORT]  the lobby (default port 7780; kept as net.lobby in\n"
+      "                       settings.ini, so later runs may leave it out)\n"
+      "  --create             create a room: its code shows on the screen and as\n"
+      "                       'vantrok: room CODE' on stderr\n"
+      "  --room CODE          join the room CODE (case, spaces and dashes do not matter)\n"
+      "  --spectate CODE      watch the room CODE\n"
+      "  --fighter NAME       pick this fighter (Velmora or Zantho) as soon as the\n"
+      "                       network match's pick screen shows\n"
       "\n"
       "Options with a value may also be written --option=value.\n");
 }
@@ -199,7 +214,9 @@ void SetUpLanguage(const char* commandLine) {
 // options that take a value; "--host=" gives an empty port, refused as such).
 std::vector<std::string> SplitOptionValues(int argc, char** argv) {
   static const char* const kWithValue[] = {"--lang", "--replay", "--host", "--join", "--input-delay",
-                                           "--fights", "--seed", "--pair", "--csv"};
+                                           "--fights", "--seed", "--pair", "--csv",
+                                           // A match through a lobby (LobbyArgs).
+                                           "--lobby", "--room", "--spectate", "--fighter"};
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
@@ -271,6 +288,7 @@ int main(int argc, char** argv) {
   // Our own options are taken out; the rest go to the toolkit.
   std::vector<char*> rest{argv[0]};
   int inputDelay = -1;  // from --input-delay
+  LobbyArgs lobbyArgs;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--lang") == 0 || std::strncmp(argv[i], "--lang=", 7) == 0) {
       const char* value = argv[i][6] == '=' ? argv[i] + 7 : (i + 1 < argc ? argv[++i] : "");
@@ -348,6 +366,15 @@ int main(int argc, char** argv) {
       inputDelay = value[0] - '0';
       continue;
     }
+    // A match through a lobby, and --fighter.
+    std::string lobbyError;
+    if (TakeLobbyArg(argc, argv, &i, &lobbyArgs, &lobbyError)) {
+      if (!lobbyError.empty()) {
+        std::fprintf(stderr, "vantrok: %s\n", lobbyError.c_str());
+        return 2;
+      }
+      continue;
+    }
     std::fprintf(stderr, "vantrok: unknown option '%s' (try --help)\n", argv[i]);
     return 2;
   }
@@ -356,8 +383,28 @@ int main(int argc, char** argv) {
     return 2;
   }
   SetUpLanguage(lang);
+  {
+    // Through a lobby (after the settings are read: net.lobby).
+    std::string error;
+    std::optional<NetPlayRequest> viaLobby = LobbyRequest(lobbyArgs, &error);
+    if (!error.empty()) {
+      std::fprintf(stderr, "vantrok: %s\n", error.c_str());
+      return 2;
+    }
+    if (viaLobby && g_netRequest) {
+      std::fprintf(stderr, "vantrok: %s and %s contradict each other: a match through a lobby or a direct one\n",
+                   lobbyArgs.wantOption.c_str(), hosting ? "--host" : "--join");
+      return 2;
+    }
+    if (viaLobby) g_netRequest = viaLobby;
+    if (lobbyArgs.fighter && !g_netRequest) {
+      std::fprintf(stderr, "vantrok: --fighter goes with a network match (--host, --join, --create, --room)\n");
+      return 2;
+    }
+    if (g_netRequest) g_netRequest->fighter = lobbyArgs.fighter;
+  }
   if (inputDelay >= 0 && !g_netRequest) {
-    std::fprintf(stderr, "vantrok: --input-delay goes with --host or --join\n");
+    std::fprintf(stderr, "vantrok: --input-delay goes with a network match (--host, --join, --create, --room)\n");
     return 2;
   }
   if (g_netRequest) {

@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "net/EnetTransport.h"
+#include "net/LobbyTransport.h"
 #include "view/NetPlay.h"
 #include "view/VantrokView.h"
 
@@ -19,6 +20,21 @@ std::int64_t NowMs() {
 }  // namespace
 
 void CVantrokView::StartNetMatch(const NetPlayRequest& request) {
+  if (request.lobbyWant) {
+    // Through a lobby: one socket for the lobby, the punch and the match.
+    // A spectator's transport reaches the room's host through the relay;
+    // the match's watching side plugs in here (the host's transport lets
+    // spectators through once told AcceptSpectators).
+    net::LobbyOptions options;
+    options.lobbyHost = request.lobby;
+    options.lobbyPort = request.lobbyPort;
+    options.want = *request.lobbyWant;
+    options.code = request.roomCode;
+    NetPlayRequest r = request;
+    r.host = *request.lobbyWant == net::LobbyWant::Create;
+    StartNetMatch(r, net::StartLobbyTransport(options));
+    return;
+  }
   StartNetMatch(request, request.host ? net::HostTransport(request.port)
                                       : net::JoinTransport(request.address, request.port));
 }

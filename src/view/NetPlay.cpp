@@ -105,6 +105,7 @@ NetPlay::NetPlay(CVantrokView* view, const NetPlayRequest& request, std::string 
     : m_view(view),
       m_request(request),
       m_gameVersion(std::move(gameVersion)),
+      m_lobby(dynamic_cast<net::LobbyTransport*>(transport.get())),
       m_game(&view->m_fight),
       m_match(
           [&] {
@@ -199,12 +200,15 @@ void NetPlay::AfterNetwork(std::int64_t /*nowMs*/) {
     case net::MatchPhase::Connecting:
       // A host whose opponent went quiet during the picks waits again.
       if (m_stage == Stage::Picking) m_stage = Stage::Connecting;
+      // Lobby: a room's host waits on unless told the room failed.
+      if (m_lobby && m_lobby->Step() == net::LobbyStep::Failed) Finish(LobbyMessage(), true);
       break;
     case net::MatchPhase::Picking:
       if (m_stage == Stage::Connecting) {
         m_stage = Stage::Picking;
         m_view->m_gameMode = CVantrokView::kModeTwoPlayers;
         m_view->m_gameState = m_match.IsHost() ? CVantrokView::kStatePick1 : CVantrokView::kStatePick2;
+        if (m_request.fighter) Pick(*m_request.fighter);  // chosen ahead (--fighter)
       }
       break;
     case net::MatchPhase::Running: break;  // the start set the fight up
@@ -358,7 +362,9 @@ void NetPlay::Draw() {
   std::lock_guard<std::mutex> lock(m_view->m_drawLock);
   switch (m_stage) {
     case Stage::Connecting:
-      if (m_match.IsHost()) {
+      if (m_lobby) {
+        DrawLobby();
+      } else if (m_match.IsHost()) {
         DrawLines(FormatText(i18n::Tr("等待对方加入（端口 %u）…"), unsigned{m_request.port}),
                   i18n::Tr("按 Esc 取消"), false);
       } else {
@@ -432,6 +438,7 @@ bool NetPlay::KeyDown(UINT vk) {
     Quit();
     return true;
   }
+  if (m_lobby && m_stage == Stage::Connecting && LobbyKey(vk)) return true;
   if (m_stage == Stage::Fighting && m_view->m_keyBindings.Lookup(vk)) {
     if (m_keysHeld.insert(vk).second) m_pressedSinceTick |= net::BitOf(m_view->m_keyBindings.Lookup(vk)->action);
   }
@@ -496,6 +503,7 @@ std::string NetPlay::EndMessage() const {
       return FormatText(i18n::Tr("双方的比赛状态在第 %u 帧不一致，比赛已停止。\n双方都保留了这场比赛的录像。"),
                     unsigned{m_match.DesyncTick()});
     case EndReason::ConnectFailed:
+      if (m_lobby) return LobbyMessage();
       if (m_match.IsHost()) {
         return FormatText(i18n::Tr("无法在端口 %u 上等待对方：%s"), unsigned{m_request.port},
                       m_match.TransportError().c_str());
