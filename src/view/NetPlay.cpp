@@ -268,6 +268,14 @@ void NetPlay::FightTick(std::int64_t nowMs) {
   KeepReplay();
   std::fprintf(stderr, "vantrok: network match: game over at tick %u, health %d : %d, hash %016llx\n", m_overTick,
                end->hp1, end->hp2, static_cast<unsigned long long>(end->overHash));
+  // How the link treated this side: what ran again, what waited.
+  const net::RollbackStats& st = session->Stats();
+  std::fprintf(stderr,
+               "vantrok: network match: %llu rollbacks, %llu ticks run again, deepest %d, %llu ticks waited, "
+               "%llu slowed\n",
+               static_cast<unsigned long long>(st.rollbacks), static_cast<unsigned long long>(st.resimulated),
+               st.deepestRollback, static_cast<unsigned long long>(st.waited),
+               static_cast<unsigned long long>(st.slowed));
   std::fflush(stderr);
   Draw();
   GameOverBox();
