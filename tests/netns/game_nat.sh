@@ -86,19 +86,22 @@ focus() {
   sleep 0.3
 }
 
-# fight HOST JOIN SECONDS: the host's player holds attack 1 until both logs
+# fight HOST JOIN SECONDS: the host's player presses attack 1 until both logs
 # have the knock-out; the same end line on both, and the same replay.
 fight() {
   local h=$1 j=$2 end
   wait_for 15 "$h" "you play player 1" && wait_for 15 "$j" "you play player 2" || { fail "$h/$j: no fight"; return 1; }
   focus "$h" || { fail "$h: no window"; return 1; }
-  xdotool keydown j
+  # Pressed and released over and over: each change is news the other side
+  # guessed wrong until it arrives (rollbacks on a slow link).
   end=$((SECONDS + $3))
   while [ $SECONDS -lt $end ]; do
     grep -q 'game over' "$OUT/$h.log" && grep -q 'game over' "$OUT/$j.log" && break
-    sleep 0.5
+    xdotool keydown j
+    sleep 0.6
+    xdotool keyup j
+    sleep 0.15
   done
-  xdotool keyup j
   local he je
   he=$(grep -o 'game over at .*' "$OUT/$h.log")
   je=$(grep -o 'game over at .*' "$OUT/$j.log")
@@ -156,6 +159,7 @@ room() {
 
 start_lobby main --port 7780
 L=203.0.113.1:7780
+STARTED=$SECONDS
 
 want direct && room direct a1 b1 $L $L "directly" yes
 
@@ -192,13 +196,15 @@ fi
 link_match() {
   local name=$1
   echo "$name: ${2} +- ${3} ms, loss $4, duplicates $5, reordering $6"
-  in_ns i "$LINKEMU_BIN" --listen 203.0.113.1:7790 --to 203.0.113.34:7770 --delay "$2" --jitter "$3" \
-    --loss "$4" --dup "$5" --reorder "$6" --seed 11 --seconds 170 >"$OUT/$name.emu" 2>&1 &
+  LINK_PORT=$((LINK_PORT + 1))
+  # Not through a shell function: its PID must be the emulator's own.
+  ip netns exec "$(ns i)" "$LINKEMU_BIN" --listen 203.0.113.1:$LINK_PORT --to 203.0.113.34:$LINK_PORT \
+    --delay "$2" --jitter "$3" --loss "$4" --dup "$5" --reorder "$6" --seed 11 --seconds 170 >"$OUT/$name.emu" 2>&1 &
   PIDS+=($!)
   local emu=$!
-  game "${name}_host" f --host 7770 --fighter Velmora
+  game "${name}_host" f --host $LINK_PORT --fighter Velmora
   sleep 1
-  game "${name}_join" b1 --join 203.0.113.1:7790 --fighter Zantho
+  game "${name}_join" b1 --join 203.0.113.1:$LINK_PORT --fighter Zantho
   fight "${name}_host" "${name}_join" 150
   stop_game "${name}_host"
   stop_game "${name}_join"
@@ -206,7 +212,9 @@ link_match() {
   wait "$emu" 2>/dev/null
   sed 's/^/    /' "$OUT/$name.emu"
 }
+LINK_PORT=7790
 want mild && link_match mild 50 10 0.05 0 0
 want bad && link_match bad 120 40 0.15 0.05 0.05
 
+echo "all topologies in $((SECONDS - STARTED)) s"
 exit $FAILED
