@@ -259,6 +259,10 @@ class LobbyTransportImpl : public LobbyTransport {
     m_step = LobbyStep::Failed;
     m_failure = why;
     m_error = text;
+    if (m_options.announce) {
+      std::fprintf(stderr, "vantrok: lobby: %s\n", text.c_str());
+      std::fflush(stderr);
+    }
     // A joiner's match sees the failure as its connection ending; the room's
     // host's would wait on, so its window reads Step().
     if (!IsRoomHost() && m_host) m_ready.push_back({TransportEvent::Kind::Disconnected, Channel::Reliable, {}, 0});

@@ -147,7 +147,11 @@ room() {
     fail "$name: not connected"
   fi
   if [ "$whole" = yes ]; then
+    # A third program asks to watch: it reaches the room's host through the relay.
+    game "${name}_watch" f --lobby "$hl" --spectate "$code"
+    wait_for 15 "${name}_watch" "network match: connected through the relay" || fail "$name: the spectator got nowhere"
     fight "${name}_host" "${name}_join" 120
+    stop_game "${name}_watch"
   else
     wait_for 15 "${name}_host" "you play player 1" && wait_for 15 "${name}_join" "you play player 2" ||
       fail "$name: the fight did not start"
@@ -170,6 +174,18 @@ if want relay; then
 fi
 
 want lan && room lan a1 a2 $L $L "on the LAN" no
+
+if want failures; then
+  echo "failures:"
+  # A code that names no room, and a lobby that is not there.
+  game nosuch b1 --lobby $L --room KX7M4Q
+  game nolobby b1 --lobby 203.0.113.1:7799 --create
+  wait_for 10 nosuch "vantrok: lobby: no such room" || fail "a wrong code was not refused as such"
+  wait_for 10 nolobby "vantrok: lobby: the lobby does not answer" || fail "a missing lobby was not reported"
+  grep -h "vantrok: lobby: " "$OUT/nosuch.log" "$OUT/nolobby.log" | sed 's/^/    /'
+  stop_game nosuch
+  stop_game nolobby
+fi
 
 echo "lobby:"
 stop_lobby main | sed 's/^/  /'
