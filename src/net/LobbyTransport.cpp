@@ -237,8 +237,10 @@ class LobbyTransportImpl : public LobbyTransport {
     return m_client ? m_client->StatusText() : std::string();
   }
   std::optional<std::string> RoomCode() const override {
-    if (!m_client || !m_client->code()) return std::nullopt;
-    return lobby::CodeText(*m_client->code());
+    if (m_client && m_client->code()) return lobby::CodeText(*m_client->code());
+    // A joiner's or spectator's, as it asks for it.
+    if (m_options.want != LobbyWant::Create && lobby::IsValidCode(m_code)) return lobby::CodeText(m_code);
+    return std::nullopt;
   }
   std::string PathName() const override {
     if (m_mode == Mode::None) return {};

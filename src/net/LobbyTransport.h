@@ -66,7 +66,7 @@ class LobbyTransport : public ITransport {
   virtual LobbyFailure Failure() const = 0;
   // The lobby client's own line (English), for logs.
   virtual std::string StatusText() const = 0;
-  // "ABCDEF" once in a room.
+  // "ABCDEF": the room's once in it; a joiner's from the start.
   virtual std::optional<std::string> RoomCode() const = 0;
   // "on the LAN", "directly", "through the relay"; empty before.
   virtual std::string PathName() const = 0;
