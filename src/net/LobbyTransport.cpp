@@ -181,7 +181,8 @@ class LobbyTransportImpl : public LobbyTransport {
   }
 
   bool Poll(TransportEvent* event) override {
-    if (m_host && m_step != LobbyStep::Failed) Service();
+    // On after a failure too: a connection that came up stays served.
+    if (m_host && m_client) Service();
     if (m_ready.empty()) return false;
     *event = std::move(m_ready.front());
     m_ready.pop_front();
@@ -329,6 +330,7 @@ class LobbyTransportImpl : public LobbyTransport {
       const std::string line = "vantrok: room " + lobby::CodeText(*m_client->code());
       Announce(line.c_str());
     }
+    if (m_step == LobbyStep::Failed) return;
     if (state == ClientState::Failed) {
       if (m_mode != Mode::None && m_connectedMs) return;  // the match runs on without the lobby
       const std::string why = m_client->failure();
@@ -504,13 +506,19 @@ class LobbyTransportImpl : public LobbyTransport {
           Connected(now, 0);
           return;
         }
-        // The opponent is the one the punch reached; anyone else is a stranger.
-        const bool opponent = FromEnet(e.peer->address) == m_client->peerAddress() && !HasEnetOpponent() &&
-                              !m_relayPeers.count(kOpponentSlot);
+        // The opponent comes from one of the addresses the lobby named or the
+        // punch came from (its punch may reach us before ours reaches it);
+        // anyone else is a stranger.
+        const std::optional<bool> lan = m_client->IsPeerAddress(FromEnet(e.peer->address));
+        const bool opponent = lan && !HasEnetOpponent() && !m_relayPeers.count(kOpponentSlot);
         const PeerId id = opponent ? PeerId{kOpponentSlot} : m_nextStranger++;
         e.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
         KeepQuietPeer(e.peer);
         if (opponent) {
+          if (m_mode != Mode::Enet) {
+            m_mode = Mode::Enet;
+            m_path = *lan ? lobby::Path::Lan : lobby::Path::Direct;
+          }
           Connected(now, id);
         } else {
           m_ready.push_back({TransportEvent::Kind::Connected, Channel::Reliable, {}, id});
