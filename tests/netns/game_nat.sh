@@ -196,6 +196,7 @@ elif command -v redis-server >/dev/null; then
   ip netns exec "$(ns i)" redis-server --port 6391 --bind 127.0.0.1 --save "" --appendonly no \
     --dir "$OUT" --daemonize no >"$OUT/redis.log" 2>&1 &
   PIDS+=($!)
+  REDIS_PID=$!
   for _ in $(seq 50); do grep -q "Ready to accept" "$OUT/redis.log" && break; sleep 0.1; done
   start_lobby ra_lobby --bind 203.0.113.1 --port 7780 --public 203.0.113.1:7780 --redis redis://127.0.0.1:6391/0
   start_lobby rb_lobby --bind 203.0.113.17 --port 7781 --public 203.0.113.17:7781 --redis redis://127.0.0.1:6391/0
@@ -203,6 +204,8 @@ elif command -v redis-server >/dev/null; then
   grep -q "joined" "$OUT/ra_lobby.log" || fail "redis: the joiner never reached lobby A"
   stop_lobby ra_lobby >/dev/null
   stop_lobby rb_lobby >/dev/null
+  kill "$REDIS_PID" 2>/dev/null
+  wait "$REDIS_PID" 2>/dev/null
 else
   echo "redis: skipped (no redis-server)"
 fi
