@@ -275,6 +275,14 @@ bool LobbyClient::Send(std::span<const std::uint8_t> payload, std::uint64_t, int
   return true;
 }
 
+std::optional<bool> LobbyClient::IsPeerAddress(const Endpoint& e) const {
+  if (state_ == ClientState::Connected && path_ != Path::Relay && e == peerAddr_) return path_ == Path::Lan;
+  for (const Candidate& c : candidates_) {
+    if (c.addr == e) return c.lan;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::uint64_t> LobbyClient::msToRoom() const {
   if (!roomMs_) return std::nullopt;
   return *roomMs_ - startMs_;

@@ -83,6 +83,10 @@ class LobbyClient {
   int peerSlot() const { return slot_ == 0 ? 1 : 0; }
   Endpoint peerAddress() const { return peerAddr_; }  // the path's, once Connected
   Endpoint publicAddress() const { return you_; }     // as the lobby sees us
+  // Whether `e` is one of the other player's addresses (as the lobby named
+  // them, or as its punches came from): true for a LAN one, false for
+  // another, nothing when it is none of them.
+  std::optional<bool> IsPeerAddress(const Endpoint& e) const;
   const Endpoint& lobby() const { return lobby_; }
   std::uint16_t spectators() const { return spectators_; }
   std::uint32_t rttMs() const { return rttMs_; }

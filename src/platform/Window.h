@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 #include "platform/CString.h"
@@ -72,6 +73,8 @@ class IGameWindow {
   virtual std::jthread StartThread(std::function<void(std::stop_token)> body) = 0;
   // Pauses the calling thread, returning early when `stop` is requested.
   virtual void Sleep(int ms, std::stop_token stop) = 0;
+  // Puts `text` (UTF-8) on the desktop's clipboard; false where there is none.
+  virtual bool CopyText(const std::string& /*text*/) { return false; }
 };
 
 // The part every window shares: the picture and device contexts on it.

@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 #include <glib.h>
+#include <wx/clipbrd.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/frame.h>
@@ -148,6 +149,14 @@ void GameCanvas::Sleep(int ms, std::stop_token stop) {
   std::condition_variable_any wake;
   std::unique_lock<std::mutex> lock(mutex);
   wake.wait_for(lock, stop, std::chrono::milliseconds(ms), [] { return false; });
+}
+
+bool GameCanvas::CopyText(const std::string& text) {
+  if (!wxTheClipboard->Open()) return false;
+  const bool ok = wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+  wxTheClipboard->Flush();  // stays after the game ends
+  wxTheClipboard->Close();
+  return ok;
 }
 
 // Our own frames go to the screen without a paint of the view: only a paint

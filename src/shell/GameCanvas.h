@@ -30,6 +30,7 @@ class GameCanvas : public wxWindow, public GameWindowBase {
   void SetMainWindowPos(int x, int y, int width, int height) override;
   std::jthread StartThread(std::function<void(std::stop_token)> body) override;
   void Sleep(int ms, std::stop_token stop) override;
+  bool CopyText(const std::string& text) override;
 
   // Runs one tick of timer `id` (called from the timer's source).
   void FireTimer(UINT id);

@@ -9,7 +9,9 @@
 #include <wx/textctrl.h>
 
 #include "i18n/Tr.h"
+#include "lobby/LobbyProtocol.h"
 #include "net/EnetTransport.h"
+#include "net/LobbyTransport.h"
 #include "settings/Settings.h"
 #include "shell/ShellText.h"
 
@@ -29,19 +31,32 @@ CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
                           wxSP_ARROW_KEYS, 1, 65535, port);
   m_join = new wxRadioButton(this, wxID_ANY, TrText("加入对战，地址:端口"));
   m_address = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(address));
+  // Through a lobby: nobody needs an open port.
+  const std::string choice = s.GetString("net.choice", host ? "host" : "join");
+  m_create = new wxRadioButton(this, wxID_ANY, TrText("创建房间"));
+  m_joinRoom = new wxRadioButton(this, wxID_ANY, TrText("加入房间"));
+  m_code = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(s.GetString("net.room", "")));
+  m_lobby = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(s.GetString("net.lobby", "")));
   m_delay = new wxChoice(this, wxID_ANY);
   m_delay->Append(TrText("自动"));
   for (int ticks = 0; ticks <= net::RollbackSession::kMaxInputDelay; ++ticks) m_delay->Append(wxString::Format("%d", ticks));
   m_delay->SetSelection(delay + 1);
   m_error = new wxStaticText(this, wxID_ANY, wxEmptyString);
   m_error->SetForegroundColour(*wxRED);
-  (host ? m_host : m_join)->SetValue(true);
+  (choice == "create" ? m_create : choice == "room" ? m_joinRoom : host ? m_host : m_join)->SetValue(true);
 
   auto* grid = new wxFlexGridSizer(2, 8, 8);
   grid->Add(m_host, 0, wxALIGN_CENTER_VERTICAL);
   grid->Add(m_port);
   grid->Add(m_join, 0, wxALIGN_CENTER_VERTICAL);
   grid->Add(m_address, 0, wxEXPAND);
+  grid->Add(m_create, 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(new wxStaticText(this, wxID_ANY, TrText("经大厅连接：双方都不需要开放端口，把房间号告诉对方即可")), 0,
+            wxALIGN_CENTER_VERTICAL);
+  grid->Add(m_joinRoom, 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(m_code, 0, wxEXPAND);
+  grid->Add(new wxStaticText(this, wxID_ANY, TrText("大厅地址（主机[:端口]）")), 0, wxALIGN_CENTER_VERTICAL);
+  grid->Add(m_lobby, 0, wxEXPAND);
   grid->Add(new wxStaticText(this, wxID_ANY, TrText("输入延迟（帧，0–4）")), 0, wxALIGN_CENTER_VERTICAL);
   grid->Add(m_delay);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -53,6 +68,8 @@ CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
 
   m_host->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateEnabled(); });
   m_join->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateEnabled(); });
+  m_create->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateEnabled(); });
+  m_joinRoom->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateEnabled(); });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
   UpdateEnabled();
 }
@@ -60,6 +77,8 @@ CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
 void CNetMatchDlg::UpdateEnabled() {
   m_port->Enable(m_host->GetValue());
   m_address->Enable(m_join->GetValue());
+  m_code->Enable(m_joinRoom->GetValue());
+  m_lobby->Enable(m_create->GetValue() || m_joinRoom->GetValue());
 }
 
 void CNetMatchDlg::OnOk() {
@@ -67,7 +86,24 @@ void CNetMatchDlg::OnOk() {
   request.host = m_host->GetValue();
   request.inputDelay = m_delay->GetSelection() <= 0 ? net::kAutoInputDelay : m_delay->GetSelection() - 1;
   const std::string address = m_address->GetValue().utf8_string();
-  if (request.host) {
+  const std::string lobby = m_lobby->GetValue().utf8_string();
+  const std::string code = m_code->GetValue().utf8_string();
+  const bool viaLobby = m_create->GetValue() || m_joinRoom->GetValue();
+  if (viaLobby) {
+    request.lobbyWant = m_create->GetValue() ? net::LobbyWant::Create : net::LobbyWant::Join;
+    request.host = m_create->GetValue();
+    request.roomCode = code;
+    if (!net::ParseLobbyAddress(lobby, &request.lobby, &request.lobbyPort)) {
+      m_error->SetLabel(TrText("大厅地址应写成 主机[:端口]，例如 203.0.113.1:7780"));
+      Fit();
+      return;
+    }
+    if (m_joinRoom->GetValue() && !lobby::NormalizeCode(code)) {
+      m_error->SetLabel(TrText("房间号是 6 个字母或数字，例如 KX7-M4Q（大小写、空格和短横线都可以）"));
+      Fit();
+      return;
+    }
+  } else if (request.host) {
     request.port = static_cast<std::uint16_t>(m_port->GetValue());
   } else if (!net::ParseHostPort(address, &request.address, &request.port)) {
     m_error->SetLabel(TrText("地址应写成 主机:端口，例如 127.0.0.1:7770"));
@@ -75,7 +111,10 @@ void CNetMatchDlg::OnOk() {
     return;
   }
   settings::Settings& s = settings::AppSettings();
-  s.SetBool("net.host", request.host);
+  s.Set("net.choice", m_create->GetValue() ? "create" : m_joinRoom->GetValue() ? "room" : request.host ? "host" : "join");
+  if (!lobby.empty()) s.Set("net.lobby", lobby);
+  s.Set("net.room", code);
+  if (!viaLobby) s.SetBool("net.host", request.host);
   s.SetInt("net.port", m_port->GetValue());
   s.Set("net.address", address);
   if (request.inputDelay == net::kAutoInputDelay) s.Set("net.inputDelay", "auto");

@@ -1,5 +1,6 @@
 // The "网络对战" dialog: host a match on a port, or join one at an
-// address:port, with the input delay. Remembers the last choices.
+// address:port; or through a lobby, create a room or join one by its code;
+// with the input delay. Remembers the last choices.
 #pragma once
 
 #include <wx/dialog.h>
@@ -26,6 +27,10 @@ class CNetMatchDlg : public wxDialog {
 
   wxRadioButton* m_host;
   wxRadioButton* m_join;
+  wxRadioButton* m_create;    // a room on the lobby
+  wxRadioButton* m_joinRoom;  // a room by its code
+  wxTextCtrl* m_code;
+  wxTextCtrl* m_lobby;
   wxSpinCtrl* m_port;
   wxTextCtrl* m_address;
   wxChoice* m_delay;  // 自动 (automatic), then 0..4 ticks

@@ -22,6 +22,7 @@
 #include "platform/CmdUI.h"
 #include "platform/ImageFile.h"
 #include "shell/GameCanvas.h"
+#include "shell/LobbyArgs.h"
 #include "shell/MainFrm.h"
 #include "shell/Version.h"
 #include "settings/Settings.h"
@@ -103,6 +104,8 @@ void PrintUsage() {
       "       vantrok --simulate --ladder [--fights N] [--seed S]\n"
       "       vantrok --host [PORT] | --join HOST[:PORT] [--input-delay N|auto]\n"
       "       vantrok --spectate HOST[:PORT]\n"
+      "       vantrok --lobby HOST[:PORT] --create | --room CODE | --spectate CODE\n"
+      "               [--fighter NAME] [--input-delay N|auto]\n"
       "\n"
       "Vantrok, a two-fighter fighting game. Choose a mode and both fighters\n"
       "with the mouse, the keyboard (arrow keys or W/A/S/D move, Enter, Space\n"
@@ -145,6 +148,18 @@ void PrintUsage() {
       "  --spectate HOST[:PORT]  watch the match hosted at HOST (up to 8 watch)\n"
       "In the match F3 shows the link (ping, input delay, rollbacks, losses);\n"
       "after the knock-out Enter asks for a rematch and Esc leaves.\n"
+      "\n"
+      "Or through a lobby, where neither side needs an open port: one creates a\n"
+      "room and tells the other its code; the game finds the way (on the LAN,\n"
+      "directly through both routers, or through the lobby's relay):\n"
+      "  --lobby HOST[:PORT]  the lobby (default port 7780; kept as net.lobby in\n"
+      "                       settings.ini, so later runs may leave it out)\n"
+      "  --create             create a room: its code shows on the screen and as\n"
+      "                       'vantrok: room CODE' on stderr\n"
+      "  --room CODE          join the room CODE (case, spaces and dashes do not matter)\n"
+      "  --spectate CODE      watch the room CODE\n"
+      "  --fighter NAME       pick this fighter (Velmora or Zantho) as soon as the\n"
+      "                       network match's pick screen shows\n"
       "\n"
       "Options with a value may also be written --option=value.\n");
 }
@@ -210,7 +225,9 @@ void SetUpLanguage(const char* commandLine) {
 // options that take a value; "--host=" gives an empty port, refused as such).
 std::vector<std::string> SplitOptionValues(int argc, char** argv) {
   static const char* const kWithValue[] = {"--lang", "--replay", "--host", "--join", "--input-delay", "--spectate",
-                                           "--fights", "--seed", "--pair", "--csv", "--p1", "--p2"};
+                                           "--fights", "--seed", "--pair", "--csv", "--p1", "--p2",
+                                           // A match through a lobby (LobbyArgs).
+                                           "--lobby", "--room", "--fighter"};
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
@@ -283,6 +300,12 @@ int main(int argc, char** argv) {
   std::vector<char*> rest{argv[0]};
   int inputDelay = net::kAutoInputDelay;  // from --input-delay
   bool inputDelayGiven = false;
+  LobbyArgs lobbyArgs;
+  // With a lobby to ask, --spectate's value is a room code (LobbyArgs).
+  bool lobbyGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--lobby") == 0 || std::strncmp(argv[i], "--lobby=", 8) == 0) lobbyGiven = true;
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--lang") == 0 || std::strncmp(argv[i], "--lang=", 7) == 0) {
       const char* value = argv[i][6] == '=' ? argv[i] + 7 : (i + 1 < argc ? argv[++i] : "");
@@ -352,7 +375,7 @@ int main(int argc, char** argv) {
     }
     // --spectate HOST[:PORT]: watch the match hosted there. (With a lobby
     // to ask, its value is a room code instead.)
-    if (std::strcmp(argv[i], "--spectate") == 0) {
+    if (std::strcmp(argv[i], "--spectate") == 0 && !lobbyGiven) {
       if (joining || hosting) {
         std::fprintf(stderr, "vantrok: --spectate watches a match: it goes without --host or --join\n");
         return 2;
@@ -386,6 +409,15 @@ int main(int argc, char** argv) {
       inputDelayGiven = true;
       continue;
     }
+    // A match through a lobby, and --fighter.
+    std::string lobbyError;
+    if (TakeLobbyArg(argc, argv, &i, &lobbyArgs, &lobbyError)) {
+      if (!lobbyError.empty()) {
+        std::fprintf(stderr, "vantrok: %s\n", lobbyError.c_str());
+        return 2;
+      }
+      continue;
+    }
     std::fprintf(stderr, "vantrok: unknown option '%s' (try --help)\n", argv[i]);
     return 2;
   }
@@ -394,8 +426,28 @@ int main(int argc, char** argv) {
     return 2;
   }
   SetUpLanguage(lang);
+  {
+    // Through a lobby (after the settings are read: net.lobby).
+    std::string error;
+    std::optional<NetPlayRequest> viaLobby = LobbyRequest(lobbyArgs, &error);
+    if (!error.empty()) {
+      std::fprintf(stderr, "vantrok: %s\n", error.c_str());
+      return 2;
+    }
+    if (viaLobby && g_netRequest) {
+      std::fprintf(stderr, "vantrok: %s and %s contradict each other: a match through a lobby or a direct one\n",
+                   lobbyArgs.wantOption.c_str(), hosting ? "--host" : "--join");
+      return 2;
+    }
+    if (viaLobby) g_netRequest = viaLobby;
+    if (lobbyArgs.fighter && !g_netRequest) {
+      std::fprintf(stderr, "vantrok: --fighter goes with a network match (--host, --join, --create, --room)\n");
+      return 2;
+    }
+    if (g_netRequest) g_netRequest->fighter = lobbyArgs.fighter;
+  }
   if (inputDelayGiven && !g_netRequest) {
-    std::fprintf(stderr, "vantrok: --input-delay goes with --host or --join\n");
+    std::fprintf(stderr, "vantrok: --input-delay goes with a network match (--host, --join, --create, --room)\n");
     return 2;
   }
   if (g_netRequest) {

@@ -4,6 +4,7 @@
 
 #include "net/EnetTransport.h"
 #include "portmap/PortMapper.h"
+#include "net/LobbyTransport.h"
 #include "view/NetPlay.h"
 #include "view/VantrokView.h"
 
@@ -21,6 +22,21 @@ std::int64_t NowMs() {
 }  // namespace
 
 void CVantrokView::StartNetMatch(const NetPlayRequest& request) {
+  if (request.lobbyWant) {
+    // Through a lobby: one socket for the lobby, the punch and the match.
+    // A spectator's transport reaches the room's host through the relay;
+    // the room's host lets spectators through (NetPlay).
+    net::LobbyOptions options;
+    options.lobbyHost = request.lobby;
+    options.lobbyPort = request.lobbyPort;
+    options.want = *request.lobbyWant;
+    options.code = request.roomCode;
+    NetPlayRequest r = request;
+    r.host = *request.lobbyWant == net::LobbyWant::Create;
+    r.spectate = *request.lobbyWant == net::LobbyWant::Spectate;
+    StartNetMatch(r, net::StartLobbyTransport(options));
+    return;
+  }
   StartNetMatch(request, request.host ? net::HostTransport(request.port)
                                       : net::JoinTransport(request.address, request.port));
   // Hosting directly: the router is asked to forward the port (in the

@@ -107,6 +107,7 @@ NetPlay::NetPlay(CVantrokView* view, const NetPlayRequest& request, std::string 
     : m_view(view),
       m_request(request),
       m_gameVersion(std::move(gameVersion)),
+      m_lobby(dynamic_cast<net::LobbyTransport*>(transport.get())),
       m_game(&view->m_fight),
       m_match(
           [&] {
@@ -133,6 +134,8 @@ NetPlay::NetPlay(CVantrokView* view, const NetPlayRequest& request, std::string 
           nullptr, &m_game, [this](const net::FightStart& f) { OnFightStart(f); },
           std::move(transport)),
       m_trace(std::getenv("VANTROK_NET_TRACE") != nullptr) {
+  // A room's host lets the room's spectators through the lobby's relay.
+  if (m_lobby && m_match.IsHost()) m_lobby->AcceptSpectators(true);
   if (m_match.Phase() == net::MatchPhase::Ended) {
     // The port or the address was refused before anything was sent; the
     // view shows the message at the first tick.
@@ -244,6 +247,8 @@ void NetPlay::AfterNetwork(std::int64_t /*nowMs*/) {
     case net::MatchPhase::Connecting:
       // A host whose opponent went quiet during the picks waits again.
       if (m_stage == Stage::Picking) m_stage = Stage::Connecting;
+      // Lobby: a room's host waits on unless told the room failed.
+      if (m_lobby && m_lobby->Step() == net::LobbyStep::Failed) Finish(LobbyMessage(), true);
       break;
     case net::MatchPhase::Picking:
       // A spectator waits for the fight on its own screen.
@@ -251,6 +256,7 @@ void NetPlay::AfterNetwork(std::int64_t /*nowMs*/) {
         m_stage = Stage::Picking;
         m_view->m_gameMode = CVantrokView::kModeTwoPlayers;
         m_view->m_gameState = m_match.IsHost() ? CVantrokView::kStatePick1 : CVantrokView::kStatePick2;
+        if (m_request.fighter) Pick(*m_request.fighter);  // chosen ahead (--fighter)
       }
       break;
     case net::MatchPhase::Running: break;  // the start set the fight up
@@ -340,6 +346,16 @@ void NetPlay::NoticeKnockOut() {
   KeepReplay();
   std::fprintf(stderr, "vantrok: network match: game over at tick %u, health %d : %d, hash %016llx\n", m_overTick,
                end->hp1, end->hp2, static_cast<unsigned long long>(end->overHash));
+  // How the link treated this side: what ran again, what waited.
+  if (const net::RollbackSession* session = m_match.Session()) {
+  const net::RollbackStats& st = session->Stats();
+  std::fprintf(stderr,
+               "vantrok: network match: %llu rollbacks, %llu ticks run again, deepest %d, %llu ticks waited, "
+               "%llu slowed\n",
+               static_cast<unsigned long long>(st.rollbacks), static_cast<unsigned long long>(st.resimulated),
+               st.deepestRollback, static_cast<unsigned long long>(st.waited),
+               static_cast<unsigned long long>(st.slowed));
+  }
   std::fflush(stderr);
   if (m_match.IsSpectator()) return;  // a spectator's screen has no box
   Draw();
@@ -435,7 +451,9 @@ void NetPlay::Draw() {
   std::lock_guard<std::mutex> lock(m_view->m_drawLock);
   switch (m_stage) {
     case Stage::Connecting:
-      if (m_match.IsSpectator() && m_match.Phase() == net::MatchPhase::Picking) {
+      if (m_lobby && !(m_match.IsSpectator() && m_match.Phase() == net::MatchPhase::Picking)) {
+        DrawLobby();
+      } else if (m_match.IsSpectator() && m_match.Phase() == net::MatchPhase::Picking) {
         DrawLines(i18n::Tr("等待比赛开始…"), i18n::Tr("按 Esc 取消"), false);
       } else if (m_match.IsHost() && m_portMapping) {
         DrawHostWaiting();
@@ -539,6 +557,7 @@ bool NetPlay::KeyDown(UINT vk) {
     Quit();
     return true;
   }
+  if (m_lobby && m_stage == Stage::Connecting && LobbyKey(vk)) return true;
   if (m_stage == Stage::Fighting && m_view->m_keyBindings.Lookup(vk)) {
     if (m_keysHeld.insert(vk).second) m_pressedSinceTick |= net::BitOf(m_view->m_keyBindings.Lookup(vk)->action);
   }
@@ -605,6 +624,7 @@ std::string NetPlay::EndMessage() const {
       return FormatText(i18n::Tr("双方的比赛状态在第 %u 帧不一致，比赛已停止。\n双方都保留了这场比赛的录像。"),
                     unsigned{m_match.DesyncTick()});
     case EndReason::ConnectFailed:
+      if (m_lobby) return LobbyMessage();
       if (m_match.IsHost()) {
         return FormatText(i18n::Tr("无法在端口 %u 上等待对方：%s"), unsigned{m_request.port},
                       m_match.TransportError().c_str());

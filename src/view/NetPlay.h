@@ -17,6 +17,7 @@
 #include "match/Fight.h"
 #include "match/FightState.h"
 #include "match/PlayerActions.h"
+#include "net/LobbyTransport.h"
 #include "net/NetMatch.h"
 #include "platform/Geometry.h"
 #include "platform/WinTypes.h"
@@ -35,6 +36,15 @@ struct NetPlayRequest {
   int inputDelay = net::kAutoInputDelay;
   // Watch the host's match instead of playing (host false).
   bool spectate = false;
+  // Through a lobby instead (rooms): create one (this side hosts), join one
+  // by its code, or watch one.
+  std::optional<net::LobbyWant> lobbyWant;
+  std::string lobby;  // the lobby's host
+  std::uint16_t lobbyPort = net::kDefaultLobbyPort;
+  std::string roomCode;  // as typed
+  // This side's fighter, chosen ahead (--fighter): picked as soon as the
+  // pick screen shows.
+  std::optional<int> fighter;
 };
 
 // The real fight as the rollback drives it: a tick turns each player's input
@@ -167,10 +177,17 @@ class NetPlay {
   void Present();
   void GameOverBox();
   std::string EndMessage() const;
+  // Through a lobby (NetPlayLobby.cpp): the room's screen while the way to
+  // the other side is sought, what a failure tells the player, C copies the code.
+  void DrawLobby();
+  std::string LobbyMessage() const;
+  bool LobbyKey(UINT vk);
 
   CVantrokView* m_view;
   NetPlayRequest m_request;
   std::string m_gameVersion;
+  net::LobbyTransport* m_lobby = nullptr;  // the match's transport, when through a lobby
+  std::string m_lobbyNote;                 // a line under the code (copied...)
   NetFightGame m_game;
   net::NetMatch m_match;
   Stage m_stage = Stage::Connecting;

@@ -38,6 +38,13 @@ TEST(LobbyClient, TwoPlayersPunchAtTheLobbysMomentAndConnectDirectly) {
   EXPECT_EQ(p.joiner.path(), Path::Direct);
   EXPECT_EQ(p.host.peerAddress(), p.joinAddr);
   EXPECT_EQ(p.joiner.peerAddress(), p.hostAddr);
+  // The game's transport knows the other side's connection by its address,
+  // and nobody else's.
+  EXPECT_EQ(p.host.IsPeerAddress(p.joinAddr), std::optional<bool>(false));
+  EXPECT_EQ(p.joiner.IsPeerAddress(p.hostAddr), std::optional<bool>(false));
+  EXPECT_EQ(p.host.IsPeerAddress(Endpoint{p.joinAddr.ip, static_cast<std::uint16_t>(p.joinAddr.port + 1)}),
+            std::nullopt);
+  EXPECT_EQ(p.host.IsPeerAddress(kLobbyAddr), std::nullopt);
   EXPECT_EQ(p.joiner.StatusText(), "connected directly");
   // The joiner connects within the punch lead and a few poll periods.
   EXPECT_LE(*p.joiner.msToConnect(), 700u + 100u);

@@ -1,0 +1,206 @@
+// The game's transport through a lobby over real UDP on the loopback address
+// (127.0.0.1 only): a lobby of the test's own on a socket, a room created and
+// joined by a code typed loosely, the hole punched from the match's own
+// socket, and a match fought in step over it; and each way it can fail ends
+// with its own reason. Bounded by the wall clock.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "lobby/LobbyServer.h"
+#include "net/LobbyTransport.h"
+#include "net/NetMatch.h"
+#include "net/ToyGame.h"
+
+using namespace net;
+using nettest::InputScript;
+using nettest::ToyGame;
+
+namespace {
+
+std::uint64_t NowMs() {
+  using namespace std::chrono;
+  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The lobby on a loopback socket; Step() answers what has arrived.
+class LoopbackLobby {
+ public:
+  explicit LoopbackLobby(bool answer = true) : m_answer(answer) {
+    m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    bind(m_fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    getsockname(m_fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    port = ntohs(sa.sin_port);
+    lobby::LobbyConfig config;
+    config.key = {0x1234, 0x5678};
+    config.self = {0x7f000001u, port};
+    m_server = std::make_unique<lobby::LobbyServer>(config, [](const std::string&) {});
+  }
+  ~LoopbackLobby() { close(m_fd); }
+  void Step() {
+    std::uint8_t buffer[2048];
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    ssize_t n;
+    while ((n = recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len)) > 0) {
+      if (!m_answer) continue;
+      std::vector<lobby::Datagram> out;
+      m_server->OnDatagram({ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)},
+                           std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), NowMs(), out);
+      for (const lobby::Datagram& d : out) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(d.to.ip);
+        to.sin_port = htons(d.to.port);
+        sendto(m_fd, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      }
+      len = sizeof from;
+    }
+    m_server->Tick(NowMs());
+  }
+  std::uint16_t port = 0;
+  const lobby::LobbyStats& Stats() const { return m_server->stats(); }
+
+ private:
+  bool m_answer;
+  int m_fd = -1;
+  std::unique_ptr<lobby::LobbyServer> m_server;
+};
+
+LobbyOptions Options(LobbyWant want, std::uint16_t port, std::string code = {}) {
+  LobbyOptions o;
+  o.lobbyHost = "127.0.0.1";
+  o.lobbyPort = port;
+  o.want = want;
+  o.code = std::move(code);
+  o.announce = false;
+  o.lobbyGiveUpMs = 1500;
+  return o;
+}
+
+MatchConfig Config(bool host) {
+  MatchConfig c;
+  c.host = host;
+  c.gameVersion = "Vantrok V1.0";
+  c.seed = 99;
+  return c;
+}
+
+}  // namespace
+
+TEST(LobbyTransport, ARoomCreatedAndJoinedByItsCodeCarriesAMatchInStep) {
+  LoopbackLobby lobby;
+  std::unique_ptr<LobbyTransport> host = StartLobbyTransport(Options(LobbyWant::Create, lobby.port));
+  ASSERT_EQ(host->Error(), "");
+  const std::uint64_t start = NowMs();
+  TransportEvent event;
+  while (!host->RoomCode() && NowMs() - start < 3000) {
+    lobby.Step();
+    host->Poll(&event);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(host->RoomCode());
+  EXPECT_EQ(host->Step(), LobbyStep::InRoom);
+  // Typed as people do: lower case, a dash in the middle.
+  std::string typed = *host->RoomCode();
+  for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  typed.insert(3, "-");
+  std::unique_ptr<LobbyTransport> join = StartLobbyTransport(Options(LobbyWant::Join, lobby.port, typed));
+  LobbyTransport* hostLink = host.get();
+  LobbyTransport* joinLink = join.get();
+
+  ToyGame hostGame, joinGame;
+  auto reset = [](ToyGame& g) {
+    return [&g](const FightStart& f) {
+      g.m_state = {};
+      g.m_state.rng = f.seed | 1;
+    };
+  };
+  NetMatch hostMatch(Config(true), nullptr, &hostGame, reset(hostGame), std::move(host));
+  NetMatch joinMatch(Config(false), nullptr, &joinGame, reset(joinGame), std::move(join));
+  hostMatch.SetLocalPick(0);
+  joinMatch.SetLocalPick(1);
+  InputScript hostInputs(3), joinInputs(4);
+  std::uint64_t nextTick = NowMs();
+  while (NowMs() - start < 20000) {
+    lobby.Step();
+    const auto now = static_cast<std::int64_t>(NowMs());
+    hostMatch.Update(now);
+    joinMatch.Update(now);
+    if (NowMs() >= nextTick) {
+      nextTick += 10;
+      hostMatch.Tick(now, hostInputs.Next());
+      joinMatch.Tick(now, joinInputs.Next());
+    }
+    ASSERT_NE(hostMatch.Phase(), MatchPhase::Ended) << EndReasonName(hostMatch.Reason()) << hostLink->StatusText();
+    ASSERT_NE(joinMatch.Phase(), MatchPhase::Ended) << EndReasonName(joinMatch.Reason()) << joinLink->StatusText();
+    if (joinMatch.Session() && hostMatch.Session() && joinMatch.Session()->ConfirmedCount() >= 200 &&
+        hostMatch.Session()->ConfirmedCount() >= 200) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(joinMatch.Session() && hostMatch.Session());
+  ASSERT_GE(joinMatch.Session()->ConfirmedCount(), 200u);
+  for (std::uint32_t t = 100; t < 200; ++t) ASSERT_EQ(hostMatch.Session()->HashAfter(t), joinMatch.Session()->HashAfter(t));
+  // On one machine the punch reaches the other side's public address.
+  EXPECT_EQ(hostLink->PathName(), "directly");
+  EXPECT_EQ(joinLink->PathName(), "directly");
+  EXPECT_EQ(joinLink->Step(), LobbyStep::Connected);
+  ASSERT_TRUE(joinLink->MsToConnect());
+  EXPECT_LT(*joinLink->MsToConnect(), 5000u);
+  // The match's traffic went straight between the two, not through the lobby.
+  EXPECT_EQ(hostLink->RelayBytesOut() + joinLink->RelayBytesOut(), 0u);
+  EXPECT_EQ(lobby.Stats().relayedBytes, 0u);
+}
+
+TEST(LobbyTransport, EachFailureHasItsOwnReason) {
+  LoopbackLobby lobby;
+  LoopbackLobby deaf(false);
+  struct Case {
+    const char* name;
+    LobbyOptions options;
+    LobbyFailure want;
+  };
+  Case cases[] = {
+      {"not a code", Options(LobbyWant::Join, lobby.port, "KX7M4"), LobbyFailure::BadCode},
+      {"look-alike letters", Options(LobbyWant::Spectate, lobby.port, "KX7M4O"), LobbyFailure::BadCode},
+      {"no lobby named", Options(LobbyWant::Create, lobby.port), LobbyFailure::BadLobby},
+      {"nobody answers", Options(LobbyWant::Create, deaf.port), LobbyFailure::Unreachable},
+      {"no such room", Options(LobbyWant::Join, lobby.port, "kx7-m4q"), LobbyFailure::NoSuchRoom},
+  };
+  cases[2].options.lobbyHost = "";
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<LobbyTransport> t = StartLobbyTransport(c.options);
+    const std::uint64_t start = NowMs();
+    TransportEvent event;
+    bool disconnected = false;
+    while (t->Step() != LobbyStep::Failed && NowMs() - start < 4000) {
+      lobby.Step();
+      deaf.Step();
+      while (t->Poll(&event)) disconnected |= event.kind == TransportEvent::Kind::Disconnected;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(t->Step(), LobbyStep::Failed);
+    EXPECT_EQ(t->Failure(), c.want) << t->StatusText();
+    EXPECT_FALSE(t->Error().empty());
+    while (t->Poll(&event)) disconnected |= event.kind == TransportEvent::Kind::Disconnected;
+    // A joiner's match hears of it as its connection ending; one that never
+    // started reads Error() at once.
+    if (c.want == LobbyFailure::NoSuchRoom) {
+      EXPECT_TRUE(disconnected);
+    }
+  }
+}
