@@ -81,8 +81,8 @@ void CVantrokView::DrawWinner() {
   const match_text::GameOverTexts texts = match_text::GameOver(m_fight);
   // How it ended above the banner; who won below the prompt.
   CentredText(m_memDC, texts.headline, kPlayWidth / 2, 100, 46, RGB(255, 220, 0));
-  CentredText(m_memDC, texts.side, kPlayWidth / 2, 346, 24, RGB(255, 255, 255));
-  CentredText(m_memDC, texts.result, kPlayWidth / 2, 372, 40, RGB(255, 220, 0));
+  CentredText(m_memDC, texts.side, kPlayWidth / 2, 362, 24, RGB(255, 255, 255));
+  CentredText(m_memDC, texts.result, kPlayWidth / 2, 388, 40, RGB(255, 220, 0));
 }
 
 void CVantrokView::OnPause() {
