@@ -36,22 +36,18 @@ void WatchLookingAway(CMainFrame* frame) {
   // Another window came to the front.
   frame->Bind(wxEVT_ACTIVATE, [frame](wxActivateEvent& event) {
     event.Skip();
-    if (CVantrokView* view = frame->GetView(); view && !event.GetActive()) view->PauseWhileAway(false);
+    if (CVantrokView* view = frame->GetView(); view && !event.GetActive()) view->PauseWhileAway();
   });
   // The play area lost the keyboard (a dialog, another window).
   if (GameCanvas* canvas = frame->GetCanvas()) {
     canvas->Bind(wxEVT_KILL_FOCUS, [frame](wxFocusEvent& event) {
       event.Skip();
-      if (CVantrokView* view = frame->GetView()) view->PauseWhileAway(false);
+      if (CVantrokView* view = frame->GetView()) view->PauseWhileAway();
     });
   }
-  // A menu of the menu bar opened (a submenu of it pauses, but does not
-  // count as the menu that paused the fight).
+  // A menu of the menu bar opened.
   frame->Bind(wxEVT_MENU_OPEN, [frame](wxMenuEvent& event) {
     event.Skip();
-    CVantrokView* view = frame->GetView();
-    if (!view) return;
-    const wxMenu* menu = event.GetMenu();
-    view->PauseWhileAway(menu == nullptr || menu->GetParent() == nullptr);
+    if (CVantrokView* view = frame->GetView()) view->PauseWhileAway();
   });
 }

@@ -86,17 +86,17 @@ void CVantrokView::DrawWinner() {
 }
 
 void CVantrokView::OnPause() {
-  // The menu that holds this item paused the fight as it opened: choosing
-  // the item keeps it paused.
-  if (m_pausedByMenu && IsPaused()) {
-    m_pausedByMenu = false;
+  // Opening the menu that holds this item paused the fight: choosing the
+  // item keeps it paused.
+  if (m_pausedWhileAway && IsPaused()) {
+    m_pausedWhileAway = false;
     return;
   }
   TogglePause();
 }
 
-void CVantrokView::PauseWhileAway(bool menu) {
-  const bool pauses = m_gameState == kStateFight && !m_netPlay && !IsPlayingBack() && !m_paused;
-  if (pauses) TogglePause();
-  if (menu) m_pausedByMenu = pauses;
+void CVantrokView::PauseWhileAway() {
+  if (m_gameState != kStateFight || m_netPlay || IsPlayingBack() || m_paused) return;
+  TogglePause();
+  m_pausedWhileAway = true;
 }
