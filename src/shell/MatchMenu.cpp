@@ -10,6 +10,7 @@
 #include "view/VantrokView.h"
 
 void BuildMatchMenu(CMainFrame* frame, wxMenu* options) {
+  options->AppendSeparator();
   auto* rules = new wxMenu;
   rules->AppendRadioItem(WxCommandId(ID_MATCH_SINGLE), TrText(i18n::Tr("单局")));
   rules->AppendRadioItem(WxCommandId(ID_MATCH_BEST_OF_THREE), TrText(i18n::Tr("三局两胜")));
