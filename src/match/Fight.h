@@ -13,8 +13,10 @@
 // A tick, in order: the input's events; then, while the fight is on or over,
 // the animation of the stage and both fighters advances one frame (what the
 // tick's picture shows is fixed here: `State().shown` and the fighters'
-// shown frames); the end of the fight by knock-out; the computer's moves;
-// facing after a cross-over; panning at the stage's edges; and hits.
+// shown frames); the end of the fight by knock-out (under the best of three:
+// the round's end by knock-out or time, and between rounds nothing more);
+// the computer's moves; facing after a cross-over; panning at the stage's
+// edges; and hits.
 #pragma once
 
 #include <array>

@@ -75,7 +75,6 @@ void CMainFrame::BuildMenu() {
   BuildViewMenu(bar);
   auto* options = new wxMenu;
   options->Append(WxCommandId(ID_KEY_SETTINGS), TrText(i18n::Tr("按键设置...")));
-  BuildMatchMenu(this, options);  // 比赛规则 (shell/MatchMenu.cpp)
   bar->Append(options, TrText(i18n::Tr("选项(&O)")));
   BuildReplayMenus(bar);
   // The network match, last in the Options menu.
@@ -90,6 +89,7 @@ void CMainFrame::BuildMenu() {
   }
   Bind(wxEVT_MENU, &CMainFrame::OnKeySettings, this, WxCommandId(ID_KEY_SETTINGS));
   BuildComputerLevelMenu(options);
+  BuildMatchMenu(this, options);  // 比赛规则 (shell/MatchMenu.cpp)
   BuildSoundMenu(options);
   BuildTrainingMenu(options);
 }

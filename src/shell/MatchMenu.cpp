@@ -10,6 +10,7 @@
 #include "view/VantrokView.h"
 
 void BuildMatchMenu(CMainFrame* frame, wxMenu* options) {
+  options->AppendSeparator();
   auto* rules = new wxMenu;
   rules->AppendRadioItem(WxCommandId(ID_MATCH_SINGLE), TrText(i18n::Tr("单局")));
   rules->AppendRadioItem(WxCommandId(ID_MATCH_BEST_OF_THREE), TrText(i18n::Tr("三局两胜")));
@@ -36,22 +37,18 @@ void WatchLookingAway(CMainFrame* frame) {
   // Another window came to the front.
   frame->Bind(wxEVT_ACTIVATE, [frame](wxActivateEvent& event) {
     event.Skip();
-    if (CVantrokView* view = frame->GetView(); view && !event.GetActive()) view->PauseWhileAway(false);
+    if (CVantrokView* view = frame->GetView(); view && !event.GetActive()) view->PauseWhileAway();
   });
   // The play area lost the keyboard (a dialog, another window).
   if (GameCanvas* canvas = frame->GetCanvas()) {
     canvas->Bind(wxEVT_KILL_FOCUS, [frame](wxFocusEvent& event) {
       event.Skip();
-      if (CVantrokView* view = frame->GetView()) view->PauseWhileAway(false);
+      if (CVantrokView* view = frame->GetView()) view->PauseWhileAway();
     });
   }
-  // A menu of the menu bar opened (a submenu of it pauses, but does not
-  // count as the menu that paused the fight).
+  // A menu of the menu bar opened.
   frame->Bind(wxEVT_MENU_OPEN, [frame](wxMenuEvent& event) {
     event.Skip();
-    CVantrokView* view = frame->GetView();
-    if (!view) return;
-    const wxMenu* menu = event.GetMenu();
-    view->PauseWhileAway(menu == nullptr || menu->GetParent() == nullptr);
+    if (CVantrokView* view = frame->GetView()) view->PauseWhileAway();
   });
 }

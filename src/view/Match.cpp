@@ -81,22 +81,22 @@ void CVantrokView::DrawWinner() {
   const match_text::GameOverTexts texts = match_text::GameOver(m_fight);
   // How it ended above the banner; who won below the prompt.
   CentredText(m_memDC, texts.headline, kPlayWidth / 2, 100, 46, RGB(255, 220, 0));
-  CentredText(m_memDC, texts.side, kPlayWidth / 2, 346, 24, RGB(255, 255, 255));
-  CentredText(m_memDC, texts.result, kPlayWidth / 2, 372, 40, RGB(255, 220, 0));
+  CentredText(m_memDC, texts.side, kPlayWidth / 2, 362, 24, RGB(255, 255, 255));
+  CentredText(m_memDC, texts.result, kPlayWidth / 2, 388, 40, RGB(255, 220, 0));
 }
 
 void CVantrokView::OnPause() {
-  // The menu that holds this item paused the fight as it opened: choosing
-  // the item keeps it paused.
-  if (m_pausedByMenu && IsPaused()) {
-    m_pausedByMenu = false;
+  // Opening the menu that holds this item paused the fight: choosing the
+  // item keeps it paused.
+  if (m_pausedWhileAway && IsPaused()) {
+    m_pausedWhileAway = false;
     return;
   }
   TogglePause();
 }
 
-void CVantrokView::PauseWhileAway(bool menu) {
-  const bool pauses = m_gameState == kStateFight && !m_netPlay && !IsPlayingBack() && !m_paused;
-  if (pauses) TogglePause();
-  if (menu) m_pausedByMenu = pauses;
+void CVantrokView::PauseWhileAway() {
+  if (m_gameState != kStateFight || m_netPlay || IsPlayingBack() || m_paused) return;
+  TogglePause();
+  m_pausedWhileAway = true;
 }

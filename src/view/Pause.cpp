@@ -19,7 +19,7 @@ void CVantrokView::TogglePause() {
     return;
   }
   std::lock_guard<std::mutex> lock(m_drawLock);
-  m_pausedByMenu = false;
+  m_pausedWhileAway = false;
   m_paused = !m_paused;
   if (m_paused) {
     DrawPaused();

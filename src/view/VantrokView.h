@@ -199,10 +199,11 @@ class CVantrokView : public IWindowEvents {
   void DrawWinner();
   // The player looked away (the window lost the focus, a menu opened): a
   // local fight pauses, and stays paused until the pause key. A network
-  // match and a playback go on. `menu`: a menu of the menu bar opened (its
-  // pause item then leaves the fight paused).
-  void PauseWhileAway(bool menu);
-  bool m_pausedByMenu = false;
+  // match and a playback go on. The View menu's pause item, the first time
+  // it is chosen after such a pause, leaves the fight paused (opening that
+  // menu paused it).
+  void PauseWhileAway();
+  bool m_pausedWhileAway = false;
   // --- end of the match ---
 
   // The game's state. Plain members: the game's parts all work on them.

@@ -113,6 +113,9 @@ step "scene menu changes the stage"
 pick_scene() {  # pick_scene N: Scene menu, item N (1..3)
   menu_item 92 "$1"
   xdotool windowfocus --sync "$win" 2>/dev/null || true
+  # Opening the menu paused the fight: P resumes it with the new scene.
+  xdotool key p
+  sleep 0.4
 }
 pick_scene 2
 shoot scene-night
