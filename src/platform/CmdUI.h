@@ -37,7 +37,7 @@ constexpr int kVolumeStepCount = 5;
 constexpr int kVolumeStep = 25;
 // Options: a match against another program over the network.
 constexpr UINT ID_NET_MATCH = 32880;
-// Game: training; Options: whether training fights are kept as replays.
+// Game: training, and whether training fights are kept as replays.
 constexpr UINT ID_TRAINING = 32890;
 constexpr UINT ID_RECORD_TRAINING = 32891;
 
