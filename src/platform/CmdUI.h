@@ -43,7 +43,7 @@ constexpr int kComputerLevelItems = 5;
 // Options > 比赛规则: the single fight, the best of three.
 constexpr UINT ID_MATCH_SINGLE = 32960;
 constexpr UINT ID_MATCH_BEST_OF_THREE = 32961;
-// Game: training; Options: whether training fights are kept as replays.
+// Game: training, and whether training fights are kept as replays.
 constexpr UINT ID_TRAINING = 32890;
 constexpr UINT ID_RECORD_TRAINING = 32891;
 

@@ -61,6 +61,7 @@ void CMainFrame::BuildMenu() {
   auto* game = new wxMenu;
   game->Append(WxCommandId(ID_START_GAME), TrText("开始游戏"));
   game->Append(WxCommandId(ID_TRAINING), TrText("训练模式"));  // training
+  game->AppendCheckItem(WxCommandId(ID_RECORD_TRAINING), TrText("训练也录像"));
   auto* scene = new wxMenu;
   scene->AppendCheckItem(WxCommandId(ID_SCENE1), TrText("小清新"));
   scene->AppendCheckItem(WxCommandId(ID_SCENE2), TrText("闷骚型"));
@@ -91,12 +92,10 @@ void CMainFrame::BuildMenu() {
   BuildComputerLevelMenu(options);
   BuildMatchMenu(this, options);  // 比赛规则 (shell/MatchMenu.cpp)
   BuildSoundMenu(options);
-  BuildTrainingMenu(options);
+  BindTrainingMenu();
 }
 
-void CMainFrame::BuildTrainingMenu(wxMenu* options) {
-  options->AppendSeparator();
-  options->AppendCheckItem(WxCommandId(ID_RECORD_TRAINING), TrText(i18n::Tr("训练也录像")));
+void CMainFrame::BindTrainingMenu() {
   Bind(wxEVT_MENU, [this](wxCommandEvent&) {
     if (!m_view) return;
     // A network match is left, as the start command leaves it.

@@ -45,8 +45,8 @@ class CMainFrame : public wxFrame {
   void BuildComputerLevelMenu(wxMenu* options);
   // In 选项(&O): mute and the volumes of music and effects.
   void BuildSoundMenu(wxMenu* options);
-  // Game > 训练模式, and Options > 训练也录像.
-  void BuildTrainingMenu(wxMenu* options);
+  // Game > 训练模式 and 训练也录像.
+  void BindTrainingMenu();
   void OnSoundCommand(wxCommandEvent& event);
   void OnUpdateSound(wxUpdateUIEvent& event);
   void OnNetMatch(wxCommandEvent& event);

@@ -293,7 +293,7 @@ class CVantrokView : public IWindowEvents {
   static constexpr int kModeTraining = 21;
   std::unique_ptr<training::Session> m_training;  // set while a training fight is on
   bool InTraining() const;
-  // Training fights are kept as replays only when this is chosen (Options).
+  // Training fights are kept as replays only when this is chosen (Game menu).
   bool m_recordTraining = false;
   void OnTraining();  // 游戏 > 训练模式: the pick screens of a training fight
   void OnToggleRecordTraining();
