@@ -56,14 +56,15 @@ declare -A width
 for lang in zh en; do
   start_game "$program" --lang "$lang" --replay "$data/v1-two-players-ko.vtreplay"
   sleep 1
-  # 2098 ticks at four times the speed (4, pressed again while the window
-  # may still be taking the keyboard): about 37 seconds.
+  # 2098 ticks at four times the speed: about 37 seconds. 4 is pressed again
+  # in the first seconds, while the window may still be taking the keyboard,
+  # and never near the end: any key leaves the game-over screen.
   for i in $(seq 240); do
-    if [ $((i % 8)) = 1 ]; then
+    grep -q "replay played" "$work/game.log" && break
+    if [ "$i" -le 17 ] && [ $((i % 8)) = 1 ]; then
       xdotool windowactivate --sync "$win" 2>/dev/null || true
       xdotool key 4
     fi
-    grep -q "replay played" "$work/game.log" && break
     sleep 0.25
   done
   grep -q "the fight matches the recording" "$work/game.log" || fail "the playback did not reach its end"
