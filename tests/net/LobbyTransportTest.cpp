@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -117,8 +118,12 @@ TEST(LobbyTransport, ARoomCreatedAndJoinedByItsCodeCarriesAMatchInStep) {
   for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   typed.insert(3, "-");
   std::unique_ptr<LobbyTransport> join = StartLobbyTransport(Options(LobbyWant::Join, lobby.port, typed));
+  // And a spectator by the same code, fed through the lobby's relay.
+  std::unique_ptr<LobbyTransport> watch = StartLobbyTransport(Options(LobbyWant::Spectate, lobby.port, typed));
   LobbyTransport* hostLink = host.get();
   LobbyTransport* joinLink = join.get();
+  LobbyTransport* watchLink = watch.get();
+  hostLink->AcceptSpectators(true);
 
   ToyGame hostGame, joinGame;
   auto reset = [](ToyGame& g) {
@@ -129,6 +134,11 @@ TEST(LobbyTransport, ARoomCreatedAndJoinedByItsCodeCarriesAMatchInStep) {
   };
   NetMatch hostMatch(Config(true), nullptr, &hostGame, reset(hostGame), std::move(host));
   NetMatch joinMatch(Config(false), nullptr, &joinGame, reset(joinGame), std::move(join));
+  MatchConfig watching = Config(false);
+  watching.spectator = true;
+  ToyGame watchGame;
+  std::vector<std::uint64_t> watchHashes;  // after each tick the spectator ran
+  NetMatch watchMatch(watching, nullptr, &watchGame, reset(watchGame), std::move(watch));
   hostMatch.SetLocalPick(0);
   joinMatch.SetLocalPick(1);
   InputScript hostInputs(3), joinInputs(4);
@@ -138,6 +148,13 @@ TEST(LobbyTransport, ARoomCreatedAndJoinedByItsCodeCarriesAMatchInStep) {
     const auto now = static_cast<std::int64_t>(NowMs());
     hostMatch.Update(now);
     joinMatch.Update(now);
+    watchMatch.Update(now);
+    // The spectator runs what it has been sent, without predicting.
+    while (watchHashes.size() < watchMatch.WatchAvailable()) {
+      const auto& in = watchMatch.WatchInput(static_cast<std::uint32_t>(watchHashes.size()));
+      watchGame.Step(in[0], in[1]);
+      watchHashes.push_back(watchGame.Hash());
+    }
     if (NowMs() >= nextTick) {
       nextTick += 10;
       hostMatch.Tick(now, hostInputs.Next());
@@ -145,24 +162,38 @@ TEST(LobbyTransport, ARoomCreatedAndJoinedByItsCodeCarriesAMatchInStep) {
     }
     ASSERT_NE(hostMatch.Phase(), MatchPhase::Ended) << EndReasonName(hostMatch.Reason()) << hostLink->StatusText();
     ASSERT_NE(joinMatch.Phase(), MatchPhase::Ended) << EndReasonName(joinMatch.Reason()) << joinLink->StatusText();
+    ASSERT_NE(watchMatch.Phase(), MatchPhase::Ended) << EndReasonName(watchMatch.Reason()) << watchLink->StatusText();
     if (joinMatch.Session() && hostMatch.Session() && joinMatch.Session()->ConfirmedCount() >= 200 &&
-        hostMatch.Session()->ConfirmedCount() >= 200) {
+        hostMatch.Session()->ConfirmedCount() >= 200 && watchHashes.size() >= 200) {
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(joinMatch.Session() && hostMatch.Session());
   ASSERT_GE(joinMatch.Session()->ConfirmedCount(), 200u);
-  for (std::uint32_t t = 100; t < 200; ++t) ASSERT_EQ(hostMatch.Session()->HashAfter(t), joinMatch.Session()->HashAfter(t));
+  // The last confirmed ticks both kept (a session keeps the last 128).
+  const std::uint32_t confirmed =
+      std::min(hostMatch.Session()->ConfirmedCount(), joinMatch.Session()->ConfirmedCount());
+  for (std::uint32_t t = confirmed - 100; t < confirmed; ++t) {
+    ASSERT_EQ(hostMatch.Session()->HashAfter(t), joinMatch.Session()->HashAfter(t));
+  }
+  // The spectator saw the same fight, through the relay.
+  const std::uint32_t watched = std::min<std::uint32_t>(static_cast<std::uint32_t>(watchHashes.size()), confirmed);
+  ASSERT_GE(watched, confirmed - 60);
+  for (std::uint32_t t = confirmed - 100; t < watched; ++t) {
+    ASSERT_EQ(watchHashes[t], hostMatch.Session()->HashAfter(t)) << t;
+  }
+  EXPECT_EQ(watchLink->PathName(), "through the relay");
+  EXPECT_EQ(hostMatch.Spectators(), 1);
   // On one machine the punch reaches the other side's public address.
   EXPECT_EQ(hostLink->PathName(), "directly");
   EXPECT_EQ(joinLink->PathName(), "directly");
   EXPECT_EQ(joinLink->Step(), LobbyStep::Connected);
   ASSERT_TRUE(joinLink->MsToConnect());
   EXPECT_LT(*joinLink->MsToConnect(), 5000u);
-  // The match's traffic went straight between the two, not through the lobby.
-  EXPECT_EQ(hostLink->RelayBytesOut() + joinLink->RelayBytesOut(), 0u);
-  EXPECT_EQ(lobby.Stats().relayedBytes, 0u);
+  // The players' traffic went straight between the two, not through the
+  // lobby (only the spectator's went that way).
+  EXPECT_EQ(joinLink->RelayBytesOut(), 0u);
 }
 
 TEST(LobbyTransport, EachFailureHasItsOwnReason) {
