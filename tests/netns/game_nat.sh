@@ -151,6 +151,19 @@ room() {
     game "${name}_watch" f --lobby "$hl" --spectate "$code"
     wait_for 15 "${name}_watch" "network match: connected through the relay" || fail "$name: the spectator got nowhere"
     fight "${name}_host" "${name}_join" 120
+    # The spectator ran the same fight to the same end, and kept the same replay.
+    if wait_for 15 "${name}_watch" "network match: game over"; then
+      local he we hf wf
+      he=$(grep -o 'game over at .*' "$OUT/${name}_host.log" | head -n1)
+      we=$(grep -o 'game over at .*' "$OUT/${name}_watch.log" | head -n1)
+      [ "$he" = "$we" ] || fail "$name: the spectator saw another end: $we"
+      hf=$(sed -n 's/^vantrok: network match recorded in //p' "$OUT/${name}_host.log" | head -n1)
+      wf=$(sed -n 's/^vantrok: network match recorded in //p' "$OUT/${name}_watch.log" | head -n1)
+      cmp -s "$hf" "$wf" || fail "$name: the spectator's replay differs from the players'"
+      echo "    spectator (through the relay): the same end, an identical replay"
+    else
+      fail "$name: the spectator did not see the knock-out"
+    fi
     stop_game "${name}_watch"
   else
     wait_for 15 "${name}_host" "you play player 1" && wait_for 15 "${name}_join" "you play player 2" ||
