@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "audio/SoundCatalogue.h"
 
@@ -22,26 +24,48 @@ namespace {
 int MixVolume(int percent) { return std::clamp(percent, 0, 100) * MIX_MAX_VOLUME / 100; }
 
 // Sound libraries may print their own complaints when a device is missing
-// (several lines each); the player gets our one line instead.
+// (several lines each); the player gets our one line instead. While they look,
+// the program's stderr goes to a memory file; afterwards the game's own lines
+// written meanwhile (by any thread: "vantrok: ...") go on to the real stderr,
+// in order, and the libraries' lines are dropped.
 class QuietStderr {
  public:
   QuietStderr() {
     std::fflush(stderr);
     m_saved = ::dup(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (m_saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-    if (null >= 0) ::close(null);
+    m_capture = ::memfd_create("vantrok-stderr", MFD_CLOEXEC);
+    if (m_saved >= 0 && m_capture >= 0) ::dup2(m_capture, STDERR_FILENO);
   }
   ~QuietStderr() {
     std::fflush(stderr);
-    if (m_saved >= 0) {
-      ::dup2(m_saved, STDERR_FILENO);
-      ::close(m_saved);
-    }
+    if (m_saved >= 0 && m_capture >= 0) ::dup2(m_saved, STDERR_FILENO);
+    if (m_saved >= 0) ::close(m_saved);
+    if (m_capture < 0) return;
+    PassOnOurLines();
+    ::close(m_capture);
   }
 
  private:
+  void PassOnOurLines() const {
+    // At most 1 MiB is looked at: the libraries' chatter is a few lines.
+    std::string text(1 << 20, '\0');
+    const ssize_t n = ::pread(m_capture, text.data(), text.size(), 0);
+    if (n <= 0) return;
+    text.resize(static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      end = end == std::string::npos ? text.size() : end + 1;
+      if (text.compare(start, 9, "vantrok: ") == 0) {
+        const ssize_t written = ::write(STDERR_FILENO, text.data() + start, end - start);
+        (void)written;  // nowhere to say that stderr failed
+      }
+      start = end;
+    }
+  }
+
   int m_saved = -1;
+  int m_capture = -1;
 };
 
 // The largest sound file read, effect or music.

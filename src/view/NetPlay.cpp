@@ -523,6 +523,31 @@ void NetPlay::DrawLines(const std::string& first, const std::string& second, boo
   Present();
 }
 
+void NetPlay::Blank() {
+  CDC& dc = m_view->m_memDC;
+  CBrush black;
+  black.CreateSolidBrush(RGB(0, 0, 0));
+  CBrush* previousBrush = dc.SelectObject(&black);
+  dc.Rectangle(0, 0, CVantrokView::kPlayWidth, CVantrokView::kPlayHeight);
+  dc.SelectObject(previousBrush);
+  black.DeleteObject();
+  dc.SetBkMode(TRANSPARENT);
+}
+
+void NetPlay::CentredText(const std::string& text, int height, int weight, int y, COLORREF colour) {
+  if (text.empty()) return;
+  CDC& dc = m_view->m_memDC;
+  CFont font;
+  font.CreateFont(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
+  CFont* previousFont = dc.SelectObject(&font);
+  dc.SetTextColor(colour);
+  const int x = std::max(0, (CVantrokView::kPlayWidth - MeasureText(text, font.Spec()).cx) / 2);
+  dc.TextOut(x, y, text);
+  dc.SelectObject(previousFont);
+  font.DeleteObject();
+}
+
 void NetPlay::Present() {
   CDC* window = m_view->GetWindow()->GetDC();
   window->BitBlt(0, 0, CVantrokView::kPlayWidth, CVantrokView::kPlayHeight, &m_view->m_memDC, 0, 0, SRCCOPY);

@@ -165,6 +165,10 @@ class NetPlay {
   void FightTick(std::int64_t nowMs);
   void Draw();
   void DrawLines(const std::string& first, const std::string& second, bool overFight);
+  // The network screens' pieces: the whole play area black (text drawn on it
+  // leaves its background), and one line centred across it.
+  void Blank();
+  void CentredText(const std::string& text, int height, int weight, int y, COLORREF colour);
   void Finish(const std::string& message, bool toModeMenu);
   // The match's last line on stderr: how it ended, and the link's figures.
   void PrintEnd();

@@ -75,27 +75,10 @@ void NetPlay::DrawLobby() {
     case net::LobbyStep::Failed: step = LobbyMessage(); break;
   }
 
-  CDC& dc = m_view->m_memDC;
-  if (!dc.GetSurface()) return;
-  CBrush black;
-  black.CreateSolidBrush(RGB(0, 0, 0));
-  CBrush* previousBrush = dc.SelectObject(&black);
-  dc.Rectangle(0, 0, CVantrokView::kPlayWidth, CVantrokView::kPlayHeight);
-  dc.SelectObject(previousBrush);
-  black.DeleteObject();
-  dc.SetBkMode(TRANSPARENT);
-
+  if (!m_view->m_memDC.GetSurface()) return;
+  Blank();
   const auto line = [&](const std::string& text, int height, int y, COLORREF colour) {
-    if (text.empty()) return;
-    CFont font;
-    font.CreateFont(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
-    CFont* previousFont = dc.SelectObject(&font);
-    dc.SetTextColor(colour);
-    const int x = std::max(0, (CVantrokView::kPlayWidth - MeasureText(text, font.Spec()).cx) / 2);
-    dc.TextOut(x, y, text);
-    dc.SelectObject(previousFont);
-    font.DeleteObject();
+    CentredText(text, height, FW_BOLD, y, colour);
   };
   if (const auto code = m_lobby->RoomCode()) {
     line(i18n::Tr("房间号"), kTextHeight, 70, RGB(200, 200, 200));
@@ -107,7 +90,5 @@ void NetPlay::DrawLobby() {
   line(m_lobby->RoomCode() ? i18n::Tr("按 C 复制房间号，按 Esc 取消") : i18n::Tr("按 Esc 取消"), kTextHeight - 6, 380,
        RGB(160, 160, 160));
 
-  CDC* window = m_view->GetWindow()->GetDC();
-  window->BitBlt(0, 0, CVantrokView::kPlayWidth, CVantrokView::kPlayHeight, &dc, 0, 0, SRCCOPY);
-  m_view->GetWindow()->ReleaseDC(window);
+  Present();
 }

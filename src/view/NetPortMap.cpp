@@ -28,16 +28,6 @@ std::string Format(const char* format, unsigned a) {
   return buffer;
 }
 
-// The sound output, while it looks for a device on a thread of its own, points
-// the whole program's stderr at /dev/null for a moment (the sound libraries'
-// complaints): a line printed then would be lost, so it waits.
-bool StderrSilenced() {
-  struct stat err {};
-  struct stat null {};
-  return fstat(STDERR_FILENO, &err) == 0 && stat("/dev/null", &null) == 0 && S_ISCHR(err.st_mode) &&
-         err.st_rdev == null.st_rdev;
-}
-
 }  // namespace
 
 bool NetPlay::PortMappingWanted() {
@@ -55,7 +45,6 @@ void NetPlay::MapPort(std::unique_ptr<portmap::PortMapping> mapping) {
 void NetPlay::PollPortMapping() {
   if (!m_portMapping || m_portMapTold) return;
   if (m_portMapping->GetState() == portmap::PortMapping::State::Asking) return;
-  if (StderrSilenced()) return;
   m_portMapTold = true;
   const portmap::MapResult r = m_portMapping->Result();
   std::fprintf(stderr, "vantrok: %s (router answered in %lld ms)\n", portmap::LogLine(r, m_request.port).c_str(),
@@ -105,33 +94,17 @@ void NetPlay::DrawHostWaiting() {
     lines.push_back(i18n::Tr("按 Esc 取消"));
   }
 
-  CDC& dc = m_view->m_memDC;
-  if (!dc.GetSurface()) return;
-  CBrush black;
-  black.CreateSolidBrush(RGB(0, 0, 0));
-  CBrush* previousBrush = dc.SelectObject(&black);
-  dc.Rectangle(0, 0, CVantrokView::kPlayWidth, CVantrokView::kPlayHeight);
-  dc.SelectObject(previousBrush);
-  black.DeleteObject();
-  dc.SetBkMode(TRANSPARENT);
+  if (!m_view->m_memDC.GetSurface()) return;
+  Blank();
   int y = 150;
   for (std::size_t i = 0; i <= lines.size(); ++i) {
     const std::string& text =
         i == 0 ? Format(i18n::Tr("等待对方加入（端口 %u）…"), port) : lines[i - 1];
     // The waiting line and the address large, the notes smaller.
     const int height = i <= 1 ? kTextHeight : 20;
-    CFont font;
-    font.CreateFont(height, 0, 0, 0, FW_MEDIUM, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
-    CFont* previousFont = dc.SelectObject(&font);
-    dc.SetTextColor(i == 0 ? RGB(255, 255, 0) : i == 1 ? RGB(255, 255, 255) : RGB(200, 200, 200));
-    const int x = std::max(0, (CVantrokView::kPlayWidth - MeasureText(text, font.Spec()).cx) / 2);
-    dc.TextOut(x, y, text);
+    CentredText(text, height, FW_MEDIUM, y,
+                i == 0 ? RGB(255, 255, 0) : i == 1 ? RGB(255, 255, 255) : RGB(200, 200, 200));
     y += height + (i == 0 ? 24 : 12);
-    dc.SelectObject(previousFont);
-    font.DeleteObject();
   }
-  CDC* window = m_view->GetWindow()->GetDC();
-  window->BitBlt(0, 0, CVantrokView::kPlayWidth, CVantrokView::kPlayHeight, &dc, 0, 0, SRCCOPY);
-  m_view->GetWindow()->ReleaseDC(window);
+  Present();
 }
