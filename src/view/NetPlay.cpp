@@ -206,8 +206,13 @@ void NetPlay::OnFightStart(const net::FightStart& fight) {
 void NetPlay::PrintEnd() {
   if (m_endPrinted) return;
   m_endPrinted = true;
-  std::fprintf(stderr, "vantrok: network match ended: %s\n", net::EndReasonName(m_match.Reason()));
-  if (!m_match.IsSpectator()) {
+  // A room that failed ends the match before it began: the lobby's own line
+  // said why.
+  const bool lobbyFailed = m_lobby && m_lobby->Step() == net::LobbyStep::Failed &&
+                           m_match.Reason() == net::EndReason::None;
+  std::fprintf(stderr, "vantrok: network match ended: %s\n",
+               lobbyFailed ? "no way to the other side" : net::EndReasonName(m_match.Reason()));
+  if (!m_match.IsSpectator() && m_match.Session()) {
     // The link tests read this line.
     std::fprintf(stderr, "vantrok: network match: rolled back %llu ticks, lost %.1f%% of packets\n",
                  static_cast<unsigned long long>(m_match.Link().TotalRolledBack()),
