@@ -167,10 +167,9 @@ void Session::DummyInput(const Fight& fight, FightInput* out) {
 }
 
 void Session::ComputerInput(const Fight& fight, FightInput* out) {
-  // The computer's requests of this tick for player 2. (Its level is
-  // m_computerLevel once the computer takes one.)
+  // The computer's requests of this tick for player 2, at the chosen level.
   FightInput asks;
-  ComputerMoves(fight, 2, m_computerDraws, &asks);
+  ComputerMoves(fight, 2, m_computerLevel, m_computerDraws, &asks);
   for (const FightEvent& e : asks.events) Emit(out, e);
 }
 

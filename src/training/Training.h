@@ -78,6 +78,8 @@ class Session {
 
   // The keys' commands.
   void CycleDummy();                 // F5
+  // The level the computer plays the dummy at (kLevelClassic or 1..4).
+  void SetComputerLevel(int level) { m_computerLevel = level; }
   void ToggleRecording();            // F6: starts a take, or ends it
   void TogglePlayback();             // F7: plays the take in a loop, or stops
   void SwitchRecordingPlayer();      // F3: a take is recorded from player 2's keys or player 1's

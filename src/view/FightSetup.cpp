@@ -39,6 +39,7 @@ void CVantrokView::BeginFight(const FightSetup& setup) {
   // A training session begins with a training fight, and ends with any other.
   if (m_gameMode == kModeTraining && !m_netPlay) {
     if (!m_training) m_training = std::make_unique<training::Session>();
+    m_training->SetComputerLevel(m_computerLevel);  // Options > 电脑难度
     m_training->Start(m_fight);
   } else {
     m_training.reset();

@@ -309,3 +309,22 @@ TEST(TrainingCombo, RefillCanBeSwitchedOff) {
 }
 
 }  // namespace
+
+TEST(TrainingDummy, TheComputerPlaysTheDummyAtTheChosenLevel) {
+  // The same player 1 against the computer dummy at each level: the dummy's
+  // requests differ from level to level (the level reaches the computer).
+  std::vector<std::vector<FightEvent>> byLevel;
+  for (int level : {kLevelClassic, 1, 4}) {
+    Rig rig;
+    rig.session.SetComputerLevel(level);
+    rig.SetDummy(DummyMode::Computer);
+    std::vector<FightEvent> dummy;
+    for (int t = 0; t < 300; ++t) {
+      for (const FightEvent& e : Of(2, rig.Tick(Script(1, t)))) dummy.push_back(e);
+    }
+    ASSERT_FALSE(dummy.empty()) << "level " << level;
+    byLevel.push_back(dummy);
+  }
+  EXPECT_NE(byLevel[0], byLevel[1]);
+  EXPECT_NE(byLevel[1], byLevel[2]);
+}
