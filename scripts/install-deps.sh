@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake pkg-config make
+  build-essential cmake pkg-config make ccache
   # the English texts: msgfmt compiles po/en.po
   gettext
   # tests and benchmarks
@@ -30,6 +30,8 @@ packages=(
   # the lobby's tests: network namespaces, NAT routers, and a shared room
   # directory
   iproute2 iptables redis-server
+  # the lobby's Redis client (asynchronous) and its keyed hashes
+  libhiredis-dev libsodium-dev
   # a port mapping on the player's router when hosting directly (UPnP-IGD
   # and NAT-PMP clients), and for its test a router that grants them, with
   # the command-line clients that list its mappings
