@@ -51,7 +51,7 @@ TEST(LobbyClient, TwoPlayersPunchAtTheLobbysMomentAndConnectDirectly) {
   // Direct payloads go straight to the other side, not through the lobby.
   const std::uint64_t relayed = p.server.stats().relayedBytes;
   ASSERT_TRUE(p.host.Send(std::vector<std::uint8_t>{1, 2, 3}, p.net.now));
-  const std::vector<Datagram> out = p.host.TakeOutgoing();
+  const std::vector<Outgoing> out = p.host.TakeOutgoing();
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].to, p.joinAddr);
   EXPECT_EQ(p.server.stats().relayedBytes, relayed);
