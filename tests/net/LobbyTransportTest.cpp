@@ -10,8 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <set>
 #include <memory>
 #include <thread>
 
@@ -234,4 +238,42 @@ TEST(LobbyTransport, EachFailureHasItsOwnReason) {
       EXPECT_TRUE(disconnected);
     }
   }
+}
+
+namespace {
+
+// This process's open sockets.
+std::set<int> Sockets() {
+  std::set<int> fds;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return fds;
+  while (dirent* e = readdir(dir)) {
+    const int fd = std::atoi(e->d_name);
+    int type = 0;
+    socklen_t len = sizeof type;
+    if (fd > 2 && getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0) fds.insert(fd);
+  }
+  closedir(dir);
+  return fds;
+}
+
+}  // namespace
+
+TEST(LobbyTransport, TheGamesSocketCannotBroadcast) {
+  // A lobby or a joiner that names 255.255.255.255 as the other side must
+  // not reach every machine of the LAN through the game's socket.
+  LoopbackLobby lobby;
+  const std::set<int> before = Sockets();
+  std::unique_ptr<LobbyTransport> t = StartLobbyTransport(Options(LobbyWant::Create, lobby.port));
+  ASSERT_EQ(t->Error(), "");
+  int checked = 0;
+  for (const int fd : Sockets()) {
+    if (before.count(fd)) continue;
+    int on = 1;
+    socklen_t len = sizeof on;
+    ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, &len), 0);
+    EXPECT_EQ(on, 0) << "socket " << fd;
+    ++checked;
+  }
+  EXPECT_GE(checked, 1);
 }
