@@ -345,8 +345,13 @@ bool LobbyClient::OnDatagram(const Endpoint& from, std::span<const std::uint8_t>
   if (slot_ >= 2 || token_ == 0) return true;
   if (const auto* p = std::get_if<Punch>(&m)) {
     if (p->key != punchKey_ || p->from != peerSlot()) return true;
+    const std::size_t known = candidates_.size();
     if (!Learn(from)) return true;
     Push(from, PunchAck{punchKey_, static_cast<std::uint8_t>(slot_), p->seq});
+    // A port its NAT chose for us: punch it at once, for its answer.
+    if (candidates_.size() > known && (state_ == ClientState::Punching || state_ == ClientState::Waiting)) {
+      Push(from, Punch{punchKey_, static_cast<std::uint8_t>(slot_), ++punchSeq_});
+    }
   } else if (const auto* a = std::get_if<PunchAck>(&m)) {
     if (a->key != punchKey_ || a->from != peerSlot()) return true;
     if (state_ != ClientState::Punching && state_ != ClientState::Waiting) return true;
