@@ -288,9 +288,14 @@ void LobbyClient::OnRoomInfo(const RoomInfo& info, std::uint64_t nowMs) {
 void LobbyClient::OnRefused(const Refused& r, std::uint64_t nowMs) {
   if (state_ == ClientState::Hello) {
     if (entry_ && r.nonceOrToken == entry_->token && r.reason == RefuseReason::NotMember) {
-      // The RoomInfo named a token the lobby never gave: not its answer.
+      // The RoomInfo named a token the lobby never gave: not its answer. The
+      // same Confirm again brings the real one (the lobby answers a repeated
+      // Confirm with the same room, where a new hello would make another).
       entry_.reset();
-      return SendHello(nowMs);
+      if (!cookie_ || nowMs - challengeMs_ >= 1500) return SendHello(nowMs);
+      Push(lobby_, Confirm{hello_, *cookie_});
+      nextSendMs_ = nowMs + config_.helloRetryMs;
+      return;
     }
     if (r.nonceOrToken != hello_.nonce) return;
     switch (r.reason) {

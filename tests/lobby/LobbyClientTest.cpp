@@ -322,12 +322,22 @@ TEST(LobbyClient, TakesARoomOnlyAsTheAnswerToItsOwnRequest) {
     joiner.OnDatagram(kLobbyAddr, Encode(forged), lobby.now);
     EXPECT_EQ(joiner.state(), ClientState::Hello);
     EXPECT_FALSE(joiner.code());
-    // One that comes right after the Confirm is checked with a Poll of its
-    // token: the lobby never gave that token, so the real room is taken.
-    lobby.Run(joiner, 20);
-    for (const Outgoing& d : joiner.TakeOutgoing()) lobby.sent.push_back(d);
+    // One that comes right after the Confirm, before the lobby's answer, is
+    // checked with a Poll of its token: the lobby never gave that token, so
+    // the client asks again with the same Confirm (no second hello, which
+    // would make a second room) and takes the real room.
+    lobby.now = 1300;
+    joiner.Update(lobby.now);
+    const std::vector<Outgoing> again = joiner.TakeOutgoing();
+    ASSERT_EQ(again.size(), 1u);
+    const std::uint64_t nonce = std::get<Hello>(*Parse(again[0].bytes).message).nonce;
+    joiner.OnDatagram(kLobbyAddr, Encode(Challenge{nonce, Cookie{1, 2}}), lobby.now);
     joiner.OnDatagram(kLobbyAddr, Encode(forged), lobby.now);
     lobby.Answer(joiner);
+    EXPECT_EQ(joiner.state(), ClientState::Waiting);
+    for (const Outgoing& d : lobby.sent) {
+      EXPECT_FALSE(std::holds_alternative<Hello>(*Parse(d.bytes).message));
+    }
     lobby.Run(joiner, 500);
     ASSERT_EQ(joiner.state(), ClientState::Waiting);
     EXPECT_EQ(joiner.slot(), 1);
