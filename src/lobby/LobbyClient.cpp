@@ -53,8 +53,6 @@ const char* PathName(Path p) {
   return "?";
 }
 
-bool IsPublicUnicast(std::uint32_t ip) { return !NeverUnicast(ip) && !IsLoopback(ip) && !IsPrivate(ip); }
-
 std::vector<Network> LocalNetworks() {
   std::vector<Network> nets;
   ifaddrs* all = nullptr;

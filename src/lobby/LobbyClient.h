@@ -65,7 +65,6 @@ class AddressRules {
   std::vector<Network> own_;
   bool lobbyLoopback_ = false, lobbyLocal_ = false;
 };
-bool IsPublicUnicast(std::uint32_t ip);
 
 struct ClientConfig {
   Endpoint lobby;

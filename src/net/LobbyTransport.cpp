@@ -353,6 +353,10 @@ class LobbyTransportImpl : public LobbyTransport {
       else if (why == "the lobby does not answer") f = LobbyFailure::Unreachable;
       else if (why == "lost the lobby") f = LobbyFailure::LostLobby;
       else if (why == "the lobby closed the room") f = LobbyFailure::RoomClosed;
+      // Sent to an address that is no lobby, or round in circles: this lobby
+      // cannot be found where it says.
+      else if (why == "the lobby sent us to an address that is no lobby" || why == "the lobbies sent us round in circles")
+        f = LobbyFailure::BadLobby;
       return Fail(f, why);
     }
     if (m_step == LobbyStep::Connected) return;
