@@ -443,7 +443,10 @@ bool LobbyClient::Send(std::span<const std::uint8_t> payload, std::uint64_t, int
   if (toSlot < 0) toSlot = slot_ >= 2 ? 0 : peerSlot();
   if (toSlot >= kSlotCount || toSlot == slot_) return false;
   if (path_ != Path::Relay && toSlot == peerSlot()) {
-    out_.push_back({peerAddr_, {payload.begin(), payload.end()}});
+    Outgoing o;
+    o.to = peerAddr_;
+    o.bytes.assign(payload.begin(), payload.end());
+    out_.push_back(std::move(o));
     return true;
   }
   std::vector<std::uint8_t> wrapped;

@@ -203,7 +203,7 @@ class LobbyClient {
   std::uint32_t pollSeq_ = 0, lastPollSeq_ = 0, rttMs_ = 0, punchSeq_ = 0;
   std::uint64_t lastPollMs_ = 0, nextPunchMs_ = 0;
   std::optional<std::uint64_t> punchAtMs_;
-  std::vector<Candidate> candidates_;  // at most kMaxLanAddresses + 3
+  std::vector<Candidate> candidates_;  // at most kMaxLanAddresses + 4 (3 of them learned)
   std::vector<Outgoing> out_;
   std::vector<Received> received_;
 };
