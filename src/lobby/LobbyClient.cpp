@@ -27,11 +27,15 @@ bool IsLoopback(std::uint32_t ip) { return (ip >> 24) == 127; }
 bool NeverUnicast(std::uint32_t ip) { return (ip >> 24) == 0 || (ip >> 28) >= 0xe; }
 // Private and other non-global unicast ranges: 10/8, 100.64/10 (carrier
 // NAT), 169.254/16, 172.16/12, 192.0.0/24, 192.168/16, 198.18/15.
-bool IsPrivate(std::uint32_t ip) {
-  return InNet(ip, 0x0a000000u, 8) || InNet(ip, 0x64400000u, 10) || InNet(ip, 0xa9fe0000u, 16) ||
-         InNet(ip, 0xac100000u, 12) || InNet(ip, 0xc0000000u, 24) || InNet(ip, 0xc0a80000u, 16) ||
-         InNet(ip, 0xc6120000u, 15);
+constexpr Network kPrivateBlocks[] = {{0x0a000000u, 8},  {0x64400000u, 10}, {0xa9fe0000u, 16}, {0xac100000u, 12},
+                                      {0xc0000000u, 24}, {0xc0a80000u, 16}, {0xc6120000u, 15}};
+std::optional<Network> PrivateBlock(std::uint32_t ip) {
+  for (const Network& b : kPrivateBlocks) {
+    if (InNet(ip, b.ip, b.prefix)) return b;
+  }
+  return std::nullopt;
 }
+bool IsPrivate(std::uint32_t ip) { return PrivateBlock(ip).has_value(); }
 
 std::uint64_t Mix(std::uint64_t& s) {
   // splitmix64: only for nonces, which need to differ, not to be secret.
@@ -72,7 +76,11 @@ AddressRules::AddressRules(std::vector<Network> own, const Endpoint& namedLobby)
   // A network wider than a /8 is no LAN of ours.
   std::erase_if(own_, [](const Network& n) { return n.prefix < 8 || n.prefix > 32 || NeverUnicast(n.ip); });
   lobbyLoopback_ = IsLoopback(namedLobby.ip);
-  lobbyLocal_ = !lobbyLoopback_ && IsPrivate(namedLobby.ip) && InOwnNetworks(namedLobby.ip);
+  lobbyBlock_ = PrivateBlock(namedLobby.ip);
+}
+
+bool AddressRules::InLobbysBlock(std::uint32_t ip) const {
+  return lobbyBlock_ && InNet(ip, lobbyBlock_->ip, lobbyBlock_->prefix);
 }
 
 bool AddressRules::InOwnNetworks(std::uint32_t ip) const {
@@ -93,7 +101,8 @@ bool AddressRules::Peer(const Endpoint& e) const {
     // Inside one of our networks: a host there, not its broadcast.
     if (InNet(e.ip, n.ip, n.prefix)) return InOwnNetworks(e.ip);
   }
-  return !IsPrivate(e.ip);
+  // A lobby the player named on a private network sees the players there.
+  return !IsPrivate(e.ip) || InLobbysBlock(e.ip);
 }
 
 bool AddressRules::Lan(const Endpoint& e) const {
@@ -103,7 +112,7 @@ bool AddressRules::Lan(const Endpoint& e) const {
 bool AddressRules::Lobby(const Endpoint& e) const {
   if (e.port == 0 || NeverUnicast(e.ip)) return false;
   if (IsLoopback(e.ip)) return lobbyLoopback_;
-  if (IsPrivate(e.ip)) return lobbyLocal_ && InOwnNetworks(e.ip);
+  if (IsPrivate(e.ip)) return InLobbysBlock(e.ip);
   return true;
 }
 

@@ -51,19 +51,22 @@ class AddressRules {
   AddressRules(std::vector<Network> own, const Endpoint& namedLobby);
   // The other player's address as the lobby saw it, or where its punches came
   // from: unicast (not broadcast, multicast, loopback, unspecified or
-  // reserved), and a private one only inside our own networks. Loopback only
-  // when the lobby itself is on this machine.
+  // reserved), and a private one only inside our own networks (or the private
+  // range of a lobby the player named there). Loopback only when the lobby
+  // itself is on this machine.
   bool Peer(const Endpoint& e) const;
   // One of the other player's LAN addresses: a Peer() inside our own networks.
   bool Lan(const Endpoint& e) const;
   // Where a redirect sends us: a public unicast address (or, for a lobby the
-  // player named on this machine or our LAN, one of the same kind).
+  // player named on this machine or a private network, one there).
   bool Lobby(const Endpoint& e) const;
   bool InOwnNetworks(std::uint32_t ip) const;
 
  private:
   std::vector<Network> own_;
-  bool lobbyLoopback_ = false, lobbyLocal_ = false;
+  bool InLobbysBlock(std::uint32_t ip) const;
+  bool lobbyLoopback_ = false;
+  std::optional<Network> lobbyBlock_;  // the private range of a lobby on one
 };
 
 struct ClientConfig {

@@ -284,6 +284,12 @@ TEST(LobbyClient, PunchesOnlyUnicastAddressesAndLanOnesInsideItsOwnNetworks) {
        {pub, lanMate}},
       {"all on this machine, the lobby too", {Ip(127, 0, 0, 1), 40001}, Lans({lanMate}),
        {{Ip(127, 0, 0, 1), 40001}, lanMate}, {Ip(127, 0, 0, 1), 7780}},
+      // A lobby on a private network (a LAN party's) sees the players there
+      // by their private addresses; still no LAN address outside our own.
+      {"a lobby on a private network", {Ip(10, 9, 0, 7), 40000}, Lans({{Ip(10, 9, 0, 8), 40000}, lanMate}),
+       {{Ip(10, 9, 0, 7), 40000}, lanMate}, {Ip(10, 0, 0, 5), 7780}},
+      {"a lobby on a private network, another private range", {Ip(192, 168, 1, 7), 40000}, Lans({}), {},
+       {Ip(10, 0, 0, 5), 7780}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
