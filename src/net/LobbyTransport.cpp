@@ -5,6 +5,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <random>
 
 #include "lobby/LobbyClient.h"
 #include "net/EnetTransport.h"
@@ -111,12 +113,18 @@ class LobbyTransportImpl : public LobbyTransport {
       return;
     }
     m_host->intercept = &LobbyTransportImpl::Intercept;
+    // ENet allows broadcast on its sockets; nothing here ever needs it, and a
+    // lobby or a joiner naming 255.255.255.255 must not reach the whole LAN.
+    enet_socket_set_option(m_host->socket, ENET_SOCKOPT_BROADCAST, 0);
+    socklen_t ttlLen = sizeof m_defaultTtl;
+    if (getsockopt(m_host->socket, IPPROTO_IP, IP_TTL, &m_defaultTtl, &ttlLen) != 0) m_defaultTtl = 64;
 
     lobby::ClientConfig config;
     config.lobby = FromEnet(lobbyAddr);
     config.lan = OwnAddresses(m_host->address.port);
-    config.seed = NowMs() ^ (std::uint64_t{m_host->address.port} << 32) ^
-                  static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(this));
+    config.networks = lobby::LocalNetworks();
+    std::random_device entropy;
+    config.seed = (std::uint64_t{entropy()} << 32 | entropy()) ^ NowMs();
     config.giveUpMs = options.lobbyGiveUpMs;
     m_client = std::make_unique<lobby::LobbyClient>(config);
     switch (options.want) {
@@ -282,12 +290,15 @@ class LobbyTransportImpl : public LobbyTransport {
 
   void SendOutgoing() {
     if (!m_host || !m_client) return;
-    for (const lobby::Datagram& d : m_client->TakeOutgoing()) {
+    for (const lobby::Outgoing& d : m_client->TakeOutgoing()) {
       const ENetAddress to = ToEnet(d.to);
       ENetBuffer buffer;
       buffer.data = const_cast<std::uint8_t*>(d.bytes.data());
       buffer.dataLength = d.bytes.size();
+      const int ttl = d.ttl;
+      if (ttl) setsockopt(m_host->socket, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl);
       enet_socket_send(m_host->socket, &to, &buffer, 1);
+      if (ttl) setsockopt(m_host->socket, IPPROTO_IP, IP_TTL, &m_defaultTtl, sizeof m_defaultTtl);
     }
   }
 
@@ -342,6 +353,10 @@ class LobbyTransportImpl : public LobbyTransport {
       else if (why == "the lobby does not answer") f = LobbyFailure::Unreachable;
       else if (why == "lost the lobby") f = LobbyFailure::LostLobby;
       else if (why == "the lobby closed the room") f = LobbyFailure::RoomClosed;
+      // Sent to an address that is no lobby, or round in circles: this lobby
+      // cannot be found where it says.
+      else if (why == "the lobby sent us to an address that is no lobby" || why == "the lobbies sent us round in circles")
+        f = LobbyFailure::BadLobby;
       return Fail(f, why);
     }
     if (m_step == LobbyStep::Connected) return;
@@ -515,10 +530,9 @@ class LobbyTransportImpl : public LobbyTransport {
         e.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
         KeepQuietPeer(e.peer);
         if (opponent) {
-          if (m_mode != Mode::Enet) {
-            m_mode = Mode::Enet;
-            m_path = *lan ? lobby::Path::Lan : lobby::Path::Direct;
-          }
+          // The joiner chose the way: the path is the one it came by.
+          m_mode = Mode::Enet;
+          m_path = *lan ? lobby::Path::Lan : lobby::Path::Direct;
           Connected(now, id);
         } else {
           m_ready.push_back({TransportEvent::Kind::Connected, Channel::Reliable, {}, id});
@@ -560,6 +574,7 @@ class LobbyTransportImpl : public LobbyTransport {
   }
 
   LobbyOptions m_options;
+  int m_defaultTtl = 64;
   lobby::RoomCode m_code{};
   std::uint64_t m_startMs = 0;
   ENetHost* m_host = nullptr;

@@ -10,8 +10,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <set>
 #include <memory>
 #include <thread>
 
@@ -234,4 +239,123 @@ TEST(LobbyTransport, EachFailureHasItsOwnReason) {
       EXPECT_TRUE(disconnected);
     }
   }
+}
+
+namespace {
+
+// This process's open sockets.
+std::set<int> Sockets() {
+  std::set<int> fds;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return fds;
+  while (dirent* e = readdir(dir)) {
+    const int fd = std::atoi(e->d_name);
+    int type = 0;
+    socklen_t len = sizeof type;
+    if (fd > 2 && getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0) fds.insert(fd);
+  }
+  closedir(dir);
+  return fds;
+}
+
+}  // namespace
+
+TEST(LobbyTransport, TheGamesSocketCannotBroadcast) {
+  // A lobby or a joiner that names 255.255.255.255 as the other side must
+  // not reach every machine of the LAN through the game's socket.
+  LoopbackLobby lobby;
+  const std::set<int> before = Sockets();
+  std::unique_ptr<LobbyTransport> t = StartLobbyTransport(Options(LobbyWant::Create, lobby.port));
+  ASSERT_EQ(t->Error(), "");
+  int checked = 0;
+  for (const int fd : Sockets()) {
+    if (before.count(fd)) continue;
+    int on = 1;
+    socklen_t len = sizeof on;
+    ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, &len), 0);
+    EXPECT_EQ(on, 0) << "socket " << fd;
+    ++checked;
+  }
+  EXPECT_GE(checked, 1);
+}
+
+TEST(LobbyTransport, FirstPunchesLeaveWithSmallTtlsThenTheSystems) {
+  // A lobby of the test's script on loopback puts the transport in a room
+  // whose other player is a socket of the test, which reads each punch's TTL.
+  auto open = [](bool recvTtl) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    const int on = 1;
+    if (recvTtl) setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+    socklen_t len = sizeof sa;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    return std::make_pair(fd, ntohs(sa.sin_port));
+  };
+  const auto [lobbyFd, lobbyPort] = open(false);
+  const auto [peerFd, peerPort] = open(true);
+  int systemTtl = 0;
+  socklen_t ttlLen = sizeof systemTtl;
+  getsockopt(peerFd, IPPROTO_IP, IP_TTL, &systemTtl, &ttlLen);
+
+  std::unique_ptr<LobbyTransport> t = StartLobbyTransport(Options(LobbyWant::Create, lobbyPort));
+  lobby::RoomInfo room;
+  room.token = 77;
+  room.code = *lobby::NormalizeCode("KX7M4Q");
+  room.punchKey = 99;
+  std::vector<int> ttls;
+  const std::uint64_t start = NowMs();
+  TransportEvent event;
+  while (ttls.size() < 6 && NowMs() - start < 3000) {
+    t->Poll(&event);
+    std::uint8_t buffer[2048];
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    ssize_t n;
+    while ((n = recvfrom(lobbyFd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len)) > 0) {
+      const auto m = lobby::Parse(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n))).message;
+      std::optional<lobby::Message> answer;
+      if (const auto* h = m ? std::get_if<lobby::Hello>(&*m) : nullptr) {
+        answer = lobby::Challenge{h->nonce, {1, 2}};
+      } else if (m && std::holds_alternative<lobby::Confirm>(*m)) {
+        answer = room;
+      } else if (const auto* p = m ? std::get_if<lobby::Poll>(&*m) : nullptr) {
+        lobby::RoomInfo r = room;
+        r.seq = p->seq;
+        r.flags = lobby::kPeerPresent;
+        r.punchInMs = 0;
+        r.peer = {0x7f000001u, peerPort};
+        answer = r;
+      }
+      if (answer) {
+        const auto bytes = lobby::Encode(*answer);
+        sendto(lobbyFd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+      }
+      len = sizeof from;
+    }
+    // The punches, with their TTLs.
+    alignas(cmsghdr) char control[64];
+    iovec iov{buffer, sizeof buffer};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    while (recvmsg(peerFd, &msg, 0) > 0) {
+      for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) {
+          int ttl = 0;
+          std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
+          ttls.push_back(ttl);
+        }
+      }
+      msg.msg_controllen = sizeof control;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  close(lobbyFd);
+  close(peerFd);
+  EXPECT_EQ(ttls, (std::vector<int>{2, 3, 4, systemTtl, systemTtl, systemTtl}));
 }

@@ -160,3 +160,39 @@ expect() {
   echo "  $1: $(cat "$OUT/$1.out")"
 }
 FAILED=0
+
+# router_kind NS KIND INSIDE_HOST PORT: the NAT of router NS towards its
+# interface "wan", as one of the kinds of home (or carrier) router:
+#   cone    full cone: masquerade (ports kept) and a DNAT of the mapped
+#           port to INSIDE_HOST:PORT, so anyone outside reaches it
+#   drop    port-restricted: masquerade, unsolicited packets dropped
+#   reject  the same, but unsolicited UDP rejected with ICMP port unreachable
+#   open    masquerade and no input rule at all (a plain Linux box)
+#   sym     symmetric: masquerade --random-fully, unsolicited packets dropped
+router_kind() {
+  local r=$1 kind=$2 inside=$3 port=$4
+  local ipt=(in_ns "$r" iptables -w 10)
+  "${ipt[@]}" -t nat -F
+  "${ipt[@]}" -F INPUT
+  case $kind in
+    sym) "${ipt[@]}" -t nat -A POSTROUTING -o wan -j MASQUERADE --random-fully ;;
+    *) "${ipt[@]}" -t nat -A POSTROUTING -o wan -j MASQUERADE ;;
+  esac
+  case $kind in
+    cone) "${ipt[@]}" -t nat -A PREROUTING -i wan -p udp --dport "$port" -j DNAT --to-destination "$inside:$port" ;;
+    drop | sym) "${ipt[@]}" -A INPUT -i wan -m conntrack --ctstate NEW -j DROP ;;
+    reject) "${ipt[@]}" -A INPUT -i wan -m conntrack --ctstate NEW -p udp -j REJECT --reject-with icmp-port-unreachable ;;
+    open) ;;
+    *) echo "router_kind: no kind $kind"; return 1 ;;
+  esac
+}
+
+# delete_prefixed PREFIX: every namespace whose name starts with PREFIX- (the
+# ones a test made under a prefix of its own, e.g. in a subshell).
+delete_prefixed() {
+  local ns
+  for ns in $(ip netns list | awk '{print $1}' | grep -E "^$1[0-9]*-"); do
+    for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -9 "$pid" 2>/dev/null; done
+    ip netns del "$ns" 2>/dev/null
+  done
+}
