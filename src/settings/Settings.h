@@ -43,6 +43,9 @@ class Settings {
   bool Save(std::string* message = nullptr) const;
 
   const std::filesystem::path& File() const { return m_file; }
+  // Whether Load found the path no file it may read or replace (a device, a
+  // FIFO, a folder, a loop of links): Save then saves nothing.
+  bool Unwritable() const { return m_unwritable; }
 
   std::optional<std::string> Get(const std::string& key) const;
   std::string GetString(const std::string& key, const std::string& fallback) const;
@@ -67,6 +70,7 @@ class Settings {
   };
   std::filesystem::path m_file;
   std::vector<Line> m_lines;
+  bool m_unwritable = false;
 };
 
 // Writes `text` to `temp`, flushes it to the disk, renames it over `file`
@@ -80,6 +84,22 @@ bool WriteFileDurably(const std::filesystem::path& file, const std::filesystem::
 // The file a path names once its symbolic links are followed (the path
 // itself when it is none; a link to a missing file gives the missing file).
 std::filesystem::path FollowLinks(const std::filesystem::path& path);
+
+// Why `file` may not be replaced by a new file, or empty when it may: only a
+// regular file is ever replaced (also at the end of a chain of links), or a
+// file not made yet, and one reached through a link only in an existing
+// folder of the player's own. Never a device, a FIFO, a folder or a loop.
+std::string WhyNotWritable(const std::filesystem::path& file);
+
+// What the player is told about their files: one line on stderr, once for
+// each distinct line (a settings file that cannot be written says so once,
+// not at every change), and, once a run for each kind, a box in the window,
+// which takes them with TakeWindowNotices. Any thread.
+enum class Notice { SettingsNotSaved, ReplayNotSaved };
+void Tell(Notice kind, const std::string& line);
+std::vector<Notice> TakeWindowNotices();
+// Saves `s`; a failure is told (Tell). Returns whether it was saved.
+bool SaveAndTell(const Settings& s);
 
 // The program's one settings object, on the default file. Loaded on first use
 // (the message, if any, goes to stderr then); UI thread only.

@@ -119,8 +119,7 @@ void CNetMatchDlg::OnOk() {
   s.Set("net.address", address);
   if (request.inputDelay == net::kAutoInputDelay) s.Set("net.inputDelay", "auto");
   else s.SetInt("net.inputDelay", request.inputDelay);
-  std::string message;
-  if (!s.Save(&message)) std::fprintf(stderr, "vantrok: %s\n", message.c_str());
+  settings::SaveAndTell(s);
   m_request = request;
   EndModal(wxID_OK);
 }

@@ -212,8 +212,7 @@ void SetUpLanguage(const char* commandLine) {
       commandLine, kept.c_str(), i18n::LanguageFromEnvironment());
   if (commandLine && kept != i18n::LanguageCode(language)) {
     saved.Set("ui.language", i18n::LanguageCode(language));
-    std::string message;
-    if (!saved.Save(&message)) std::fprintf(stderr, "%s\n", message.c_str());
+    settings::SaveAndTell(saved);
   }
   std::string message;
   if (!i18n::UseLanguage(language, CatalogueDirs(), &message)) {

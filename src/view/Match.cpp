@@ -45,8 +45,7 @@ void CVantrokView::SetMatchRules(MatchRules rules) {
   m_matchRules = rules;
   settings::Settings& file = settings::AppSettings();
   file.Set(kRulesKey, rules == MatchRules::BestOfThree ? "best-of-three" : "single");
-  std::string message;
-  if (!file.Save(&message)) std::fprintf(stderr, "vantrok: %s\n", message.c_str());
+  settings::SaveAndTell(file);
 }
 
 void CVantrokView::DrawMatchHud() {
