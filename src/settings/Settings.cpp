@@ -277,13 +277,22 @@ std::string Settings::GetString(const std::string& key, const std::string& fallb
   return Get(key).value_or(fallback);
 }
 
+namespace {
+void SayBadValue(const std::string& key, const std::string& value, const std::string& wanted,
+                 const std::string& fallback);
+}  // namespace
+
 int Settings::GetInt(const std::string& key, int fallback, int min, int max) const {
   const auto value = Get(key);
   if (!value || value->empty()) return fallback;
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(value->c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < min || v > max) return fallback;
+  if (errno != 0 || *end != '\0' || v < min || v > max) {
+    SayBadValue(key, *value, "a whole number from " + std::to_string(min) + " to " + std::to_string(max),
+                std::to_string(fallback));
+    return fallback;
+  }
   return static_cast<int>(v);
 }
 
@@ -292,6 +301,22 @@ bool Settings::GetBool(const std::string& key, bool fallback) const {
   if (!value) return fallback;
   if (*value == "1" || *value == "true" || *value == "yes" || *value == "on") return true;
   if (*value == "0" || *value == "false" || *value == "no" || *value == "off") return false;
+  SayBadValue(key, *value, "on or off (1, true, yes, on / 0, false, no, off)", fallback ? "on" : "off");
+  return fallback;
+}
+
+std::string Settings::GetChoice(const std::string& key, const std::vector<std::string>& choices,
+                                const std::string& fallback) const {
+  const auto value = Get(key);
+  if (!value) return fallback;
+  for (const std::string& c : choices) {
+    if (*value == c) return c;
+  }
+  std::string wanted;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    wanted += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+  }
+  SayBadValue(key, *value, wanted, fallback);
   return fallback;
 }
 
@@ -329,6 +354,17 @@ Board& Notices() {
 }
 }  // namespace
 
+namespace {
+void SayBadValue(const std::string& key, const std::string& value, const std::string& wanted,
+                 const std::string& fallback) {
+  const std::string line =
+      "vantrok: settings: " + key + " = " + value + " is not " + wanted + "; using " + fallback;
+  Board& b = Notices();
+  std::lock_guard<std::mutex> guard(b.lock);
+  if (b.said.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
+}
+}  // namespace
+
 void Tell(Notice kind, const std::string& line) {
   Board& b = Notices();
   std::lock_guard<std::mutex> guard(b.lock);
@@ -342,6 +378,14 @@ std::vector<Notice> TakeWindowNotices() {
   std::vector<Notice> out;
   out.swap(b.pending);
   return out;
+}
+
+void ForgetNotices() {
+  Board& b = Notices();
+  std::lock_guard<std::mutex> guard(b.lock);
+  b.said.clear();
+  b.shown.clear();
+  b.pending.clear();
 }
 
 bool SaveAndTell(const Settings& s) {

@@ -50,9 +50,14 @@ class Settings {
   std::optional<std::string> Get(const std::string& key) const;
   std::string GetString(const std::string& key, const std::string& fallback) const;
   // The value as an integer within [min, max]; the fallback when it is absent,
-  // not a number, or out of range.
+  // not a number, or out of range. Every getter treats a value it cannot take
+  // alike: it says so on stderr, once a key and value ("vantrok: settings:
+  // match.rules = x is not ...; using single"), and gives the fallback.
   int GetInt(const std::string& key, int fallback, int min, int max) const;
   bool GetBool(const std::string& key, bool fallback) const;
+  // The value when it is one of `choices`, else (said as above) the fallback.
+  std::string GetChoice(const std::string& key, const std::vector<std::string>& choices,
+                        const std::string& fallback) const;
 
   // Keys are [A-Za-z0-9._-]+; values one line of text (no CR or LF). A call
   // with anything else is ignored.
@@ -98,6 +103,8 @@ std::string WhyNotWritable(const std::filesystem::path& file);
 enum class Notice { SettingsNotSaved, ReplayNotSaved };
 void Tell(Notice kind, const std::string& line);
 std::vector<Notice> TakeWindowNotices();
+// Forgets what was told, as at the start of a run (tests).
+void ForgetNotices();
 // Saves `s`; a failure is told (Tell). Returns whether it was saved.
 bool SaveAndTell(const Settings& s);
 

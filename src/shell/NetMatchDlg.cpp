@@ -23,7 +23,9 @@ CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
   const int port = s.GetInt("net.port", net::kDefaultPort, 1, 65535);
   const std::string address = s.GetString("net.address", "127.0.0.1:7770");
   // "auto" (or nothing, or anything else) leaves the delay to the round trip.
-  const int delay = s.GetInt("net.inputDelay", net::kAutoInputDelay, 0, net::RollbackSession::kMaxInputDelay);
+  const int delay = s.GetString("net.inputDelay", "auto") == "auto"
+                        ? net::kAutoInputDelay
+                        : s.GetInt("net.inputDelay", net::kAutoInputDelay, 0, net::RollbackSession::kMaxInputDelay);
 
   m_host = new wxRadioButton(this, wxID_ANY, TrText("主持对战，在端口上等待对方加入"),
                              wxDefaultPosition, wxDefaultSize, wxRB_GROUP);

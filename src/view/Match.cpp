@@ -37,7 +37,7 @@ void CentredText(CDC& dc, const std::string& text, int centreX, int top, int hei
 }  // namespace
 
 void CVantrokView::LoadMatchRules() {
-  const std::string rules = settings::AppSettings().GetString(kRulesKey, "single");
+  const std::string rules = settings::AppSettings().GetChoice(kRulesKey, {"single", "best-of-three"}, "single");
   m_matchRules = rules == "best-of-three" ? MatchRules::BestOfThree : MatchRules::Single;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <algorithm>
 #include <random>
@@ -171,7 +172,7 @@ TEST(Replay, DamagedCutShortAndNewerFilesAreRefusedWithAReason) {
   }
   // A newer version says so, whatever follows.
   std::string newer = text;
-  newer.replace(0, 16, "vantrok-replay 3");
+  newer.replace(0, 16, "vantrok-replay " + std::to_string(replay::kFormatVersion + 1));
   EXPECT_FALSE(replay::Parse(newer, &out, &error, &problem));
   EXPECT_EQ(problem, replay::Problem::NewerVersion);
   EXPECT_NE(error.find("newer version"), std::string::npos) << error;
@@ -401,6 +402,101 @@ TEST(Replay, OnlyTheGamesOwnFilesArePrunedOldestFirst) {
   ASSERT_TRUE(next) << error;
   EXPECT_EQ(replay::List(folder).back(), *next);
   EXPECT_TRUE(std::filesystem::exists(folder / "Best KO ever.vtreplay"));
+}
+
+// A stamp of the game's names: UTC with milliseconds ("...Z") or, as
+// earlier versions wrote it, local time.
+std::string NameAt(std::time_t t, int count, bool utc) {
+  std::tm tm{};
+  if (utc) gmtime_r(&t, &tm);
+  else localtime_r(&t, &tm);
+  char name[96];
+  if (utc) {
+    std::snprintf(name, sizeof name, "fight-%04d%02d%02d-%02d%02d%02d.000Z-1-%06d.vtreplay", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, count);
+  } else {
+    std::snprintf(name, sizeof name, "fight-%04d%02d%02d-%02d%02d%02d-000-1-%d.vtreplay", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, count);
+  }
+  return name;
+}
+
+TEST(Replay, TheFightJustWrittenIsNeverPrunedWhateverTheClockOrNameForm) {
+  // East of Greenwich (UTC+9, no summer time), where local names run ahead.
+  const char* oldTz = std::getenv("TZ");
+  const std::string savedTz = oldTz ? oldTz : "";
+  setenv("TZ", "JST-9", 1);
+  tzset();
+  const std::time_t now = std::time(nullptr);
+  struct Case {
+    const char* what;
+    std::time_t first;  // the oldest of the 50 there, one a minute after it
+    bool utc;
+  } const cases[] = {
+      {"50 of the last hour in the earlier versions' local-time names", now - 3600, false},
+      {"50 of today's names from before the clock was set back a day", now + 86400, true},
+      {"50 local-time names from before the clock was set back a day", now + 86400, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testdir::ScratchDir dir;
+    const std::filesystem::path folder = dir.Path() / "replays";
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < replay::kKeepFiles; ++i) {
+      std::ofstream(folder / NameAt(c.first + 60 * i, i + 1, c.utc)) << "x\n";
+    }
+    std::string error;
+    const auto stored = replay::Store(replay::Replay{}, folder, &error);
+    ASSERT_TRUE(stored) << error;
+    EXPECT_TRUE(std::filesystem::exists(*stored));
+    const std::vector<std::filesystem::path> files = replay::List(folder);
+    ASSERT_EQ(files.size(), 50u);
+    EXPECT_EQ(files.back(), *stored);
+    // The oldest went.
+    EXPECT_FALSE(std::filesystem::exists(folder / NameAt(c.first, 1, c.utc)));
+    EXPECT_TRUE(std::filesystem::exists(folder / NameAt(c.first + 60, 2, c.utc)));
+    // And the next is newer still.
+    const auto next = replay::Store(replay::Replay{}, folder, &error);
+    ASSERT_TRUE(next) << error;
+    EXPECT_EQ(replay::List(folder).back(), *next);
+    EXPECT_TRUE(std::filesystem::exists(*stored));
+  }
+  if (oldTz) setenv("TZ", savedTz.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
+TEST(Replay, TrainingPiecesHaveTheirOwnFiftyAndNeverPushOutFights) {
+  testdir::ScratchDir dir;
+  const std::filesystem::path folder = dir.Path() / "replays";
+  std::string error;
+  std::vector<std::filesystem::path> fights;
+  for (int i = 0; i < 3; ++i) fights.push_back(*replay::Store(replay::Replay{}, folder, &error));
+  for (int i = 0; i < 55; ++i) ASSERT_TRUE(replay::Store(replay::Replay{}, folder, &error, replay::Kind::Training));
+  EXPECT_EQ(replay::List(folder), fights);
+  const auto pieces = replay::List(folder, replay::Kind::Training);
+  ASSERT_EQ(pieces.size(), 50u);
+  EXPECT_EQ(pieces.back().filename().string().rfind("training-", 0), 0u);
+}
+
+TEST(Replay, AHugeVersionIsNewerAndALinkLoopIsNamed) {
+  replay::Replay out;
+  std::string error;
+  replay::Problem problem;
+  EXPECT_FALSE(replay::Parse("vantrok-replay 99999999999999999999999999999999\nseed 1\n", &out, &error, &problem));
+  EXPECT_EQ(problem, replay::Problem::NewerVersion) << error;
+  EXPECT_NE(error.find("newer version"), std::string::npos) << error;
+  // Not numbers at all stay "not a replay".
+  for (const char* bad : {"vantrok-replay x\n", "vantrok-replay 0\n", "vantrok-replay -3\n"}) {
+    EXPECT_FALSE(replay::Parse(bad, &out, &error, &problem));
+    EXPECT_EQ(problem, replay::Problem::NotAReplay) << bad;
+  }
+  testdir::ScratchDir dir;
+  std::filesystem::create_symlink("b.vtreplay", dir.Path() / "a.vtreplay");
+  std::filesystem::create_symlink("a.vtreplay", dir.Path() / "b.vtreplay");
+  EXPECT_FALSE(replay::Load(dir.Path() / "a.vtreplay", &out, &error, &problem));
+  EXPECT_EQ(error, "a loop of symbolic links, not a file");
+  EXPECT_NE(problem, replay::Problem::Missing);
 }
 
 }  // namespace
