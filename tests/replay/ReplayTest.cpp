@@ -5,13 +5,19 @@
 #include <ctime>
 #include <fstream>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <random>
 #include <regex>
 
 #include "support/TempDir.h"
 
 #include "match/ScreenProbe.h"
+#include "i18n/Tr.h"
 #include "replay/Replay.h"
+#include "settings/Settings.h"
 #include "view/ReplayDesk.h"
 
 namespace {
@@ -497,6 +503,118 @@ TEST(Replay, AHugeVersionIsNewerAndALinkLoopIsNamed) {
   EXPECT_FALSE(replay::Load(dir.Path() / "a.vtreplay", &out, &error, &problem));
   EXPECT_EQ(error, "a loop of symbolic links, not a file");
   EXPECT_NE(problem, replay::Problem::Missing);
+}
+
+// Ticks the window until `done` or about two seconds have passed.
+template <typename Done>
+bool TickUntil(probe::Game& g, Done done) {
+  for (int i = 0; i < 400 && !done(); ++i) {
+    g.window.Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+TEST(Replay, AChosenReplayIsReadInTheBackgroundWhileTheWindowGoesOn) {
+  const replay::Replay small = SmallReplay();
+  probe::Game play;
+  play.Start();
+  // A read that takes as long as the test says.
+  std::promise<void> gate;
+  std::shared_future<void> open = gate.get_future().share();
+  std::atomic<int> reads{0};
+  play.view.Replays().loader = [open, small, &reads](const std::string& path) {
+    ++reads;
+    open.wait();
+    ReplayDesk::Loaded loaded;
+    loaded.ok = path == "big.vtreplay";
+    loaded.replay = small;
+    return loaded;
+  };
+  play.view.LoadPlayback("big.vtreplay");
+  EXPECT_TRUE(play.view.LoadingPlayback());
+  const int presents = play.window.Presents();
+  play.window.Ticks(6);
+  // The menu goes on being drawn, with the loading line at the bottom.
+  EXPECT_GE(play.window.Presents(), presents + 6);
+  EXPECT_FALSE(play.view.IsPlayingBack());
+  EXPECT_GT(probe::CountColour(play.window, CRect(0, 420, 750, 450), probe::kYellow), 0);
+  gate.set_value();
+  ASSERT_TRUE(TickUntil(play, [&] { return play.view.IsPlayingBack(); }));
+  EXPECT_FALSE(play.view.LoadingPlayback());
+  while (play.view.IsPlayingBack()) play.window.Tick();
+  EXPECT_EQ(play.view.Replays().outcome, ReplayDesk::Outcome::Matched);
+  EXPECT_EQ(reads.load(), 1);
+}
+
+TEST(Replay, EscGivesUpAReplayBeingReadAndAFileThatCannotPlayIsTold) {
+  const replay::Replay small = SmallReplay();
+  probe::Game play;
+  play.Start();
+  std::promise<void> gate;
+  std::shared_future<void> open = gate.get_future().share();
+  std::atomic<bool> finished{false};
+  play.view.Replays().loader = [open, small, &finished](const std::string&) {
+    open.wait();
+    ReplayDesk::Loaded loaded;
+    loaded.ok = true;
+    loaded.replay = small;
+    finished = true;
+    return loaded;
+  };
+  play.view.LoadPlayback("big.vtreplay");
+  play.window.Tick();
+  play.window.KeyDown(VK_ESCAPE);
+  play.window.KeyUp(VK_ESCAPE);
+  EXPECT_FALSE(play.view.LoadingPlayback());
+  gate.set_value();
+  ASSERT_TRUE(TickUntil(play, [&] { return finished.load(); }));
+  play.window.Ticks(3);
+  EXPECT_FALSE(play.view.IsPlayingBack());  // the late result is dropped
+  EXPECT_EQ(play.view.m_gameState, CVantrokView::kStateModeMenu);
+  EXPECT_TRUE(play.window.MessageBoxes().empty());
+
+  // The real reader, on a file that is none.
+  play.view.Replays().loader = nullptr;
+  play.view.LoadPlayback((play.dir.Path() / "none.vtreplay").string());
+  ASSERT_TRUE(TickUntil(play, [&] { return !play.view.LoadingPlayback(); }));
+  ASSERT_EQ(play.window.MessageBoxes().size(), 1u);
+  EXPECT_EQ(play.window.MessageBoxes()[0], i18n::Tr("找不到这个录像文件。"));
+  EXPECT_FALSE(play.view.IsPlayingBack());
+}
+
+TEST(Replay, AReplayThatCannotBeWrittenIsToldOnceInTheWindowAfterTheFight) {
+  probe::Game game;
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  // The replays' folder is a file: nothing can be written there (as with a
+  // full disk or a read-only folder).
+  std::ofstream(game.dir.Prepare("data/vantrok/replays")) << "x\n";
+  setenv("XDG_DATA_HOME", (game.dir.Path() / "data").c_str(), 1);
+  settings::ForgetNotices();
+  game.Start();
+  game.view.SetReplayRecording(true);
+  game.view.m_roleName1 = "Zantho";
+  game.view.m_roleName2 = "Velmora";
+  testing::internal::CaptureStderr();
+  std::size_t boxesDuringFights = 0;
+  for (int fight = 0; fight < 2; ++fight) {
+    game.NewFight(CVantrokView::kModeDemo);
+    const std::size_t before = game.window.MessageBoxes().size();
+    game.window.Ticks(3);
+    boxesDuringFights += game.window.MessageBoxes().size() - before;
+    game.window.KeyDown(VK_ESCAPE);
+    game.window.KeyUp(VK_ESCAPE);
+    game.window.Ticks(2);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(boxesDuringFights, 0u);
+  EXPECT_NE(err.find("vantrok: the fight's replay was not saved: "), std::string::npos) << err;
+  EXPECT_EQ(err.find("vantrok: vantrok:"), std::string::npos) << err;
+  ASSERT_EQ(game.window.MessageBoxes().size(), 1u);
+  EXPECT_EQ(game.window.MessageBoxes()[0], i18n::Tr("录像无法保存（磁盘已满或文件夹不能写入）。"));
+  settings::ForgetNotices();
 }
 
 }  // namespace

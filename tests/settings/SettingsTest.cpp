@@ -275,4 +275,31 @@ TEST(SettingsTest, AFailedSaveIsToldOnceOnStderrAndOnceToTheWindow) {
   settings::ForgetNotices();
 }
 
+TEST(SettingsTest, EveryKeyWithAValueItCannotTakeSaysSoOnceAndGivesTheFallback) {
+  testdir::ScratchDir dir;
+  const auto file = dir.Path() / "settings.ini";
+  WriteAll(file, "match.rules = garbage\nwindow.zoom = x7\naudio.mute = maybe\nok.rules = best-of-three\n"
+                 "ok.zoom = 2\nok.mute = on\n");
+  settings::Settings s(file);
+  ASSERT_TRUE(s.Load());
+  settings::ForgetNotices();
+  testing::internal::CaptureStderr();
+  for (int twice = 0; twice < 2; ++twice) {
+    EXPECT_EQ(s.GetChoice("match.rules", {"single", "best-of-three"}, "single"), "single");
+    EXPECT_EQ(s.GetInt("window.zoom", 1, 0, 3), 1);
+    EXPECT_TRUE(s.GetBool("audio.mute", true));
+    EXPECT_EQ(s.GetChoice("ok.rules", {"single", "best-of-three"}, "single"), "best-of-three");
+    EXPECT_EQ(s.GetInt("ok.zoom", 1, 0, 3), 2);
+    EXPECT_TRUE(s.GetBool("ok.mute", false));
+    EXPECT_EQ(s.GetChoice("absent", {"a", "b"}, "b"), "b");
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "vantrok: settings: match.rules = garbage is not single or best-of-three; using single\n"
+            "vantrok: settings: window.zoom = x7 is not a whole number from 0 to 3; using 1\n"
+            "vantrok: settings: audio.mute = maybe is not on or off (1, true, yes, on / 0, false, no, off); "
+            "using on\n");
+  settings::ForgetNotices();
+}
+
 }  // namespace
