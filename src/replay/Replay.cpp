@@ -645,6 +645,12 @@ std::optional<std::filesystem::path> Store(const Replay& replay, const std::file
                            std::to_string(::getpid()) + "-" + count + kFileExtension;
   const std::filesystem::path file = folder / name;
   const std::filesystem::path temp = folder / ("." + name + ".part");
+  // Never over anything but a file of its own (a device or FIFO by that name
+  // stays as it is).
+  if (const std::string why = settings::WhyNotWritable(file); !why.empty() || std::filesystem::exists(file, ec)) {
+    *error = "cannot write " + file.string() + " (" + (why.empty() ? "a file of that name is there" : why) + ")";
+    return std::nullopt;
+  }
   if (!settings::WriteFileDurably(file, temp, Format(replay))) {
     *error = "cannot write " + file.string() + " (" + std::strerror(errno) + ")";
     return std::nullopt;
