@@ -167,7 +167,8 @@ TEST(TrainingView, PiecesCutMidFightReadBackFromTheirFilesAndPlay) {
   TrainingGame game(/*keepReplays=*/true);
   const UINT right = game.KeyOf(1, PlayerAction::MoveRight);
   const UINT attack = game.KeyOf(1, PlayerAction::Attack1);
-  // Each of F4, F5 and F7 ends a piece; the next starts where the fight is.
+  // Each of F4, F5 and F7 ends a piece; the next starts where the fight then
+  // stands (after F5 and F7 mid-fight, after F4 back at the start).
   for (UINT cut : {kF4, kF5, kF7, kF5, kF4}) {
     game.window.KeyDown(right);
     game.window.Ticks(7);
