@@ -139,13 +139,13 @@ void CVantrokView::BeginRecording() {
   d.recording = std::move(r);
 }
 
-void CVantrokView::StartPlayback(const replay::Replay& replay) {
+void CVantrokView::StartPlayback(replay::Replay replay) {
   ReplayDesk& d = *m_replays;
   // A fight under way when a playback begins is kept as it stood.
   if (d.recording && m_gameState == kStateFight) LeaveFight(FightInput{});
   d.recording.reset();
   m_training.reset();
-  d.playback = replay;
+  d.playback = std::move(replay);
   d.cursor = replay::Cursor{};
   d.speed = 1;
   d.paused = false;
@@ -159,7 +159,7 @@ void CVantrokView::StartPlayback(const replay::Replay& replay) {
   // The recording's fight from its start state alone (its rules and computer
   // levels too), nothing of the last fight.
   m_fight.Begin(FightSetup{});
-  m_fight.Restore(replay.start);
+  m_fight.Restore(d.playback->start);
   m_gameState = kStateFight;
   // As after the menus: text over the stage without a box behind it. The
   // first frame shows at the next tick.
@@ -223,7 +223,7 @@ void CVantrokView::PollLoadingPlayback() {
     m_window->MessageBox(i18n::Tr(ProblemText(loaded.problem)));
     return;
   }
-  StartPlayback(loaded.replay);
+  StartPlayback(std::move(loaded.replay));
 }
 
 void CVantrokView::DrawLoadingPlayback() {

@@ -253,7 +253,7 @@ class CVantrokView : public IWindowEvents {
   // Turning it off also drops the fight being recorded.
   void SetReplayRecording(bool on);
   void SetReplaySink(std::function<void(const replay::Replay&)> sink);
-  void StartPlayback(const replay::Replay& replay);
+  void StartPlayback(replay::Replay replay);
   // Reads the file in the background, then plays it (a file that cannot be
   // played is told in a box and on stderr); until then the screen goes on,
   // with a line that it is loading. Esc gives it up.
