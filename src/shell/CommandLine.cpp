@@ -83,15 +83,20 @@ CommandLine SortCommandLine(const std::vector<std::string>& args) {
       }
     }
   }
-  if (version || help) {
-    out.run = version ? CommandLine::Run::Version : CommandLine::Run::Help;
-    return out;
-  }
   auto fail = [&](std::string why) {
     out.run = CommandLine::Run::Error;
     out.error = std::move(why);
     return out;
   };
+  // The language is checked first, whatever runs ("--lang=fr --help" too).
+  std::string lower = language;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool langGiven = std::find(out.game.begin(), out.game.end(), "--lang") != out.game.end();
+  if (langGiven && lower != "zh" && lower != "en") return fail("--lang takes zh or en, not '" + language + "'");
+  if (version || help) {
+    out.run = version ? CommandLine::Run::Version : CommandLine::Run::Help;
+    return out;
+  }
   if (!simulate) {
     if (!firstSimulatorOption.empty()) {
       return fail(firstSimulatorOption + " goes with --simulate (the fight simulator), e.g. vantrok --simulate " +
@@ -110,10 +115,6 @@ CommandLine SortCommandLine(const std::vector<std::string>& args) {
     if (i > 1 && out.game[i - 1] == "--lang" && a == language) continue;
     return fail("unknown option '" + a + "' (try --help)");
   }
-  std::string lower = language;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const bool langGiven = std::find(out.game.begin(), out.game.end(), "--lang") != out.game.end();
-  if (langGiven && lower != "zh" && lower != "en") return fail("--lang takes zh or en, not '" + language + "'");
   out.run = CommandLine::Run::Simulate;
   return out;
 }

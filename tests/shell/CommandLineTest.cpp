@@ -49,6 +49,9 @@ TEST(CommandLine, OptionsWorkInAnyOrderAndAKnownOptionIsNeverUnknown) {
       {{"--replay", "x.vtreplay", "--simulate"}, Outcome::Error, {}, {}, "--replay does not go with --simulate"},
       {{"--simulate", "--lang", "fr"}, Outcome::Error, {}, {}, "--lang takes zh or en, not 'fr'"},
       {{"--simulate", "--bogus"}, Outcome::Error, {}, {}, "unknown option '--bogus'"},
+      {{"--lang=fr", "--help"}, Outcome::Error, {}, {}, "--lang takes zh or en, not 'fr'"},
+      {{"--version", "--lang"}, Outcome::Error, {}, {}, "--lang takes zh or en, not ''"},
+      {{"--lang", "EN", "--help"}, Outcome::Help, {}, {}, ""},
   };
   for (const Case& c : cases) {
     std::string line;
