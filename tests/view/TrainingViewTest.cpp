@@ -21,6 +21,7 @@ constexpr UINT kF4 = VK_F1 + 3;
 constexpr UINT kF5 = VK_F1 + 4;
 constexpr UINT kF6 = VK_F1 + 5;
 constexpr UINT kF7 = VK_F1 + 6;
+constexpr UINT kF8 = VK_F1 + 7;
 
 struct TrainingGame : probe::Game {
   explicit TrainingGame(bool keepReplays = false) {
@@ -168,8 +169,9 @@ TEST(TrainingView, PiecesCutMidFightReadBackFromTheirFilesAndPlay) {
   const UINT right = game.KeyOf(1, PlayerAction::MoveRight);
   const UINT attack = game.KeyOf(1, PlayerAction::Attack1);
   // Each of F4, F5 and F7 ends a piece; the next starts where the fight then
-  // stands (after F5 and F7 mid-fight, after F4 back at the start).
-  for (UINT cut : {kF4, kF5, kF7, kF5, kF4}) {
+  // stands (after F5 and F7 mid-fight, after F4 back at the start or at the
+  // place F8 saved).
+  for (UINT cut : {kF4, kF5, kF7, kF8, kF4}) {
     game.window.KeyDown(right);
     game.window.Ticks(7);
     game.window.KeyUp(right);
@@ -203,6 +205,8 @@ TEST(TrainingView, PiecesCutMidFightReadBackFromTheirFilesAndPlay) {
     }
   }
   EXPECT_GE(midFight, 3);
+  // The last piece began at the saved place, mid-fight, after a reset.
+  EXPECT_GT(game.recorded.back().start.tick, 0);
 }
 
 TEST(TrainingView, FiftyTrainingPiecesKeptOnDiskDoNotRemoveAFight) {
