@@ -38,8 +38,10 @@ class Settings {
   bool Load(std::string* message = nullptr);
   // Writes every value to the file (its folder is created), replacing it in
   // one step so that a crash never leaves half a file. A settings file that
-  // is a symbolic link stays one: the file it points to gets the values.
-  // Returns false, with a one-line reason in `*message`, when it cannot.
+  // is a symbolic link stays one: the file it points to gets the values. A
+  // path (or link) to anything but a regular file is never replaced (see
+  // WhyNotWritable): nothing is saved. Returns false, with a one-line reason
+  // in `*message` (the same line Load gave for such a path), when it cannot.
   bool Save(std::string* message = nullptr) const;
 
   const std::filesystem::path& File() const { return m_file; }
