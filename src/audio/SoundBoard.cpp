@@ -66,8 +66,7 @@ void SoundBoard::SaveSettings() const {
   s.SetBool(kMuteKey, m_muted);
   s.SetInt(kMusicKey, m_musicVolume);
   s.SetInt(kEffectsKey, m_effectsVolume);
-  std::string message;
-  if (!s.Save(&message) && !message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+  settings::SaveAndTell(s);
 }
 
 }  // namespace audio

@@ -49,9 +49,13 @@ class Catalogue {
 // True when `translation` may stand in for `source` as a printf format: the
 // same conversions taking the same arguments in the same order ("%d" may
 // become "%3d", never "%s" or "%ld"). A translation with "%n", a numbered
-// argument ("%1$s") or an unfinished conversion ("50%") never agrees. Two
+// argument ("%1$s"), an unfinished conversion ("50%") or a field wider than
+// kMaxFieldWidth never agrees. Two
 // texts without conversions agree; "%%" is plain text.
 bool FormatsAgree(std::string_view source, std::string_view translation);
+// The widest field and the longest precision a translation may give a
+// conversion ("%32d", "%.32f"); one beyond it never agrees.
+constexpr std::size_t kMaxFieldWidth = 32;
 
 // Puts `catalogue` in force for Tr (null: the Chinese source texts). Call at
 // start-up, before any window exists.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -56,7 +57,14 @@ std::vector<std::string> Conversions(std::string_view text) {
         return true;
       }
       const std::size_t from = i;
-      while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+      std::size_t value = 0;
+      while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(text[i] - '0'), kMaxFieldWidth + 1);
+        ++i;
+      }
+      // A game text pads a number to a few places at most: a wider field or
+      // a longer precision would cost seconds and gigabytes a call.
+      if (value > kMaxFieldWidth) return false;
       return !(i > from && i < text.size() && text[i] == '$');
     };
     if (!number()) return bad();

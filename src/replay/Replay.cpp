@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -134,7 +135,8 @@ class Reader {
       return true;
     }
     if (key == "start") return Start();
-    if (m_header != StartIndex() + 1) return Fail("the header is incomplete");
+    if (key == "piece" && m_version >= 3) return Piece();
+    if (m_header != StartIndex() + 1 || m_needPiece) return Fail("the header is incomplete");
     if (key == "e") return EventLine();
     if (key == "h") return HashLine();
     if (key == "end") return EndLine();
@@ -191,10 +193,39 @@ class Reader {
       return false;
     }
     const FightState& s = m_out->start;
-    if (s.screen != 4 || s.tick != 0 || s.mode != m_out->mode || s.name1 != m_out->fighter1 ||
+    // From format 3 a recording may start mid-fight (a piece of a training
+    // fight): its match then follows on the piece line.
+    const bool piece = m_version >= 3 && s.tick > 0;
+    if (s.screen != 4 || (s.tick != 0 && !piece) || s.mode != m_out->mode || s.name1 != m_out->fighter1 ||
         s.name2 != m_out->fighter2 || s.stage.scene != m_out->scene) {
       return Fail("the start state does not match the header");
     }
+    m_needPiece = piece;
+    m_lastTick = s.tick;  // nothing is recorded before the start
+    return true;
+  }
+
+  // "piece <the match's words>": where the match stood when the piece began.
+  bool Piece() {
+    constexpr std::size_t kMatchWords = sizeof(MatchState) / sizeof(std::int32_t);
+    if (!m_needPiece || !Count(kMatchWords + 1)) return Fail("bad piece record");
+    std::int32_t words[kMatchWords];
+    for (std::size_t i = 0; i < kMatchWords; ++i) {
+      if (!Number(m_words[i + 1], &words[i])) return Fail("bad piece record");
+    }
+    MatchState match{};
+    std::memcpy(static_cast<void*>(&match), words, sizeof words);
+    const MatchState header = m_out->start.match;
+    if (match.rules != header.rules || match.level1 != header.level1 || match.level2 != header.level2) {
+      return Fail("the piece's match does not match the header");
+    }
+    m_out->start.match = match;
+    std::string why;
+    if (!CheckFightState(m_out->start, &why)) {
+      m_error = "start state: " + why;
+      return false;
+    }
+    m_needPiece = false;
     return true;
   }
 
@@ -281,32 +312,38 @@ class Reader {
   int m_header = 0;
   int m_lastTick = 0;
   bool m_sawEnd = false;
+  bool m_needPiece = false;  // a start mid-fight, its piece line not yet read
 };
 
-// The time now, in UTC so that names sort by it across time zones and
-// summer time: "20261216-131226.123Z".
-std::string TimeStamp() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+// A time in milliseconds since 1970 as the game's names write it, in UTC:
+// "20261216-131226.123Z".
+std::string TimeStamp(std::int64_t ms) {
+  const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
   std::tm utc{};
   gmtime_r(&seconds, &utc);
   char text[64];
   std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d.%03dZ", utc.tm_year + 1900,
                 utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                static_cast<int>(ms));
+                static_cast<int>(ms % 1000));
   return text;
 }
 
-// Where a replay the game wrote stands among the others: its time stamp
-// (17 digits, year to millisecond), then the count of replays its program
-// had written before it, then that program's process id.
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// Where a replay the game wrote stands among the others: its time in
+// milliseconds since 1970 (names of earlier versions, in local time, read as
+// local time), then the count of replays its program had written before it,
+// then that program's process id.
 struct NameOrder {
-  std::string stamp;
+  std::int64_t ms = 0;
   std::uint64_t counter = 0;
   std::uint64_t pid = 0;
   bool operator<(const NameOrder& o) const {
-    return std::tie(stamp, counter, pid) < std::tie(o.stamp, o.counter, o.pid);
+    return std::tie(ms, counter, pid) < std::tie(o.ms, o.counter, o.pid);
   }
 };
 
@@ -325,27 +362,63 @@ bool Literal(std::string_view* text, std::string_view what) {
   return true;
 }
 
-// The order of a file name the game makes ("fight-20261216-131226.123Z-
-// 4711-000007.vtreplay"; earlier versions wrote
-// "fight-20261216-141226-123-4711-7.vtreplay" in local time); false for any
-// other name, which is the player's and is left alone.
-bool GameFileName(std::string_view name, NameOrder* order) {
+// "20261216" "131226" as milliseconds since 1970, in UTC or in local time.
+bool StampMs(const std::string& date, const std::string& time, const std::string& ms, bool utc,
+             std::int64_t* out) {
+  std::tm t{};
+  t.tm_year = std::stoi(date.substr(0, 4)) - 1900;
+  t.tm_mon = std::stoi(date.substr(4, 2)) - 1;
+  t.tm_mday = std::stoi(date.substr(6, 2));
+  t.tm_hour = std::stoi(time.substr(0, 2));
+  t.tm_min = std::stoi(time.substr(2, 2));
+  t.tm_sec = std::stoi(time.substr(4, 2));
+  if (t.tm_mon > 11 || t.tm_mday < 1 || t.tm_mday > 31 || t.tm_hour > 23 || t.tm_min > 59 || t.tm_sec > 60) {
+    return false;
+  }
+  t.tm_isdst = -1;
+  const std::time_t seconds = utc ? timegm(&t) : mktime(&t);
+  if (seconds == static_cast<std::time_t>(-1) && !(utc && t.tm_year == 69)) return false;
+  *out = static_cast<std::int64_t>(seconds) * 1000 + std::stoi(ms);
+  return true;
+}
+
+// The order of a file name the game makes ("<kind>-20261216-131226.123Z-
+// 4711-000007.vtreplay", the kind "fight" or "training"; earlier versions
+// wrote "fight-20261216-141226-123-4711-7.vtreplay" in local time); false
+// for any other name, which is the player's and is left alone.
+bool GameFileName(std::string_view name, std::string_view kind, NameOrder* order) {
   std::string date, time, ms, pid, counter;
-  if (!Literal(&name, "fight-") || !Digits(&name, 8, &date) || !Literal(&name, "-") ||
+  if (!Literal(&name, kind) || !Literal(&name, "-") || !Digits(&name, 8, &date) || !Literal(&name, "-") ||
       !Digits(&name, 6, &time)) {
     return false;
   }
   const bool current = Literal(&name, ".");
-  if (!current && !Literal(&name, "-")) return false;
+  if (!current && (kind != "fight" || !Literal(&name, "-"))) return false;
   if (!Digits(&name, 3, &ms) || (current && !Literal(&name, "Z")) || !Literal(&name, "-") ||
       !Digits(&name, 0, &pid) || !Literal(&name, "-") || !Digits(&name, current ? 6 : 0, &counter) ||
       name != kFileExtension) {
     return false;
   }
-  order->stamp = date + time + ms;
+  if (!StampMs(date, time, ms, /*utc=*/current, &order->ms)) return false;
   order->pid = std::stoull(pid);
   order->counter = std::stoull(counter);
   return true;
+}
+
+const char* KindPrefix(Kind kind) { return kind == Kind::Training ? "training" : "fight"; }
+
+std::vector<std::pair<NameOrder, std::filesystem::path>> Found(const std::filesystem::path& folder, Kind kind) {
+  std::vector<std::pair<NameOrder, std::filesystem::path>> found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    NameOrder order;
+    if (!GameFileName(it->path().filename().string(), KindPrefix(kind), &order)) continue;
+    std::error_code type;
+    if (!it->is_regular_file(type) || it->is_symlink(type)) continue;
+    found.emplace_back(std::move(order), it->path());
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return found;
 }
 
 }  // namespace
@@ -363,7 +436,10 @@ const char* EndName(EndReason reason) {
 
 std::string Format(const Replay& r) {
   std::ostringstream out;
-  out << kMagic << ' ' << kFormatVersion << '\n';
+  // A fight from its start is written as format 2, which older versions of
+  // the game read too; a piece that starts mid-fight needs format 3.
+  const bool piece = r.start.tick > 0;
+  out << kMagic << ' ' << (piece ? 3 : 2) << '\n';
   out << "seed " << r.seed << '\n';
   out << "mode " << r.mode << '\n';
   out << "fighters " << assets::kFighterNames[r.fighter1 == 1 ? 1 : 0] << ' '
@@ -376,6 +452,13 @@ std::string Format(const Replay& r) {
   out << "start";
   for (std::int32_t w : words) out << ' ' << w;
   out << '\n';
+  if (piece) {
+    std::int32_t match[sizeof(MatchState) / sizeof(std::int32_t)];
+    std::memcpy(match, &r.start.match, sizeof match);
+    out << "piece";
+    for (std::int32_t w : match) out << ' ' << w;
+    out << '\n';
+  }
   // Events and hash records merged in tick order; at one tick the events
   // (between that tick and the next) come after the hash of the tick.
   std::size_t h = 0;
@@ -419,7 +502,17 @@ bool Parse(std::string_view text, Replay* replay, std::string* error, Problem* p
     return false;
   }
   int version = 0;
-  if (!Number(first.substr(magic.size()), &version) || version < 1) {
+  const std::string_view versionText = first.substr(magic.size());
+  // A version too large to be a number here is still a version: a newer one.
+  if (versionText.find_first_not_of("0123456789") == std::string_view::npos && versionText[0] != '0' &&
+      !Number(versionText, &version)) {
+    *error = "made by a newer version of Vantrok (replay format " +
+             std::string(versionText.substr(0, 24)) + (versionText.size() > 24 ? "..." : "") +
+             "; this one reads format " + std::to_string(kFormatVersion) + ")";
+    *problem = Problem::NewerVersion;
+    return false;
+  }
+  if (!Number(versionText, &version) || version < 1) {
     *error = "not a Vantrok replay (bad version line)";
     *problem = Problem::NotAReplay;
     return false;
@@ -485,6 +578,16 @@ bool Load(const std::filesystem::path& file, Replay* replay, std::string* error,
   if (!problem) problem = &ignored;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {
+    if (ec && ec.value() == ELOOP) {
+      *error = "a loop of symbolic links, not a file";
+      *problem = Problem::Unreadable;
+      return false;
+    }
+    if (ec && ec.value() == EACCES) {
+      *error = "cannot read the file (permission denied)";
+      *problem = Problem::Unreadable;
+      return false;
+    }
     const bool exists = std::filesystem::exists(file, ec);
     *error = exists ? "not a file" : "no such file";
     *problem = exists ? Problem::Unreadable : Problem::Missing;
@@ -516,46 +619,51 @@ std::filesystem::path Folder() {
   return data.empty() ? data : data / "replays";
 }
 
-std::vector<std::filesystem::path> List(const std::filesystem::path& folder) {
-  std::vector<std::pair<NameOrder, std::filesystem::path>> found;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    NameOrder order;
-    if (!GameFileName(it->path().filename().string(), &order)) continue;
-    std::error_code kind;
-    if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
-    found.emplace_back(std::move(order), it->path());
-  }
-  std::sort(found.begin(), found.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+std::vector<std::filesystem::path> List(const std::filesystem::path& folder, Kind kind) {
   std::vector<std::filesystem::path> files;
-  files.reserve(found.size());
-  for (auto& f : found) files.push_back(std::move(f.second));
+  for (auto& f : Found(folder, kind)) files.push_back(std::move(f.second));
   return files;
 }
 
 std::optional<std::filesystem::path> Store(const Replay& replay, const std::filesystem::path& folder,
-                                           std::string* error) {
+                                           std::string* error, Kind kind) {
   if (folder.empty()) {
     *error = "no data folder (neither XDG_DATA_HOME nor HOME is set)";
     return std::nullopt;
   }
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
+  // The new file's stamp never goes behind the newest already there (a clock
+  // set back, or names of another time zone), so it is never the oldest.
+  std::int64_t ms = NowMs();
+  auto found = Found(folder, kind);
+  if (!found.empty() && found.back().first.ms >= ms) ms = found.back().first.ms + 1;
   static std::atomic<unsigned> counter{0};
   char count[16];
-  std::snprintf(count, sizeof count, "%06u", counter++);
-  const std::string name = "fight-" + TimeStamp() + "-" + std::to_string(::getpid()) + "-" + count +
-                           kFileExtension;
+  std::snprintf(count, sizeof count, "%06u", counter++ % 1000000u);
+  const std::string name = std::string(KindPrefix(kind)) + "-" + TimeStamp(ms) + "-" +
+                           std::to_string(::getpid()) + "-" + count + kFileExtension;
   const std::filesystem::path file = folder / name;
   const std::filesystem::path temp = folder / ("." + name + ".part");
-  if (!settings::WriteFileDurably(file, temp, Format(replay))) {
-    *error = "cannot write " + file.string();
+  // Never over anything but a file of its own (a device or FIFO by that name
+  // stays as it is).
+  if (const std::string why = settings::WhyNotWritable(file); !why.empty() || std::filesystem::exists(file, ec)) {
+    *error = "cannot write " + file.string() + " (" + (why.empty() ? "a file of that name is there" : why) + ")";
     return std::nullopt;
   }
-  std::vector<std::filesystem::path> files = List(folder);
-  // Only the game's own replays count and go, oldest first.
-  for (std::size_t i = 0; i + kKeepFiles < files.size(); ++i) std::filesystem::remove(files[i], ec);
+  if (!settings::WriteFileDurably(file, temp, Format(replay))) {
+    *error = "cannot write " + file.string() + " (" + std::strerror(errno) + ")";
+    return std::nullopt;
+  }
+  // Only the game's own replays of this kind count and go, oldest first;
+  // never the one just written.
+  found = Found(folder, kind);
+  std::size_t excess = found.size() > static_cast<std::size_t>(kKeepFiles) ? found.size() - kKeepFiles : 0;
+  for (std::size_t i = 0; i < found.size() && excess > 0; ++i) {
+    if (found[i].second == file) continue;
+    std::filesystem::remove(found[i].second, ec);
+    --excess;
+  }
   return file;
 }
 

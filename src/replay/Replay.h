@@ -4,7 +4,8 @@
 //
 // The file is UTF-8 text, one record a line:
 //
-//   vantrok-replay 2                 format version
+//   vantrok-replay 3                 format version (2 for a fight from its
+//                                    start, 3 for a piece that starts mid-fight)
 //   seed 1804289383                  the fight's random seed
 //   mode 11                          1 one player, 2 two players, 11 demo
 //   fighters Velmora Zantho          player 1's pick, player 2's
@@ -15,6 +16,9 @@
 //                                    words in order up to `shown`, signed
 //                                    decimal (the match's words follow from
 //                                    the rules and levels)
+//   piece 0 0 0 1 0 ...              format 3, only when the start's tick is
+//                                    not 0 (a piece of a training fight): the
+//                                    match's words at the start, in order
 //   e <tick> down <player> <action>  a player action pressed (PlayerAction 0..9)
 //   e <tick> up <player> <action>    released
 //   e <tick> esc                     Esc ended the fight
@@ -30,7 +34,7 @@
 // An event's tick is the number of fight ticks run before it; hashes are
 // 16 hex digits, the CRC 8. Anything else is a damaged file. Format 1 had
 // no rules and levels lines: its fights are single fights between classic
-// computers, and still play.
+// computers, and still play. Format 3 adds the piece line.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +48,7 @@
 
 namespace replay {
 
-constexpr int kFormatVersion = 2;
+constexpr int kFormatVersion = 3;
 constexpr int kHashEvery = 60;
 // Limits of what is read: larger files or longer fights are refused.
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
@@ -104,17 +108,24 @@ bool Load(const std::filesystem::path& file, Replay* replay, std::string* error,
 
 // $XDG_DATA_HOME/vantrok/replays (empty when there is no data folder).
 std::filesystem::path Folder();
+// The game's two kinds of replays, each kept to its own last kKeepFiles so
+// that practice never pushes out fights: whole fights, and the pieces of a
+// training fight (cut at each reset).
+enum class Kind { Fight, Training };
 // Writes a new file into `folder` (created if needed) in one step, flushed
-// to the disk, then removes the oldest of the game's replays beyond
-// kKeepFiles. The file is named "fight-<UTC time stamp>-<process>-<count,
-// six digits>.vtreplay"; files of any other name are the player's and never
-// removed. Returns the file, or nothing with a reason in `*error`.
+// to the disk, then removes the oldest of the game's replays of its kind
+// beyond kKeepFiles (never the file just written). The file is named
+// "<fight|training>-<UTC time stamp>-<process>-<count, six digits>.vtreplay",
+// its stamp never behind the newest of its kind there (so a clock set back
+// still makes it the newest); files of any other name are the player's and
+// never removed. Returns the file, or nothing with a reason in `*error`.
 std::optional<std::filesystem::path> Store(const Replay& replay,
                                            const std::filesystem::path& folder,
-                                           std::string* error);
-// The replays the game wrote in `folder` (by their names), oldest first by
-// the time stamp in the name.
-std::vector<std::filesystem::path> List(const std::filesystem::path& folder);
+                                           std::string* error, Kind kind = Kind::Fight);
+// The replays of a kind the game wrote in `folder` (by their names), oldest
+// first by the time in the name (UTC; the local time of earlier versions'
+// names read as local time).
+std::vector<std::filesystem::path> List(const std::filesystem::path& folder, Kind kind = Kind::Fight);
 
 const char* EndName(EndReason reason);
 

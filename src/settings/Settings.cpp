@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
 #include <fstream>
 #include <sstream>
 
@@ -55,6 +58,10 @@ bool ValidValue(const std::string& v) {
   return ValidUtf8(v);
 }
 
+std::string UnwritableLine(const std::filesystem::path& file, const std::string& why) {
+  return "vantrok: the settings path " + file.string() + " is " + why + "; using the defaults, settings not saved";
+}
+
 // Renames a damaged file aside to the first free "<name>.damaged-<n>".
 std::filesystem::path PutAside(const std::filesystem::path& file) {
   std::error_code ec;
@@ -90,7 +97,9 @@ bool WriteFileDurably(const std::filesystem::path& file, const std::filesystem::
   const bool closed = ::close(fd) == 0;
   std::error_code ec;
   if (!written || !closed || ::rename(temp.c_str(), file.c_str()) != 0) {
+    const int why = errno;  // kept for the caller's message
     std::filesystem::remove(temp, ec);
+    errno = why;
     return false;
   }
   // The rename itself lasts once the folder is flushed.
@@ -131,6 +140,7 @@ bool Settings::IsValidKey(const std::string& key) {
 
 bool Settings::Load(std::string* message) {
   m_lines.clear();
+  m_unwritable = false;
   auto say = [&](const std::string& text) {
     if (message) *message = text;
   };
@@ -140,6 +150,13 @@ bool Settings::Load(std::string* message) {
   }
   std::error_code ec;
   const auto status = std::filesystem::status(m_file, ec);
+  // Not a file (a device, a FIFO, a folder, a loop of links): never read,
+  // never replaced; Save says the same line.
+  if (const std::string why = WhyNotWritable(m_file); !why.empty()) {
+    m_unwritable = true;
+    say(UnwritableLine(m_file, why));
+    return false;
+  }
   if (!std::filesystem::exists(status)) {
     say("vantrok: no settings file yet at " + m_file.string() + "; using the defaults");
     return false;
@@ -182,7 +199,8 @@ bool Settings::Load(std::string* message) {
   }
   if (damaged) {
     if (!regular) {
-      say("vantrok: the settings path " + m_file.string() + " is not a file; using the defaults");
+      m_unwritable = true;
+      say(UnwritableLine(m_file, "not a file"));
       return false;
     }
     const auto aside = PutAside(m_file);
@@ -195,6 +213,27 @@ bool Settings::Load(std::string* message) {
   return true;
 }
 
+std::string WhyNotWritable(const std::filesystem::path& file) {
+  const std::filesystem::path target = FollowLinks(file);
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) return {};
+    if (S_ISLNK(st.st_mode)) return "a loop of symbolic links";
+    if (S_ISDIR(st.st_mode)) return "a folder, not a file";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO, not a file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device, not a file";
+    return "not a regular file";
+  }
+  if (errno != ENOENT) return std::string("cannot be looked at (") + std::strerror(errno) + ")";
+  // A file not made yet: through a link only into a folder of the player's.
+  if (target == file.lexically_normal()) return {};
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "a link into a folder that does not exist";
+  if (st.st_uid != ::geteuid()) return "a link into a folder of another user";
+  return {};
+}
+
 bool Settings::Save(std::string* message) const {
   if (m_file.empty()) {
     if (message) *message = "vantrok: no settings folder; settings not saved";
@@ -202,6 +241,12 @@ bool Settings::Save(std::string* message) const {
   }
   std::error_code ec;
   std::filesystem::create_directories(m_file.parent_path(), ec);
+  // Only a regular file (or one not made yet) is ever replaced: never a
+  // device, a FIFO or a folder a link leads to.
+  if (const std::string why = WhyNotWritable(m_file); !why.empty()) {
+    if (message) *message = UnwritableLine(m_file, why);
+    return false;
+  }
   // Through a link, the file it points to is replaced, and the link kept.
   const std::filesystem::path target = FollowLinks(m_file);
   std::filesystem::path temp = target;
@@ -212,7 +257,10 @@ bool Settings::Save(std::string* message) const {
     else out << line.key << " = " << line.text << '\n';
   }
   if (!WriteFileDurably(target, temp, out.str())) {
-    if (message) *message = "vantrok: cannot write the settings file " + target.string();
+    const int why = errno;
+    if (message) {
+      *message = "vantrok: cannot write the settings file " + target.string() + " (" + std::strerror(why) + ")";
+    }
     return false;
   }
   return true;
@@ -229,13 +277,22 @@ std::string Settings::GetString(const std::string& key, const std::string& fallb
   return Get(key).value_or(fallback);
 }
 
+namespace {
+void SayBadValue(const std::string& key, const std::string& value, const std::string& wanted,
+                 const std::string& fallback);
+}  // namespace
+
 int Settings::GetInt(const std::string& key, int fallback, int min, int max) const {
   const auto value = Get(key);
   if (!value || value->empty()) return fallback;
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(value->c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || v < min || v > max) return fallback;
+  if (errno != 0 || *end != '\0' || v < min || v > max) {
+    SayBadValue(key, *value, "a whole number from " + std::to_string(min) + " to " + std::to_string(max),
+                std::to_string(fallback));
+    return fallback;
+  }
   return static_cast<int>(v);
 }
 
@@ -244,6 +301,22 @@ bool Settings::GetBool(const std::string& key, bool fallback) const {
   if (!value) return fallback;
   if (*value == "1" || *value == "true" || *value == "yes" || *value == "on") return true;
   if (*value == "0" || *value == "false" || *value == "no" || *value == "off") return false;
+  SayBadValue(key, *value, "on or off (1, true, yes, on / 0, false, no, off)", fallback ? "on" : "off");
+  return fallback;
+}
+
+std::string Settings::GetChoice(const std::string& key, const std::vector<std::string>& choices,
+                                const std::string& fallback) const {
+  const auto value = Get(key);
+  if (!value) return fallback;
+  for (const std::string& c : choices) {
+    if (*value == c) return c;
+  }
+  std::string wanted;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    wanted += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+  }
+  SayBadValue(key, *value, wanted, fallback);
   return fallback;
 }
 
@@ -268,12 +341,69 @@ void Settings::Remove(const std::string& key) {
   std::erase_if(m_lines, [&](const Line& l) { return l.key == key; });
 }
 
+namespace {
+struct Board {
+  std::mutex lock;
+  std::set<std::string> said;
+  std::set<Notice> shown;
+  std::vector<Notice> pending;
+};
+Board& Notices() {
+  static Board* board = new Board;
+  return *board;
+}
+}  // namespace
+
+namespace {
+void SayBadValue(const std::string& key, const std::string& value, const std::string& wanted,
+                 const std::string& fallback) {
+  const std::string line =
+      "vantrok: settings: " + key + " = " + value + " is not " + wanted + "; using " + fallback;
+  Board& b = Notices();
+  std::lock_guard<std::mutex> guard(b.lock);
+  if (b.said.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
+}
+}  // namespace
+
+void Tell(Notice kind, const std::string& line) {
+  Board& b = Notices();
+  std::lock_guard<std::mutex> guard(b.lock);
+  if (!line.empty() && b.said.insert(line).second) std::fprintf(stderr, "%s\n", line.c_str());
+  if (b.shown.insert(kind).second) b.pending.push_back(kind);
+}
+
+std::vector<Notice> TakeWindowNotices() {
+  Board& b = Notices();
+  std::lock_guard<std::mutex> guard(b.lock);
+  std::vector<Notice> out;
+  out.swap(b.pending);
+  return out;
+}
+
+void ForgetNotices() {
+  Board& b = Notices();
+  std::lock_guard<std::mutex> guard(b.lock);
+  b.said.clear();
+  b.shown.clear();
+  b.pending.clear();
+}
+
+bool SaveAndTell(const Settings& s) {
+  std::string message;
+  if (s.Save(&message)) return true;
+  Tell(Notice::SettingsNotSaved, message);
+  return false;
+}
+
 Settings& AppSettings() {
   static Settings* instance = [] {
     const auto dir = ConfigDir();
     auto* s = new Settings(dir.empty() ? std::filesystem::path() : dir / "settings.ini");
     std::string message;
-    if (!s->Load(&message) && !message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+    if (!s->Load(&message) && !message.empty()) {
+      if (s->Unwritable()) Tell(Notice::SettingsNotSaved, message);
+      else std::fprintf(stderr, "%s\n", message.c_str());
+    }
     return s;
   }();
   return *instance;

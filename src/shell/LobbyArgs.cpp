@@ -88,8 +88,7 @@ std::optional<NetPlayRequest> LobbyRequest(const LobbyArgs& args, std::string* e
   }
   if (args.lobby && saved.GetString("net.lobby", "") != *args.lobby) {
     saved.Set("net.lobby", *args.lobby);
-    std::string message;
-    if (!saved.Save(&message)) std::fprintf(stderr, "vantrok: %s\n", message.c_str());
+    settings::SaveAndTell(saved);
   }
   request.lobbyWant = args.want;
   request.host = *args.want == net::LobbyWant::Create;

@@ -244,8 +244,7 @@ void CMainFrame::OnKeySettings(wxCommandEvent&) {
       m_view->m_padBindings = dialog.Pads();
       settings::Settings& file = settings::AppSettings();
       SaveBindings(file, m_view->m_keyBindings, m_view->m_padBindings);
-      std::string message;
-      if (!file.Save(&message)) std::fprintf(stderr, "vantrok: %s\n", message.c_str());
+      settings::SaveAndTell(file);
     }
   }
   m_canvas->SetFocus();

@@ -23,7 +23,9 @@ CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
   const int port = s.GetInt("net.port", net::kDefaultPort, 1, 65535);
   const std::string address = s.GetString("net.address", "127.0.0.1:7770");
   // "auto" (or nothing, or anything else) leaves the delay to the round trip.
-  const int delay = s.GetInt("net.inputDelay", net::kAutoInputDelay, 0, net::RollbackSession::kMaxInputDelay);
+  const int delay = s.GetString("net.inputDelay", "auto") == "auto"
+                        ? net::kAutoInputDelay
+                        : s.GetInt("net.inputDelay", net::kAutoInputDelay, 0, net::RollbackSession::kMaxInputDelay);
 
   m_host = new wxRadioButton(this, wxID_ANY, TrText("主持对战，在端口上等待对方加入"),
                              wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
@@ -119,8 +121,7 @@ void CNetMatchDlg::OnOk() {
   s.Set("net.address", address);
   if (request.inputDelay == net::kAutoInputDelay) s.Set("net.inputDelay", "auto");
   else s.SetInt("net.inputDelay", request.inputDelay);
-  std::string message;
-  if (!s.Save(&message)) std::fprintf(stderr, "vantrok: %s\n", message.c_str());
+  settings::SaveAndTell(s);
   m_request = request;
   EndModal(wxID_OK);
 }

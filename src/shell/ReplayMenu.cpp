@@ -2,8 +2,6 @@
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 
-#include <cstdio>
-
 #include "i18n/Tr.h"
 #include "platform/CmdUI.h"
 #include "replay/Replay.h"
@@ -24,21 +22,6 @@ wxMenu* MenuTitled(wxMenuBar* bar, const wxString& title, const wxString& before
   if (next != wxNOT_FOUND) bar->Insert(static_cast<size_t>(next), menu, title);
   else bar->Append(menu, title);
   return menu;
-}
-
-// What a player reads when a replay cannot be played.
-const char* ProblemText(replay::Problem problem) {
-  switch (problem) {
-    case replay::Problem::Missing: return "找不到这个录像文件。";
-    case replay::Problem::Unreadable: return "无法读取这个录像文件。";
-    case replay::Problem::TooLarge: return "这个文件太大，不是录像文件。";
-    case replay::Problem::NotAReplay: return "这不是 Vantrok 的录像文件。";
-    case replay::Problem::NewerVersion: return "这个录像来自更新版本的 Vantrok，无法播放。";
-    case replay::Problem::CutShort: return "录像文件不完整，无法播放。";
-    case replay::Problem::Damaged: return "录像文件已损坏，无法播放。";
-    case replay::Problem::None: break;
-  }
-  return "无法播放这个录像文件。";
 }
 
 }  // namespace
@@ -69,15 +52,7 @@ void CMainFrame::BuildReplayMenus(wxMenuBar* bar) {
     const int answer = dialog.ShowModal();
     m_canvas->SetFocus();
     if (answer != wxID_OK || !m_view) return;
-    const std::string path = dialog.GetPath().utf8_string();
-    replay::Replay recorded;
-    std::string error;
-    replay::Problem problem = replay::Problem::None;
-    if (!replay::Load(path, &recorded, &error, &problem)) {
-      std::fprintf(stderr, "vantrok: cannot play %s: %s\n", path.c_str(), error.c_str());
-      m_canvas->MessageBox(i18n::Tr(ProblemText(problem)));
-      return;
-    }
-    m_view->StartPlayback(recorded);
+    // Read in the background: the window goes on meanwhile (Esc gives it up).
+    m_view->LoadPlayback(dialog.GetPath().utf8_string());
   }, WxCommandId(ID_WATCH_REPLAY));
 }

@@ -21,6 +21,7 @@
 #include "i18n/Catalogue.h"
 #include "platform/CmdUI.h"
 #include "platform/ImageFile.h"
+#include "shell/CommandLine.h"
 #include "shell/GameCanvas.h"
 #include "shell/LobbyArgs.h"
 #include "shell/MainFrm.h"
@@ -212,38 +213,12 @@ void SetUpLanguage(const char* commandLine) {
       commandLine, kept.c_str(), i18n::LanguageFromEnvironment());
   if (commandLine && kept != i18n::LanguageCode(language)) {
     saved.Set("ui.language", i18n::LanguageCode(language));
-    std::string message;
-    if (!saved.Save(&message)) std::fprintf(stderr, "%s\n", message.c_str());
+    settings::SaveAndTell(saved);
   }
   std::string message;
   if (!i18n::UseLanguage(language, CatalogueDirs(), &message)) {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
-}
-
-// The command line with "--option=value" taken as "--option value" (for the
-// options that take a value; "--host=" gives an empty port, refused as such).
-std::vector<std::string> SplitOptionValues(int argc, char** argv) {
-  static const char* const kWithValue[] = {"--lang", "--replay", "--host", "--join", "--input-delay", "--spectate",
-                                           "--fights", "--seed", "--pair", "--csv", "--p1", "--p2",
-                                           // A match through a lobby (LobbyArgs).
-                                           "--lobby", "--room", "--fighter"};
-  std::vector<std::string> args;
-  for (int i = 0; i < argc; ++i) {
-    const std::string a = argv[i];
-    const std::size_t eq = a.find('=');
-    bool split = false;
-    if (i > 0 && a.rfind("--", 0) == 0 && eq != std::string::npos) {
-      for (const char* name : kWithValue) split |= a.compare(0, eq, name) == 0;
-    }
-    if (split) {
-      args.push_back(a.substr(0, eq));
-      args.push_back(a.substr(eq + 1));
-    } else {
-      args.push_back(a);
-    }
-  }
-  return args;
 }
 
 // Whether `file` can be written, found without harming it: an existing file
@@ -268,30 +243,41 @@ bool CanWrite(const std::string& file, std::string* why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> split = SplitOptionValues(argc, argv);
+  // Sorted first: the version, the help, the simulator or the game, whatever
+  // the order of the options.
+  const shell::CommandLine sorted = shell::SortCommandLine(shell::SplitOptionValues(argc, argv));
+  switch (sorted.run) {
+    case shell::CommandLine::Run::Error:
+      std::fprintf(stderr, "vantrok: %s\n", sorted.error.c_str());
+      return 2;
+    case shell::CommandLine::Run::Version:
+      std::printf("vantrok %s\n", VANTROK_VERSION);
+      return 0;
+    case shell::CommandLine::Run::Help:
+      PrintUsage();
+      return 0;
+    case shell::CommandLine::Run::Simulate: {
+      // The fight simulator needs no display: it runs before the toolkit
+      // starts. The file for the figures is tried first, not after minutes
+      // of fights.
+      const std::vector<std::string>& args = sorted.simulator;
+      sim::Options options;
+      std::string error;
+      if (sim::ParseOptions(args, &options, &error) && !options.csvFile.empty() &&
+          !CanWrite(options.csvFile, &error)) {
+        std::fprintf(stderr, "vantrok: cannot write %s (%s)\n", options.csvFile.c_str(), error.c_str());
+        return 1;
+      }
+      return sim::Main(args);
+    }
+    case shell::CommandLine::Run::Game: break;
+  }
+  const std::vector<std::string>& split = sorted.game;
   std::vector<char*> splitArgv;
   for (const std::string& a : split) splitArgv.push_back(const_cast<char*>(a.c_str()));
   argc = static_cast<int>(splitArgv.size());
   splitArgv.push_back(nullptr);
   argv = splitArgv.data();
-  // The version, without a display or the settings.
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("vantrok %s\n", VANTROK_VERSION);
-    return 0;
-  }
-  // The fight simulator needs no display: it runs before the toolkit starts.
-  if (argc > 1 && std::strcmp(argv[1], "--simulate") == 0) {
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    // The file for the figures is tried first, not after minutes of fights.
-    sim::Options options;
-    std::string error;
-    if (sim::ParseOptions(args, &options, &error) && !options.csvFile.empty() &&
-        !CanWrite(options.csvFile, &error)) {
-      std::fprintf(stderr, "vantrok: cannot write %s (%s)\n", options.csvFile.c_str(), error.c_str());
-      return 1;
-    }
-    return sim::Main(args);
-  }
   std::string langValue;  // --lang's value, in lower case
   bool hosting = false;
   bool joining = false;
@@ -454,8 +440,10 @@ int main(int argc, char** argv) {
     // The settings' number, or "auto" (anything not a number is automatic).
     g_netRequest->inputDelay =
         inputDelayGiven ? inputDelay
-                        : settings::AppSettings().GetInt("net.inputDelay", net::kAutoInputDelay, 0,
-                                                         net::RollbackSession::kMaxInputDelay);
+        : settings::AppSettings().GetString("net.inputDelay", "auto") == "auto"
+            ? net::kAutoInputDelay
+            : settings::AppSettings().GetInt("net.inputDelay", net::kAutoInputDelay, 0,
+                                             net::RollbackSession::kMaxInputDelay);
   }
   // An images folder in the current directory wins whole: a picture missing
   // from it is missing, not taken from the installed copy.

@@ -193,6 +193,5 @@ void CMainFrame::SaveWindow() {
     state.zoom = WindowState::ZoomOf(size.x, size.y);
   }
   state.Store(settings);
-  std::string message;
-  if (!settings.Save(&message)) std::fprintf(stderr, "%s\n", message.c_str());
+  settings::SaveAndTell(settings);
 }

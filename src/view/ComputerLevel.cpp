@@ -30,8 +30,7 @@ void CVantrokView::OnComputerLevel(int level) {
   m_computerLevel = level >= kLevelEasiest && level <= kLevelHardest ? level : kLevelClassic;
   settings::Settings& file = settings::AppSettings();
   SaveComputerLevel(file, m_computerLevel);
-  std::string message;
-  if (!file.Save(&message)) std::fprintf(stderr, "vantrok: %s\n", message.c_str());
+  settings::SaveAndTell(file);
 }
 
 void CVantrokView::OnUpdateComputerLevel(CCmdUI* ui, int level) {

@@ -37,7 +37,7 @@ void CentredText(CDC& dc, const std::string& text, int centreX, int top, int hei
 }  // namespace
 
 void CVantrokView::LoadMatchRules() {
-  const std::string rules = settings::AppSettings().GetString(kRulesKey, "single");
+  const std::string rules = settings::AppSettings().GetChoice(kRulesKey, {"single", "best-of-three"}, "single");
   m_matchRules = rules == "best-of-three" ? MatchRules::BestOfThree : MatchRules::Single;
 }
 
@@ -45,8 +45,7 @@ void CVantrokView::SetMatchRules(MatchRules rules) {
   m_matchRules = rules;
   settings::Settings& file = settings::AppSettings();
   file.Set(kRulesKey, rules == MatchRules::BestOfThree ? "best-of-three" : "single");
-  std::string message;
-  if (!file.Save(&message)) std::fprintf(stderr, "vantrok: %s\n", message.c_str());
+  settings::SaveAndTell(file);
 }
 
 void CVantrokView::DrawMatchHud() {

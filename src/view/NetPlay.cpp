@@ -8,6 +8,7 @@
 #include "i18n/Tr.h"
 #include "platform/Text.h"
 #include "portmap/PortMapper.h"
+#include "settings/Settings.h"
 #include "view/ReplayDesk.h"
 #include "view/VantrokView.h"
 
@@ -435,7 +436,7 @@ void NetPlay::KeepReplay() {
   if (const auto file = replay::Store(*r, replay::Folder(), &error)) {
     std::fprintf(stderr, "vantrok: network match recorded in %s\n", file->string().c_str());
   } else {
-    std::fprintf(stderr, "vantrok: the network match's replay was not saved: %s\n", error.c_str());
+    settings::Tell(settings::Notice::ReplayNotSaved, "vantrok: the network match's replay was not saved: " + error);
   }
 }
 

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "replay/Playback.h"
 #include "replay/Replay.h"
@@ -16,6 +19,22 @@ struct ReplayDesk {
   // Where a finished recording goes; by default a new file in replay::Folder().
   std::function<void(const replay::Replay&)> sink;
   std::optional<replay::Replay> recording;
+
+  // A replay file being read in the background (Options > 观看录像): the
+  // window goes on ticking and drawing, shows that it is loading, and Esc
+  // gives it up. The reader is replay::Load unless a test gives another.
+  struct Loaded {
+    bool ok = false;
+    replay::Replay replay;
+    std::string error;
+    replay::Problem problem = replay::Problem::None;
+  };
+  std::function<Loaded(const std::string& path)> loader;
+  std::string loadingPath;
+  std::future<Loaded> loading;  // valid while a file is read
+  // Reads given up (Esc) that may still run: their results are dropped.
+  std::vector<std::future<Loaded>> abandoned;
+  int loadingTicks = 0;
 
   // Playback.
   std::optional<replay::Replay> playback;

@@ -1,7 +1,9 @@
 // Recording every fight, and playing a recorded one back in the window.
+#include <chrono>
 #include <cstdio>
 
 #include "i18n/Tr.h"
+#include "settings/Settings.h"
 #include "training/Training.h"
 #include "view/ReplayDesk.h"
 #include "view/VantrokView.h"
@@ -110,8 +112,10 @@ void CVantrokView::FightOver(const FightOutcome& outcome) {
     return;
   }
   std::string error;
-  if (!replay::Store(finished, replay::Folder(), &error)) {
-    std::fprintf(stderr, "vantrok: the fight's replay was not saved: %s\n", error.c_str());
+  // Training pieces are kept apart, so that practice never pushes out fights.
+  if (!replay::Store(finished, replay::Folder(), &error,
+                     m_training ? replay::Kind::Training : replay::Kind::Fight)) {
+    settings::Tell(settings::Notice::ReplayNotSaved, "vantrok: the fight's replay was not saved: " + error);
   }
 }
 
@@ -135,13 +139,13 @@ void CVantrokView::BeginRecording() {
   d.recording = std::move(r);
 }
 
-void CVantrokView::StartPlayback(const replay::Replay& replay) {
+void CVantrokView::StartPlayback(replay::Replay replay) {
   ReplayDesk& d = *m_replays;
   // A fight under way when a playback begins is kept as it stood.
   if (d.recording && m_gameState == kStateFight) LeaveFight(FightInput{});
   d.recording.reset();
   m_training.reset();
-  d.playback = replay;
+  d.playback = std::move(replay);
   d.cursor = replay::Cursor{};
   d.speed = 1;
   d.paused = false;
@@ -155,11 +159,105 @@ void CVantrokView::StartPlayback(const replay::Replay& replay) {
   // The recording's fight from its start state alone (its rules and computer
   // levels too), nothing of the last fight.
   m_fight.Begin(FightSetup{});
-  m_fight.Restore(replay.start);
+  m_fight.Restore(d.playback->start);
   m_gameState = kStateFight;
   // As after the menus: text over the stage without a box behind it. The
   // first frame shows at the next tick.
   m_memDC.SetBkMode(TRANSPARENT);
+}
+
+namespace {
+
+// What a player reads when a replay cannot be played.
+const char* ProblemText(replay::Problem problem) {
+  switch (problem) {
+    case replay::Problem::Missing: return "找不到这个录像文件。";
+    case replay::Problem::Unreadable: return "无法读取这个录像文件。";
+    case replay::Problem::TooLarge: return "这个文件太大，不是录像文件。";
+    case replay::Problem::NotAReplay: return "这不是 Vantrok 的录像文件。";
+    case replay::Problem::NewerVersion: return "这个录像来自更新版本的 Vantrok，无法播放。";
+    case replay::Problem::CutShort: return "录像文件不完整，无法播放。";
+    case replay::Problem::Damaged: return "录像文件已损坏，无法播放。";
+    case replay::Problem::None: break;
+  }
+  return "无法播放这个录像文件。";
+}
+
+ReplayDesk::Loaded LoadFile(const std::string& path) {
+  ReplayDesk::Loaded out;
+  out.ok = replay::Load(path, &out.replay, &out.error, &out.problem);
+  return out;
+}
+
+bool Ready(const std::future<ReplayDesk::Loaded>& f) {
+  return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+}  // namespace
+
+void CVantrokView::LoadPlayback(const std::string& path) {
+  ReplayDesk& d = *m_replays;
+  CancelLoadingPlayback();
+  std::function<ReplayDesk::Loaded(const std::string&)> loader = d.loader ? d.loader : LoadFile;
+  d.loadingPath = path;
+  d.loadingTicks = 0;
+  d.loading = std::async(std::launch::async, [loader, path] { return loader(path); });
+}
+
+bool CVantrokView::LoadingPlayback() const { return m_replays->loading.valid(); }
+
+void CVantrokView::CancelLoadingPlayback() {
+  ReplayDesk& d = *m_replays;
+  if (d.loading.valid()) d.abandoned.push_back(std::move(d.loading));
+}
+
+void CVantrokView::PollLoadingPlayback() {
+  ReplayDesk& d = *m_replays;
+  std::erase_if(d.abandoned, [](const std::future<ReplayDesk::Loaded>& f) { return Ready(f); });
+  if (!d.loading.valid()) return;
+  ++d.loadingTicks;
+  if (!Ready(d.loading)) return;
+  ReplayDesk::Loaded loaded = d.loading.get();
+  if (!loaded.ok) {
+    std::fprintf(stderr, "vantrok: cannot play %s: %s\n", d.loadingPath.c_str(), loaded.error.c_str());
+    m_window->MessageBox(i18n::Tr(ProblemText(loaded.problem)));
+    return;
+  }
+  StartPlayback(std::move(loaded.replay));
+}
+
+void CVantrokView::DrawLoadingPlayback() {
+  const ReplayDesk& d = *m_replays;
+  if (!d.loading.valid()) return;
+  CDC* window = m_window->GetDC();
+  CBrush black;
+  black.CreateSolidBrush(RGB(0, 0, 0));
+  CBrush* previousBrush = m_memDC.SelectObject(&black);
+  m_memDC.Rectangle(0, kPlayHeight - 30, kPlayWidth, kPlayHeight);
+  CFont font;
+  font.CreateFont(18, 0, 0, 0, FW_MEDIUM, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
+  CFont* previousFont = m_memDC.SelectObject(&font);
+  m_memDC.SetBkMode(TRANSPARENT);
+  m_memDC.SetTextColor(RGB(255, 255, 0));
+  // The dots move on, so that a long read is seen to go on.
+  const std::string dots(static_cast<std::size_t>(1 + (d.loadingTicks / 4) % 3), '.');
+  m_memDC.TextOut(10, kPlayHeight - 26, Text("正在读取录像") + dots + "  " + Text("Esc 取消"));
+  window->BitBlt(0, 0, kPlayWidth, kPlayHeight, &m_memDC, 0, 0, SRCCOPY);
+  m_memDC.SelectObject(previousFont);
+  m_memDC.SelectObject(previousBrush);
+  font.DeleteObject();
+  black.DeleteObject();
+  m_window->ReleaseDC(window);
+}
+
+void CVantrokView::TellFileNotices() {
+  if (m_gameState == kStateFight || m_gameOverBoxOpen) return;
+  for (const settings::Notice notice : settings::TakeWindowNotices()) {
+    m_window->MessageBox(Text(notice == settings::Notice::SettingsNotSaved
+                                  ? "设置无法保存（文件夹只读、磁盘已满或不是普通文件），这次的改动不会保留。"
+                                  : "录像无法保存（磁盘已满或文件夹不能写入）。"));
+  }
 }
 
 void CVantrokView::StopPlayback() {

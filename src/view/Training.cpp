@@ -81,8 +81,7 @@ void CVantrokView::OnToggleRecordTraining() {
   m_recordTraining = !m_recordTraining;
   settings::Settings& file = settings::AppSettings();
   file.SetBool(kRecordSetting, m_recordTraining);
-  std::string message;
-  if (!file.Save(&message) && !message.empty()) std::fprintf(stderr, "vantrok: %s\n", message.c_str());
+  settings::SaveAndTell(file);
   // A training fight under way starts or stops being kept from here.
   if (!InTraining() || !m_fight.On()) return;
   EndTrainingReplay();

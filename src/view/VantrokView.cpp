@@ -78,6 +78,16 @@ void CVantrokView::OnTimer(UINT id) {
     return;
   }
   if (id != kTimerId) return;
+  // A replay read in the background starts once it is read; until then the
+  // screen goes on under a line that says so.
+  const bool loading = LoadingPlayback();
+  PollLoadingPlayback();
+  struct ShowLoading {
+    CVantrokView* view;
+    ~ShowLoading() { view->DrawLoadingPlayback(); }
+  } showLoading{this};
+  if (loading && IsPlayingBack()) return;  // its first frame shows at the next tick
+  TellFileNotices();
   if (IsPlayingBack()) {
     PlaybackTimerTick();
     ObserveSounds();
@@ -119,6 +129,11 @@ void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT flags) {
   // ended it) keeps repeating; the game-over screen waits for a fresh press
   // or a release.
   if ((flags & KF_REPEAT) != 0 && m_gameState == kStateGameOver) return;
+  // Esc gives up a replay being read.
+  if (vk == VK_ESCAPE && LoadingPlayback() && (flags & KF_REPEAT) == 0 && !m_netPlay) {
+    CancelLoadingPlayback();
+    return;
+  }
   // A playback takes only its own keys.
   if (IsPlayingBack()) {
     if ((flags & KF_REPEAT) == 0) PlaybackKey(vk);

@@ -253,7 +253,19 @@ class CVantrokView : public IWindowEvents {
   // Turning it off also drops the fight being recorded.
   void SetReplayRecording(bool on);
   void SetReplaySink(std::function<void(const replay::Replay&)> sink);
-  void StartPlayback(const replay::Replay& replay);
+  void StartPlayback(replay::Replay replay);
+  // Reads the file in the background, then plays it (a file that cannot be
+  // played is told in a box and on stderr); until then the screen goes on,
+  // with a line that it is loading. Esc gives it up.
+  void LoadPlayback(const std::string& path);
+  bool LoadingPlayback() const;
+  void CancelLoadingPlayback();
+  // Each timer tick: starts the playback once its file is read.
+  void PollLoadingPlayback();
+  void DrawLoadingPlayback();
+  // A settings file or replay that could not be written is told once in a
+  // box too (settings::Tell), when no fight is under way.
+  void TellFileNotices();
   void StopPlayback();
   bool IsPlayingBack() const;
   // The timer's work during a playback: 0, 1 or 4 fight ticks.

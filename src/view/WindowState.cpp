@@ -5,9 +5,11 @@
 WindowState WindowState::Load(const settings::Settings& settings) {
   WindowState s;
   s.zoom = settings.GetInt("window.zoom", 0, 0, 3);
-  s.width = settings.GetInt("window.width", 0, kMinSide, kMaxSide);
-  s.height = settings.GetInt("window.height", 0, kMinSide, kMaxSide);
-  if (s.width == 0 || s.height == 0) s.width = s.height = 0;
+  // 0 is the game's own "no size kept" (written for a window never resized
+  // by hand); a size below the smallest is none either.
+  s.width = settings.GetInt("window.width", 0, 0, kMaxSide);
+  s.height = settings.GetInt("window.height", 0, 0, kMaxSide);
+  if (s.width < kMinSide || s.height < kMinSide) s.width = s.height = 0;
   s.fullscreen = settings.GetBool("window.fullscreen", false);
   return s;
 }

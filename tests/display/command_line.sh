@@ -55,5 +55,11 @@ expect 2 "'5'" --simulate --p2=5
 expect 0 "Velmora (player 1, bot:mash) against Zantho (player 2, level 1)" \
   --simulate --fights=2 --pair=1:2 --p1=bot:mash --p2=1
 
+# Options in any order; a known option is never called unknown.
+expect 0 "Computer against computer, 1 fights" --lang=en --simulate --fights=1 --pair=Velmora:Zantho
+expect 0 "Computer against computer, 1 fights" --fights 1 --pair=Velmora:Zantho --simulate
+expect 2 "--fights goes with --simulate" --fights 1
+expect 0 "vantrok " --lang=en --version
+
 [ "$failed" -eq 0 ] && echo "command_line: passed"
 exit "$failed"

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -70,6 +72,14 @@ TEST(CatalogueFormats, ConversionsMustAgreeWithTheSource) {
       {"无格式", "50% off", false},                  // "% o": a conversion after all
       {"无格式", "100%", false},                     // unfinished
       {"第 %d 帧", "at tick %d %", false},
+      // Widths and precisions a game text needs, and none beyond.
+      {"第 %d 帧", "at tick %32d", true},
+      {"丢包 %.0f%%", "lost %-32.32f%%", true},
+      {"第 %d 帧", "at tick %33d", false},
+      {"第 %d 帧", "at tick %2147483000d", false},         // froze a message box for seconds
+      {"丢包 %.0f%%", "lost %.2147483000f%%", false},      // 22 s and 10 GB a call
+      {"第 %d 帧", "at tick %99999999999999999999999d", false},
+      {"%s:%u", "%.40s:%u", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source) + " -> " + c.translation);
@@ -232,6 +242,26 @@ TEST(ShellTexts, TitlesLoseTheMenuMarksAndSentencesTakeTheirParts) {
             "F11 is kept for the game itself and cannot be set.");
   i18n::SetCatalogue(nullptr);
   EXPECT_EQ(i18n::TrTitle("网络对战"), "网络对战");
+}
+
+TEST(CatalogueFormats, AHugeWidthIsRefusedAtLoadAndByTheBuildsCheck) {
+  // Compiled by msgfmt --check, which lets both through.
+  const std::string seed = std::string(VANTROK_SOURCE_DIR) + "/fuzz/corpus/catalogue/huge-width.mo";
+  i18n::Catalogue catalogue;
+  std::string why;
+  ASSERT_TRUE(catalogue.LoadFile(seed, &why)) << why;
+  EXPECT_EQ(catalogue.Refused().size(), 2u);
+  EXPECT_EQ(catalogue.Find("录像回放停止：第 %d 帧的对战与录像不符。"), nullptr);
+
+  testdir::ScratchDir dir;
+  const auto copy = dir.Path() / "vantrok.mo";
+  std::filesystem::copy_file(seed, copy);
+  const std::string check = std::string(VANTROK_MOCHECK) + " " + copy.string() + " 2>/dev/null";
+  EXPECT_NE(std::system(check.c_str()), 0);
+  EXPECT_FALSE(std::filesystem::exists(copy));  // the next build tries again
+  const std::string shipped =
+      std::string(VANTROK_MOCHECK) + " " + VANTROK_BUILD_DIR + "/locale/en/LC_MESSAGES/vantrok.mo";
+  EXPECT_EQ(std::system(shipped.c_str()), 0);
 }
 
 }  // namespace

@@ -2,15 +2,22 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <random>
 #include <regex>
 
 #include "support/TempDir.h"
 
 #include "match/ScreenProbe.h"
+#include "i18n/Tr.h"
 #include "replay/Replay.h"
+#include "settings/Settings.h"
 #include "view/ReplayDesk.h"
 
 namespace {
@@ -171,7 +178,7 @@ TEST(Replay, DamagedCutShortAndNewerFilesAreRefusedWithAReason) {
   }
   // A newer version says so, whatever follows.
   std::string newer = text;
-  newer.replace(0, 16, "vantrok-replay 3");
+  newer.replace(0, 16, "vantrok-replay " + std::to_string(replay::kFormatVersion + 1));
   EXPECT_FALSE(replay::Parse(newer, &out, &error, &problem));
   EXPECT_EQ(problem, replay::Problem::NewerVersion);
   EXPECT_NE(error.find("newer version"), std::string::npos) << error;
@@ -401,6 +408,213 @@ TEST(Replay, OnlyTheGamesOwnFilesArePrunedOldestFirst) {
   ASSERT_TRUE(next) << error;
   EXPECT_EQ(replay::List(folder).back(), *next);
   EXPECT_TRUE(std::filesystem::exists(folder / "Best KO ever.vtreplay"));
+}
+
+// A stamp of the game's names: UTC with milliseconds ("...Z") or, as
+// earlier versions wrote it, local time.
+std::string NameAt(std::time_t t, int count, bool utc) {
+  std::tm tm{};
+  if (utc) gmtime_r(&t, &tm);
+  else localtime_r(&t, &tm);
+  char name[96];
+  if (utc) {
+    std::snprintf(name, sizeof name, "fight-%04d%02d%02d-%02d%02d%02d.000Z-1-%06d.vtreplay", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, count);
+  } else {
+    std::snprintf(name, sizeof name, "fight-%04d%02d%02d-%02d%02d%02d-000-1-%d.vtreplay", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, count);
+  }
+  return name;
+}
+
+TEST(Replay, TheFightJustWrittenIsNeverPrunedWhateverTheClockOrNameForm) {
+  // East of Greenwich (UTC+9, no summer time), where local names run ahead.
+  const char* oldTz = std::getenv("TZ");
+  const std::string savedTz = oldTz ? oldTz : "";
+  setenv("TZ", "JST-9", 1);
+  tzset();
+  const std::time_t now = std::time(nullptr);
+  struct Case {
+    const char* what;
+    std::time_t first;  // the oldest of the 50 there, one a minute after it
+    bool utc;
+  } const cases[] = {
+      {"50 of the last hour in the earlier versions' local-time names", now - 3600, false},
+      {"50 of today's names from before the clock was set back a day", now + 86400, true},
+      {"50 local-time names from before the clock was set back a day", now + 86400, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testdir::ScratchDir dir;
+    const std::filesystem::path folder = dir.Path() / "replays";
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < replay::kKeepFiles; ++i) {
+      std::ofstream(folder / NameAt(c.first + 60 * i, i + 1, c.utc)) << "x\n";
+    }
+    std::string error;
+    const auto stored = replay::Store(replay::Replay{}, folder, &error);
+    ASSERT_TRUE(stored) << error;
+    EXPECT_TRUE(std::filesystem::exists(*stored));
+    const std::vector<std::filesystem::path> files = replay::List(folder);
+    ASSERT_EQ(files.size(), 50u);
+    EXPECT_EQ(files.back(), *stored);
+    // The oldest went.
+    EXPECT_FALSE(std::filesystem::exists(folder / NameAt(c.first, 1, c.utc)));
+    EXPECT_TRUE(std::filesystem::exists(folder / NameAt(c.first + 60, 2, c.utc)));
+    // And the next is newer still.
+    const auto next = replay::Store(replay::Replay{}, folder, &error);
+    ASSERT_TRUE(next) << error;
+    EXPECT_EQ(replay::List(folder).back(), *next);
+    EXPECT_TRUE(std::filesystem::exists(*stored));
+  }
+  if (oldTz) setenv("TZ", savedTz.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
+TEST(Replay, TrainingPiecesHaveTheirOwnFiftyAndNeverPushOutFights) {
+  testdir::ScratchDir dir;
+  const std::filesystem::path folder = dir.Path() / "replays";
+  std::string error;
+  std::vector<std::filesystem::path> fights;
+  for (int i = 0; i < 3; ++i) fights.push_back(*replay::Store(replay::Replay{}, folder, &error));
+  for (int i = 0; i < 55; ++i) ASSERT_TRUE(replay::Store(replay::Replay{}, folder, &error, replay::Kind::Training));
+  EXPECT_EQ(replay::List(folder), fights);
+  const auto pieces = replay::List(folder, replay::Kind::Training);
+  ASSERT_EQ(pieces.size(), 50u);
+  EXPECT_EQ(pieces.back().filename().string().rfind("training-", 0), 0u);
+}
+
+TEST(Replay, AHugeVersionIsNewerAndALinkLoopIsNamed) {
+  replay::Replay out;
+  std::string error;
+  replay::Problem problem;
+  EXPECT_FALSE(replay::Parse("vantrok-replay 99999999999999999999999999999999\nseed 1\n", &out, &error, &problem));
+  EXPECT_EQ(problem, replay::Problem::NewerVersion) << error;
+  EXPECT_NE(error.find("newer version"), std::string::npos) << error;
+  // Not numbers at all stay "not a replay".
+  for (const char* bad : {"vantrok-replay x\n", "vantrok-replay 0\n", "vantrok-replay -3\n"}) {
+    EXPECT_FALSE(replay::Parse(bad, &out, &error, &problem));
+    EXPECT_EQ(problem, replay::Problem::NotAReplay) << bad;
+  }
+  testdir::ScratchDir dir;
+  std::filesystem::create_symlink("b.vtreplay", dir.Path() / "a.vtreplay");
+  std::filesystem::create_symlink("a.vtreplay", dir.Path() / "b.vtreplay");
+  EXPECT_FALSE(replay::Load(dir.Path() / "a.vtreplay", &out, &error, &problem));
+  EXPECT_EQ(error, "a loop of symbolic links, not a file");
+  EXPECT_NE(problem, replay::Problem::Missing);
+}
+
+// Ticks the window until `done` or about two seconds have passed.
+template <typename Done>
+bool TickUntil(probe::Game& g, Done done) {
+  for (int i = 0; i < 400 && !done(); ++i) {
+    g.window.Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+TEST(Replay, AChosenReplayIsReadInTheBackgroundWhileTheWindowGoesOn) {
+  const replay::Replay small = SmallReplay();
+  probe::Game play;
+  play.Start();
+  // A read that takes as long as the test says.
+  std::promise<void> gate;
+  std::shared_future<void> open = gate.get_future().share();
+  std::atomic<int> reads{0};
+  play.view.Replays().loader = [open, small, &reads](const std::string& path) {
+    ++reads;
+    open.wait();
+    ReplayDesk::Loaded loaded;
+    loaded.ok = path == "big.vtreplay";
+    loaded.replay = small;
+    return loaded;
+  };
+  play.view.LoadPlayback("big.vtreplay");
+  EXPECT_TRUE(play.view.LoadingPlayback());
+  const int presents = play.window.Presents();
+  play.window.Ticks(6);
+  // The menu goes on being drawn, with the loading line at the bottom.
+  EXPECT_GE(play.window.Presents(), presents + 6);
+  EXPECT_FALSE(play.view.IsPlayingBack());
+  EXPECT_GT(probe::CountColour(play.window, CRect(0, 420, 750, 450), probe::kYellow), 0);
+  gate.set_value();
+  ASSERT_TRUE(TickUntil(play, [&] { return play.view.IsPlayingBack(); }));
+  EXPECT_FALSE(play.view.LoadingPlayback());
+  while (play.view.IsPlayingBack()) play.window.Tick();
+  EXPECT_EQ(play.view.Replays().outcome, ReplayDesk::Outcome::Matched);
+  EXPECT_EQ(reads.load(), 1);
+}
+
+TEST(Replay, EscGivesUpAReplayBeingReadAndAFileThatCannotPlayIsTold) {
+  const replay::Replay small = SmallReplay();
+  probe::Game play;
+  play.Start();
+  std::promise<void> gate;
+  std::shared_future<void> open = gate.get_future().share();
+  std::atomic<bool> finished{false};
+  play.view.Replays().loader = [open, small, &finished](const std::string&) {
+    open.wait();
+    ReplayDesk::Loaded loaded;
+    loaded.ok = true;
+    loaded.replay = small;
+    finished = true;
+    return loaded;
+  };
+  play.view.LoadPlayback("big.vtreplay");
+  play.window.Tick();
+  play.window.KeyDown(VK_ESCAPE);
+  play.window.KeyUp(VK_ESCAPE);
+  EXPECT_FALSE(play.view.LoadingPlayback());
+  gate.set_value();
+  ASSERT_TRUE(TickUntil(play, [&] { return finished.load(); }));
+  play.window.Ticks(3);
+  EXPECT_FALSE(play.view.IsPlayingBack());  // the late result is dropped
+  EXPECT_EQ(play.view.m_gameState, CVantrokView::kStateModeMenu);
+  EXPECT_TRUE(play.window.MessageBoxes().empty());
+
+  // The real reader, on a file that is none.
+  play.view.Replays().loader = nullptr;
+  play.view.LoadPlayback((play.dir.Path() / "none.vtreplay").string());
+  ASSERT_TRUE(TickUntil(play, [&] { return !play.view.LoadingPlayback(); }));
+  ASSERT_EQ(play.window.MessageBoxes().size(), 1u);
+  EXPECT_EQ(play.window.MessageBoxes()[0], i18n::Tr("找不到这个录像文件。"));
+  EXPECT_FALSE(play.view.IsPlayingBack());
+}
+
+TEST(Replay, AReplayThatCannotBeWrittenIsToldOnceInTheWindowAfterTheFight) {
+  probe::Game game;
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  // The replays' folder is a file: nothing can be written there (as with a
+  // full disk or a read-only folder).
+  std::ofstream(game.dir.Prepare("data/vantrok/replays")) << "x\n";
+  setenv("XDG_DATA_HOME", (game.dir.Path() / "data").c_str(), 1);
+  settings::ForgetNotices();
+  game.Start();
+  game.view.SetReplayRecording(true);
+  game.view.m_roleName1 = "Zantho";
+  game.view.m_roleName2 = "Velmora";
+  testing::internal::CaptureStderr();
+  std::size_t boxesDuringFights = 0;
+  for (int fight = 0; fight < 2; ++fight) {
+    game.NewFight(CVantrokView::kModeDemo);
+    const std::size_t before = game.window.MessageBoxes().size();
+    game.window.Ticks(3);
+    boxesDuringFights += game.window.MessageBoxes().size() - before;
+    game.window.KeyDown(VK_ESCAPE);
+    game.window.KeyUp(VK_ESCAPE);
+    game.window.Ticks(2);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(boxesDuringFights, 0u);
+  EXPECT_NE(err.find("vantrok: the fight's replay was not saved: "), std::string::npos) << err;
+  EXPECT_EQ(err.find("vantrok: vantrok:"), std::string::npos) << err;
+  ASSERT_EQ(game.window.MessageBoxes().size(), 1u);
+  EXPECT_EQ(game.window.MessageBoxes()[0], i18n::Tr("录像无法保存（磁盘已满或文件夹不能写入）。"));
+  settings::ForgetNotices();
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -138,6 +144,162 @@ TEST(SettingsTest, ALinkedSettingsFileIsWrittenThroughItsLink) {
   ASSERT_TRUE(s.Save());
   EXPECT_TRUE(std::filesystem::is_symlink(file));
   EXPECT_EQ(ReadAll(target), "window.zoom = 3\n");
+}
+
+
+namespace {
+
+// What a path is, never following a link at its end.
+mode_t KindOf(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+}  // namespace
+
+TEST(SettingsTest, ADeviceFifoFolderOrLoopIsNeverReplacedAndNothingIsSaved) {
+  struct Case {
+    const char* what;
+    // Makes what settings.ini leads to; false when this machine cannot.
+    std::function<bool(const std::filesystem::path& dir, std::filesystem::path* target)> make;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a link to a FIFO",
+       [](const std::filesystem::path& dir, std::filesystem::path* t) {
+         *t = dir / "pipe";
+         return ::mkfifo(t->c_str(), 0644) == 0;
+       },
+       "a FIFO"},
+      {"a link to a character device (the numbers of /dev/null, made here)",
+       [](const std::filesystem::path& dir, std::filesystem::path* t) {
+         *t = dir / "null";
+         return ::mknod(t->c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+       },
+       "a device"},
+      {"a link to a folder",
+       [](const std::filesystem::path& dir, std::filesystem::path* t) {
+         *t = dir / "folder";
+         return std::filesystem::create_directory(*t);
+       },
+       "a folder"},
+      {"a loop of links",
+       [](const std::filesystem::path& dir, std::filesystem::path* t) {
+         *t = dir / "loop-a";
+         std::filesystem::create_symlink("loop-b", *t);
+         std::filesystem::create_symlink("loop-a", dir / "loop-b");
+         return true;
+       },
+       "a loop of symbolic links"},
+      {"a link to a file not made yet in another user's folder",
+       [](const std::filesystem::path& dir, std::filesystem::path* t) {
+         const auto theirs = dir / "theirs";
+         std::filesystem::create_directory(theirs);
+         *t = theirs / "vantrok.ini";
+         return ::chown(theirs.c_str(), 65534, 65534) == 0 && ::geteuid() != 65534;
+       },
+       "another user"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testdir::ScratchDir dir;
+    const auto cfg = dir.Path() / "cfg";
+    std::filesystem::create_directories(cfg);
+    std::filesystem::path target;
+    if (!c.make(dir.Path(), &target)) {
+      std::printf("skipped (this machine cannot make it): %s\n", c.what);
+      continue;
+    }
+    const mode_t before = KindOf(target);
+    const auto file = cfg / "settings.ini";
+    std::filesystem::create_symlink(target, file);
+
+    settings::Settings s(file);
+    std::string loaded;
+    EXPECT_FALSE(s.Load(&loaded));
+    EXPECT_NE(loaded.find(c.says), std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("settings not saved"), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.rfind("vantrok: ", 0), 0u);
+    EXPECT_EQ(loaded.find("vantrok: vantrok:"), std::string::npos);
+    s.SetInt("window.zoom", 3);
+    std::string saved;
+    EXPECT_FALSE(s.Save(&saved));
+    EXPECT_EQ(saved, loaded);  // the same line, told once
+    EXPECT_EQ(KindOf(target), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(KindOf(target.string() + ".new"), 0u);
+  }
+
+  // settings.ini itself a FIFO: kept, nothing written.
+  testdir::ScratchDir dir;
+  const auto file = dir.Path() / "settings.ini";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+  settings::Settings s(file);
+  EXPECT_FALSE(s.Load());
+  s.Set("k", "v");
+  EXPECT_FALSE(s.Save());
+  EXPECT_EQ(KindOf(file), static_cast<mode_t>(S_IFIFO));
+}
+
+TEST(SettingsTest, AFailedSaveIsToldOnceOnStderrAndOnceToTheWindow) {
+  testdir::ScratchDir dir;
+  const auto file = dir.Path() / "settings.ini";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+  settings::Settings s(file);
+  s.Load();
+  s.Set("k", "v");
+  settings::ForgetNotices();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(settings::SaveAndTell(s));
+  EXPECT_FALSE(settings::SaveAndTell(s));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("vantrok: vantrok:"), std::string::npos) << err;
+  ASSERT_EQ(err.rfind("vantrok: the settings path ", 0), 0u) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+  EXPECT_EQ(settings::TakeWindowNotices(), std::vector{settings::Notice::SettingsNotSaved});
+  EXPECT_FALSE(settings::SaveAndTell(s));
+  EXPECT_TRUE(settings::TakeWindowNotices().empty());
+
+  // A folder that cannot be written (a full disk says so alike): the reason.
+  const auto ro = dir.Path() / "ro";
+  std::filesystem::create_directories(ro);
+  settings::Settings r(ro / "settings.ini");
+  r.Set("k", "v");
+  ::chmod(ro.c_str(), 0555);
+  std::string message;
+  if (::access(ro.c_str(), W_OK) != 0) {  // root may write anywhere
+    EXPECT_FALSE(r.Save(&message));
+    EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
+  }
+  ::chmod(ro.c_str(), 0755);
+  settings::ForgetNotices();
+}
+
+TEST(SettingsTest, EveryKeyWithAValueItCannotTakeSaysSoOnceAndGivesTheFallback) {
+  testdir::ScratchDir dir;
+  const auto file = dir.Path() / "settings.ini";
+  WriteAll(file, "match.rules = garbage\nwindow.zoom = x7\naudio.mute = maybe\nok.rules = best-of-three\n"
+                 "ok.zoom = 2\nok.mute = on\n");
+  settings::Settings s(file);
+  ASSERT_TRUE(s.Load());
+  settings::ForgetNotices();
+  testing::internal::CaptureStderr();
+  for (int twice = 0; twice < 2; ++twice) {
+    EXPECT_EQ(s.GetChoice("match.rules", {"single", "best-of-three"}, "single"), "single");
+    EXPECT_EQ(s.GetInt("window.zoom", 1, 0, 3), 1);
+    EXPECT_TRUE(s.GetBool("audio.mute", true));
+    EXPECT_EQ(s.GetChoice("ok.rules", {"single", "best-of-three"}, "single"), "best-of-three");
+    EXPECT_EQ(s.GetInt("ok.zoom", 1, 0, 3), 2);
+    EXPECT_TRUE(s.GetBool("ok.mute", false));
+    EXPECT_EQ(s.GetChoice("absent", {"a", "b"}, "b"), "b");
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "vantrok: settings: match.rules = garbage is not single or best-of-three; using single\n"
+            "vantrok: settings: window.zoom = x7 is not a whole number from 0 to 3; using 1\n"
+            "vantrok: settings: audio.mute = maybe is not on or off (1, true, yes, on / 0, false, no, off); "
+            "using on\n");
+  settings::ForgetNotices();
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "match/ScreenProbe.h"
 #include "replay/Playback.h"
 #include "replay/Replay.h"
+#include "support/TempDir.h"
 #include "training/Training.h"
 
 namespace {
@@ -18,6 +21,7 @@ constexpr UINT kF4 = VK_F1 + 3;
 constexpr UINT kF5 = VK_F1 + 4;
 constexpr UINT kF6 = VK_F1 + 5;
 constexpr UINT kF7 = VK_F1 + 6;
+constexpr UINT kF8 = VK_F1 + 7;
 
 struct TrainingGame : probe::Game {
   explicit TrainingGame(bool keepReplays = false) {
@@ -158,6 +162,77 @@ TEST(TrainingView, ReplaysAreKeptOnlyWhenChosenAndPlayBackPieceByPiece) {
     EXPECT_TRUE(replay::PlayWhole(r, &fight, &tick)) << "stopped at " << tick;
   }
   EXPECT_EQ(replay::EndReason::Escape, game.recorded.back().endReason);
+}
+
+TEST(TrainingView, PiecesCutMidFightReadBackFromTheirFilesAndPlay) {
+  TrainingGame game(/*keepReplays=*/true);
+  const UINT right = game.KeyOf(1, PlayerAction::MoveRight);
+  const UINT attack = game.KeyOf(1, PlayerAction::Attack1);
+  // Each of F4, F5 and F7 ends a piece; the next starts where the fight then
+  // stands (after F5 and F7 mid-fight, after F4 back at the start or at the
+  // place F8 saved).
+  for (UINT cut : {kF4, kF5, kF7, kF8, kF4}) {
+    game.window.KeyDown(right);
+    game.window.Ticks(7);
+    game.window.KeyUp(right);
+    game.Key(attack);
+    game.window.Ticks(13);
+    game.Key(cut);
+  }
+  game.window.Ticks(9);
+  game.Key(VK_ESCAPE);
+  game.window.Ticks(2);
+  ASSERT_GE(game.recorded.size(), 5u);
+  int midFight = 0;
+  for (const replay::Replay& r : game.recorded) {
+    SCOPED_TRACE("piece from tick " + std::to_string(r.start.tick));
+    midFight += r.start.tick > 0 ? 1 : 0;
+    const std::string text = replay::Format(r);
+    replay::Replay back;
+    std::string error;
+    ASSERT_TRUE(replay::Parse(text, &back, &error)) << error;
+    EXPECT_EQ(back, r);
+    Fight fight;
+    int tick = 0;
+    EXPECT_TRUE(replay::PlayWhole(back, &fight, &tick)) << "stopped at " << tick;
+    // A piece from mid-fight whose piece line is gone is refused, not played.
+    if (r.start.tick > 0) {
+      const std::size_t piece = text.find("\npiece ");
+      ASSERT_NE(piece, std::string::npos);
+      std::string cut = text.substr(0, piece + 1) + text.substr(text.find('\n', piece + 1) + 1);
+      cut = cut.substr(0, cut.rfind("crc "));
+      EXPECT_FALSE(replay::Parse(cut + "crc 00000000\n", &back, &error));
+    }
+  }
+  EXPECT_GE(midFight, 3);
+  // The last piece began at the saved place, mid-fight, after a reset.
+  EXPECT_GT(game.recorded.back().start.tick, 0);
+}
+
+TEST(TrainingView, FiftyTrainingPiecesKeptOnDiskDoNotRemoveAFight) {
+  testdir::ScratchDir dir;
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
+  std::string error;
+  const auto fight = replay::Store(replay::Replay{}, replay::Folder(), &error);
+  ASSERT_TRUE(fight) << error;
+  {
+    TrainingGame game(/*keepReplays=*/true);
+    game.view.SetReplaySink(nullptr);  // to the folder, as the program does
+    for (int i = 0; i < replay::kKeepFiles + 3; ++i) {
+      game.window.Tick();
+      game.Key(kF4);
+    }
+    game.Key(VK_ESCAPE);
+    game.window.Ticks(2);
+  }
+  const auto fights = replay::List(replay::Folder());
+  const auto pieces = replay::List(replay::Folder(), replay::Kind::Training);
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(fights, std::vector{*fight});
+  EXPECT_EQ(pieces.size(), static_cast<std::size_t>(replay::kKeepFiles));
 }
 
 }  // namespace

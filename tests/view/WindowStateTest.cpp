@@ -62,4 +62,19 @@ TEST(WindowState, ZoomOnlyForExactWholeNumberSizes) {
   EXPECT_EQ(WindowState::ZoomOf(3000, 1800), 0);
 }
 
+TEST(WindowState, WhatTheGameWritesReadsBackWithoutAWord) {
+  // A window that was never resized by hand keeps no size: 0.
+  testdir::ScratchDir dir;
+  const auto file = dir.Path() / "settings.ini";
+  std::ofstream(file) << "window.zoom = 0\nwindow.width = 0\nwindow.height = 0\nwindow.fullscreen = 0\n";
+  settings::Settings s(file);
+  ASSERT_TRUE(s.Load());
+  settings::ForgetNotices();
+  testing::internal::CaptureStderr();
+  const WindowState state = WindowState::Load(s);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(state.width, 0);
+  EXPECT_EQ(state.height, 0);
+}
+
 }  // namespace
