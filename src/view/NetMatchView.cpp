@@ -66,6 +66,10 @@ void CVantrokView::StartNetMatch(const NetPlayRequest& request, std::unique_ptr<
   m_window->SetTimer(kNetTimerId, kNetPollMs);
 }
 
+bool CVantrokView::NetGameOverHasItsOwnKeys() const {
+  return m_netPlay && !m_netPlay->Finished() && !m_netPlay->Match().IsSpectator();
+}
+
 void CVantrokView::EndNetMatch() {
   if (!m_netPlay) return;
   m_window->KillTimer(kNetTimerId);
