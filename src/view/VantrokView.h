@@ -43,6 +43,7 @@ class NetPlay;
 struct NetPlayRequest;
 namespace net {
 class ITransport;
+class LanAnnouncer;
 }
 namespace training {
 class Session;
@@ -327,6 +328,8 @@ class CVantrokView : public IWindowEvents {
   friend class NetPlay;
   void NetTimer(UINT id);
   std::unique_ptr<NetPlay> m_netPlay;
+  // A direct host's beacon on the LAN while it waits (NetMatchView.cpp).
+  std::shared_ptr<net::LanAnnouncer> m_lanBeacon;
 
   void FinishPlayback(bool matched, int tick);
   bool PlaybackKey(UINT vk);
