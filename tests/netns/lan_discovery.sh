@@ -3,7 +3,7 @@
 # (a UDP broadcast on port 7771) is heard by the other machine, through the
 # library (the probe) and then through the real game: one hosts with
 # --host, the other opens Options > 网络对战, whose list shows the host, and
-# joins it from there (Down, Enter on the list).
+# joins it from there (a click on the host's line, then Enter).
 #
 #   machine A 192.0.2.10/24 ── veth ── machine B 192.0.2.11/24
 #
@@ -128,9 +128,13 @@ sleep 0.5
 import -window root "$OUT/dialog.png" 2>/dev/null
 grep -h "a game on the LAN" "$OUT/game-b.log" | sed 's/^/  /'
 grep -q "a game on the LAN: .* at 192.0.2.10:7770" "$OUT/game-b.log" || { echo "FAIL: B's dialog did not list A"; exit 1; }
-# A double click on its first line joins.
+# A click on its first line chooses it (the address is filled in), Enter
+# on the list joins.
 read -r lx ly _ _ < <(sed -n 's/^vantrok: the LAN list at //p' "$OUT/game-b.log" | tail -n1)
-xdotool mousemove $((lx + 30)) $((ly + 10)) click --repeat 2 --delay 80 1
+xdotool mousemove $((lx + 30)) $((ly + 10)) click 1
+sleep 0.5
+import -window root "$OUT/chosen.png" 2>/dev/null
+xdotool key Return
 sleep 0.5
 import -window root "$OUT/clicked.png" 2>/dev/null
 joined=""
