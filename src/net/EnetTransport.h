@@ -2,7 +2,9 @@
 // and sequenced. A host takes a few connections at once while it waits, so
 // that strangers cannot keep its opponent out; the match chooses which one
 // is the opponent (Choose) and turns the others away. A connection request
-// that does not finish its handshake within 2 s is dropped.
+// that does not finish its handshake within 2 s is dropped. A joiner first
+// asks the host for a cookie and gives it back in its connection request, so
+// that requests from forged addresses never get a slot (EnetTransport.cpp).
 #pragma once
 
 #include <cstdint>

@@ -29,6 +29,7 @@ const char* EndReasonName(EndReason reason) {
     case EndReason::HostBusy: return "host busy";
     case EndReason::ProtocolError: return "protocol error";
     case EndReason::SpectatorsFull: return "spectators full";
+    case EndReason::DroppedSlow: return "dropped for not keeping up";
   }
   return "?";
 }
@@ -479,6 +480,8 @@ void NetMatch::HandleControl(const Message& message, std::int64_t nowMs) {
     } else if (bye->reason == ByeReason::Desync) {
       m_desyncTick = bye->tick;
       End(EndReason::Desync, false);
+    } else if (bye->reason == ByeReason::TooSlow && m_config.spectator) {
+      End(EndReason::DroppedSlow, false);
     } else {
       End(EndReason::OtherLeft, false);
     }

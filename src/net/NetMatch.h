@@ -78,6 +78,7 @@ enum class EndReason {
   HostBusy,         // joiner: the host already has its opponent
   ProtocolError,    // the other side said something impossible at that point
   SpectatorsFull,   // spectator: the host has as many watching as it takes
+  DroppedSlow,      // spectator: the host dropped it for not keeping up
 };
 
 enum class TickResult { NotRunning, Ran, Waited, Slowed };

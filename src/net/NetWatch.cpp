@@ -126,7 +126,10 @@ void NetMatch::FeedSpectators(std::int64_t nowMs, bool tick) {
     }
   }
   for (PeerId peer : gone) {
-    m_transport->Drop(peer, false);
+    // It is told why, when it can still hear.
+    SendToSpectator(peer, m_spectators.at(peer), Bye{ByeReason::TooSlow, 0});
+    m_transport->Flush();
+    m_transport->Drop(peer, true);
     m_spectators.erase(peer);
     ++m_spectatorsDropped;
   }

@@ -251,7 +251,7 @@ std::optional<Message> ReadBody(MsgType type, Reader& r) {
     case MsgType::Bye: {
       Bye m;
       const std::uint8_t reason = r.U8();
-      if (reason < 1 || reason > 3) r.OutOfRange();
+      if (reason < 1 || reason > 4) r.OutOfRange();
       m.reason = static_cast<ByeReason>(reason);
       m.tick = r.U32();
       if (!TickInRange(m.tick)) r.OutOfRange();

@@ -63,7 +63,9 @@ enum class MsgType : std::uint8_t {
 
 enum class RefuseReason : std::uint8_t { VersionMismatch = 1, Busy = 2, Full = 3 };
 enum class Role : std::uint8_t { Player = 0, Spectator = 1 };
-enum class ByeReason : std::uint8_t { Quit = 1, Desync = 2, Timeout = 3 };
+// TooSlow: the host drops a spectator that stopped taking the fight (an
+// older spectator, which knows no such reason, sees the connection close).
+enum class ByeReason : std::uint8_t { Quit = 1, Desync = 2, Timeout = 3, TooSlow = 4 };
 
 struct Hello {
   std::uint16_t protocol = kProtocolVersion;

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -14,6 +15,20 @@
 #include "net/LobbyTransport.h"
 #include "settings/Settings.h"
 #include "shell/ShellText.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, TrTitle("网络对战"), wxDefaultPosition, wxDefaultSize,
@@ -45,6 +60,13 @@ CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
   m_delay->SetSelection(delay + 1);
   m_error = new wxStaticText(this, wxID_ANY, wxEmptyString);
   m_error->SetForegroundColour(*wxRED);
+  m_games = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 90));
+  m_lanNote = new wxStaticText(this, wxID_ANY, TrText("正在寻找局域网中的对战…"));
+  m_lan = std::make_unique<net::LanListener>(net::UdpLanLink(true), net::kProtocolVersion);
+  if (!m_lan->Error().empty()) {
+    m_lanNote->SetLabel(wxString::Format(TrText("无法收听局域网（UDP 端口 %u）：%s"), unsigned{net::kLanDiscoveryPort},
+                                         wxString::FromUTF8(m_lan->Error())));
+  }
   (choice == "create" ? m_create : choice == "room" ? m_joinRoom : host ? m_host : m_join)->SetValue(true);
 
   auto* grid = new wxFlexGridSizer(2, 8, 8);
@@ -52,6 +74,11 @@ CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
   grid->Add(m_port);
   grid->Add(m_join, 0, wxALIGN_CENTER_VERTICAL);
   grid->Add(m_address, 0, wxEXPAND);
+  auto* lanLabel = new wxBoxSizer(wxVERTICAL);
+  lanLabel->Add(new wxStaticText(this, wxID_ANY, TrText("局域网中的对战（双击或按回车加入）")));
+  lanLabel->Add(m_lanNote, 0, wxTOP, 4);
+  grid->Add(lanLabel, 0, wxALIGN_TOP | wxLEFT, 20);
+  grid->Add(m_games, 0, wxEXPAND);
   grid->Add(m_create, 0, wxALIGN_CENTER_VERTICAL);
   grid->Add(new wxStaticText(this, wxID_ANY, TrText("经大厅连接：双方都不需要开放端口，把房间号告诉对方即可")), 0,
             wxALIGN_CENTER_VERTICAL);
@@ -73,7 +100,53 @@ CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
   m_create->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateEnabled(); });
   m_joinRoom->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { UpdateEnabled(); });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOk(); }, wxID_OK);
+  m_games->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { ChooseLanGame(false); });
+  m_games->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) { ChooseLanGame(true); });
+  m_lanTimer.SetOwner(this);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ListenLan(); });
+  m_lanTimer.Start(250);
   UpdateEnabled();
+}
+
+void CNetMatchDlg::ListenLan() {
+  if (!m_lan->Update(NowMs())) return;
+  // Keep the one chosen, where it still is.
+  const int chosen = m_games->GetSelection();
+  const std::optional<net::LanGame> was =
+      chosen >= 0 && chosen < static_cast<int>(m_listed.size()) ? std::optional(m_listed[chosen]) : std::nullopt;
+  m_listed = m_lan->Games();
+  wxArrayString lines;
+  int again = wxNOT_FOUND;
+  for (std::size_t i = 0; i < m_listed.size(); ++i) {
+    const net::LanGame& g = m_listed[i];
+    lines.Add(wxString::FromUTF8(g.name) + wxString::Format("  %s:%u", g.address, unsigned{g.port}));
+    if (was && *was == g) again = static_cast<int>(i);
+    if (std::find(m_logged.begin(), m_logged.end(), g) == m_logged.end() && m_logged.size() < 64) {
+      m_logged.push_back(g);
+      std::fprintf(stderr, "vantrok: a game on the LAN: %s at %s:%u\n", g.name.c_str(), g.address.c_str(),
+                   unsigned{g.port});
+      if (std::getenv("VANTROK_NET_TRACE")) {
+        // Where the list is on the screen, for the tests' clicks.
+        const wxRect r = m_games->GetScreenRect();
+        std::fprintf(stderr, "vantrok: the LAN list at %d %d %d %d\n", r.x, r.y, r.width, r.height);
+      }
+    }
+  }
+  m_games->Set(lines);
+  if (again != wxNOT_FOUND) m_games->SetSelection(again);
+  if (m_lan->Error().empty()) {
+    m_lanNote->SetLabel(m_listed.empty() ? TrText("正在寻找局域网中的对战…") : wxString());
+  }
+}
+
+void CNetMatchDlg::ChooseLanGame(bool join) {
+  const int chosen = m_games->GetSelection();
+  if (chosen < 0 || chosen >= static_cast<int>(m_listed.size())) return;
+  const net::LanGame& g = m_listed[chosen];
+  m_join->SetValue(true);
+  m_address->SetValue(wxString::Format("%s:%u", g.address, unsigned{g.port}));
+  UpdateEnabled();
+  if (join) OnOk();
 }
 
 void CNetMatchDlg::UpdateEnabled() {

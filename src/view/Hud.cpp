@@ -93,6 +93,12 @@ void CVantrokView::DrawHud() {
 
 void CVantrokView::DrawGameOver() {
   m_backgrounds[3].DrawOverlay(&m_memDC, &m_bmpDC);
+  if (NetGameOverHasItsOwnKeys()) {
+    // The match draws its keys' line at the bottom: who won goes where
+    // "any key" would be.
+    DrawWinner(296);
+    return;
+  }
 
   CFont promptFont;
   CreateHudFont(promptFont, 30);

@@ -76,12 +76,12 @@ void CVantrokView::DrawMatchHud() {
   CentredText(m_memDC, match_text::Announcement(m_fight), kPlayWidth / 2, 150, 60, RGB(255, 220, 0));
 }
 
-void CVantrokView::DrawWinner() {
+void CVantrokView::DrawWinner(int top) {
   const match_text::GameOverTexts texts = match_text::GameOver(m_fight);
   // How it ended above the banner; who won below the prompt.
   CentredText(m_memDC, texts.headline, kPlayWidth / 2, 100, 46, RGB(255, 220, 0));
-  CentredText(m_memDC, texts.side, kPlayWidth / 2, 362, 24, RGB(255, 255, 255));
-  CentredText(m_memDC, texts.result, kPlayWidth / 2, 388, 40, RGB(255, 220, 0));
+  CentredText(m_memDC, texts.side, kPlayWidth / 2, top, 24, RGB(255, 255, 255));
+  CentredText(m_memDC, texts.result, kPlayWidth / 2, top + 26, 40, RGB(255, 220, 0));
 }
 
 void CVantrokView::OnPause() {

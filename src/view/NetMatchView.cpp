@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "net/EnetTransport.h"
+#include "net/LanDiscovery.h"
 #include "portmap/PortMapper.h"
 #include "net/LobbyTransport.h"
+#include "settings/Settings.h"
 #include "view/NetPlay.h"
 #include "view/VantrokView.h"
 
@@ -17,6 +19,13 @@ constexpr const char* kGameVersion = "Vantrok V1.0";
 std::int64_t NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Players may keep their game off the LAN; the tests outside their own
+// network namespaces set VANTROK_NO_LAN_BEACON, so that nothing goes out on
+// the machine's real LAN.
+bool LanBeaconWanted() {
+  return settings::AppSettings().GetBool("net.lanBeacon", true) && std::getenv("VANTROK_NO_LAN_BEACON") == nullptr;
 }
 
 }  // namespace
@@ -39,8 +48,13 @@ void CVantrokView::StartNetMatch(const NetPlayRequest& request) {
   }
   StartNetMatch(request, request.host ? net::HostTransport(request.port)
                                       : net::JoinTransport(request.address, request.port));
-  // Hosting directly: the router is asked to forward the port (in the
-  // background) for as long as the match lasts.
+  // Hosting directly: the LAN hears of the game while it waits, and the
+  // router is asked to forward the port (in the background) for as long as
+  // the match lasts.
+  if (request.host && m_netPlay && m_netPlay->Match().Phase() != net::MatchPhase::Ended && LanBeaconWanted()) {
+    m_lanBeacon = std::make_shared<net::LanAnnouncer>(
+        net::UdpLanLink(false), net::Beacon{net::kProtocolVersion, request.port, net::LocalBeaconName()});
+  }
   if (request.host && m_netPlay && m_netPlay->Match().Phase() != net::MatchPhase::Ended) {
     if (NetPlay::PortMappingWanted()) {
       m_netPlay->MapPort(
@@ -66,7 +80,12 @@ void CVantrokView::StartNetMatch(const NetPlayRequest& request, std::unique_ptr<
   m_window->SetTimer(kNetTimerId, kNetPollMs);
 }
 
+bool CVantrokView::NetGameOverHasItsOwnKeys() const {
+  return m_netPlay && !m_netPlay->Finished() && !m_netPlay->Match().IsSpectator();
+}
+
 void CVantrokView::EndNetMatch() {
+  m_lanBeacon.reset();
   if (!m_netPlay) return;
   m_window->KillTimer(kNetTimerId);
   m_netPlay.reset();
@@ -75,6 +94,11 @@ void CVantrokView::EndNetMatch() {
 void CVantrokView::NetTimer(UINT id) {
   if (id == kTimerId) m_netPlay->OnTick(NowMs());
   else if (id == kNetTimerId) m_netPlay->Poll(NowMs());
+  // The beacon goes out while the host waits for its opponent.
+  if (m_lanBeacon && m_netPlay && !m_netPlay->Finished() &&
+      m_netPlay->Match().Phase() == net::MatchPhase::Connecting) {
+    m_lanBeacon->Update(NowMs());
+  }
   // Not while one of its boxes is open: this tick runs inside it.
   if (m_netPlay && m_netPlay->Finished()) EndNetMatch();
 }

@@ -268,6 +268,12 @@ void NetPlay::AfterNetwork(std::int64_t /*nowMs*/) {
     case net::MatchPhase::Running: break;  // the start set the fight up
     case net::MatchPhase::Ended: {
       const net::EndReason reason = m_match.Reason();
+      // A spectator still catching up when the match ends runs the rest of
+      // what it has first (its ticks go on).
+      if (m_match.IsSpectator() && SpectatorBehind() &&
+          (reason == net::EndReason::OtherLeft || reason == net::EndReason::DroppedSlow)) {
+        break;
+      }
       if (reason == net::EndReason::Quit) {
         Finish("", true);
       } else if (reason == net::EndReason::OtherLeft && m_view->m_gameState == CVantrokView::kStateGameOver) {
@@ -286,13 +292,21 @@ void NetPlay::AfterNetwork(std::int64_t /*nowMs*/) {
   }
 }
 
+bool NetPlay::SpectatorBehind() const {
+  return (m_stage == Stage::Fighting || m_stage == Stage::GameOver) &&
+         m_record.inputs.size() < m_match.WatchAvailable();
+}
+
 // A spectator runs the confirmed inputs the host sent: all but the last few
-// at once while it is behind (nothing is drawn in between), then one a tick.
+// at once while it is behind (nothing is drawn in between), then one a tick;
+// once the match is over, all it has.
 void NetPlay::WatchTick(std::int64_t /*nowMs*/) {
   const std::uint32_t available = m_match.WatchAvailable();
   auto played = static_cast<std::uint32_t>(m_record.inputs.size());
   std::uint32_t run = available > played ? 1 : 0;
-  if (available - played > static_cast<std::uint32_t>(kCatchUpBehind)) {
+  if (m_match.Phase() == net::MatchPhase::Ended) {
+    run = std::min<std::uint32_t>(available - played, kCatchUpPerTick);
+  } else if (available - played > static_cast<std::uint32_t>(kCatchUpBehind)) {
     run = std::min<std::uint32_t>(available - played - 2, kCatchUpPerTick);
   }
   for (std::uint32_t i = 0; i < run; ++i, ++played) {
@@ -646,6 +660,7 @@ std::string NetPlay::EndMessage() const {
       return m_match.IsSpectator() ? i18n::Tr("比赛已结束。") : i18n::Tr("对方已离开，比赛结束。");
     case EndReason::SpectatorsFull:
       return FormatText(i18n::Tr("这场比赛已有 %d 人观战，无法再加入。"), net::kMaxSpectators);
+    case EndReason::DroppedSlow: return i18n::Tr("你的连接跟不上比赛，主机已停止向你发送，观战结束。");
     case EndReason::Timeout: return i18n::Tr("10 秒没有收到对方的消息，比赛结束。");
     case EndReason::VersionMismatch:
       return FormatText(i18n::Tr("对方的游戏版本与本机不同，无法对战。\n对方：%s（协议 %u）\n本机：%s（协议 %u）"),

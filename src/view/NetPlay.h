@@ -174,6 +174,8 @@ class NetPlay {
   void PrintEnd();
   // A spectator's tick: the inputs the host sent, run without drawing.
   void WatchTick(std::int64_t nowMs);
+  // Spectator: inputs it has that its fight has not run yet.
+  bool SpectatorBehind() const;
   void NoticeKnockOut();
   // Over the fight: the link overlay; the spectating note; the rematch line.
   void DrawOverlay();

@@ -43,6 +43,7 @@ class NetPlay;
 struct NetPlayRequest;
 namespace net {
 class ITransport;
+class LanAnnouncer;
 }
 namespace training {
 class Session;
@@ -138,6 +139,9 @@ class CVantrokView : public IWindowEvents {
   void HandlePadOutputs(const std::vector<input::PadOutput>& outputs);
   void DrawHud();
   void DrawGameOver();
+  // A network match's players: their game-over screen says which keys act
+  // there (Enter, Esc), in place of "any key".
+  bool NetGameOverHasItsOwnKeys() const;
 
   // Menu commands and their item updates.
   void OnStartGame();
@@ -195,8 +199,8 @@ class CVantrokView : public IWindowEvents {
   void SetMatchRules(MatchRules rules);
   // The best of three's timer, round marks and announcements, over the HUD.
   void DrawMatchHud();
-  // Who won, over the game-over overlay.
-  void DrawWinner();
+  // Who won, over the game-over overlay, from `top` down.
+  void DrawWinner(int top = 362);
   // The player looked away (the window lost the focus, a menu opened): a
   // local fight pauses, and stays paused until the pause key. A network
   // match and a playback go on. The View menu's pause item, the first time
@@ -336,6 +340,8 @@ class CVantrokView : public IWindowEvents {
   friend class NetPlay;
   void NetTimer(UINT id);
   std::unique_ptr<NetPlay> m_netPlay;
+  // A direct host's beacon on the LAN while it waits (NetMatchView.cpp).
+  std::shared_ptr<net::LanAnnouncer> m_lanBeacon;
 
   void FinishPlayback(bool matched, int tick);
   bool PlaybackKey(UINT vk);

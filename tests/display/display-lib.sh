@@ -22,6 +22,8 @@ export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 # the machine's own network (the port mapping test sets up a router of its
 # own in network namespaces).
 export VANTROK_NO_PORTMAP=1
+# Nor announces its game on the machine's real LAN.
+export VANTROK_NO_LAN_BEACON=1
 
 fail() { echo "FAIL: $*"; exit 1; }
 

@@ -204,6 +204,8 @@ echo "   joiner: $join_end"
 [ "$host_end" = "$join_end" ] || fail "the two programs saw different ends"
 sleep 0.5
 shoot both-game-over
+# Who won ("Velmora 胜", gold) shows above the line of the keys (Enter, Esc).
+[ "$(count "$f" 100 290 550 90 '#FFDC00')" -gt 50 ] || fail "the host's game-over screen hides who won"
 kill -0 "$host_pid" && kill -0 "$join_pid" || fail "a program died"
 
 step "Esc leaves the host's game-over screen (other keys do not); the joiner stays on its own"

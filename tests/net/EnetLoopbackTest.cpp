@@ -3,7 +3,13 @@
 // clock so it always stops by itself.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <memory>
 #include <vector>
@@ -300,4 +306,131 @@ TEST(NetEnet, AHelloOfAnotherVersionIsRefusedAndTheHostWaitsForARealJoiner) {
   ASSERT_TRUE(pair.RunUntil([&] { return pair.host->Phase() == MatchPhase::Running; }, 3000))
       << EndReasonName(pair.host->Reason());
   EXPECT_EQ(pair.host->TurnedAway(), 1);
+}
+namespace {
+
+// ENet connection requests as enet_host_connect sends them, from plain UDP
+// sockets on many loopback addresses (127.0.1.x), never followed up: what a
+// stream of forged requests from many addresses looks like to the host.
+// `cookie` is the request's data word (0: none, as an older joiner sends).
+std::vector<std::uint8_t> ConnectRequest(std::uint32_t connectId, std::uint32_t cookie) {
+  std::vector<std::uint8_t> out(sizeof(ENetProtocolHeader) + sizeof(ENetProtocolConnect));
+  ENetProtocolHeader header{};
+  header.peerID = htons(static_cast<std::uint16_t>(unsigned{ENET_PROTOCOL_MAXIMUM_PEER_ID} |
+                                                   unsigned{ENET_PROTOCOL_HEADER_FLAG_SENT_TIME}));
+  header.sentTime = htons(1);
+  ENetProtocolConnect c{};
+  c.header.command = static_cast<std::uint8_t>(unsigned{ENET_PROTOCOL_COMMAND_CONNECT} |
+                                               unsigned{ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE});
+  c.header.channelID = 0xFF;
+  c.header.reliableSequenceNumber = htons(1);
+  c.incomingSessionID = c.outgoingSessionID = 0xFF;
+  c.mtu = htonl(1392);
+  c.windowSize = htonl(32768);
+  c.channelCount = htonl(2);
+  c.packetThrottleInterval = htonl(5000);
+  c.packetThrottleAcceleration = c.packetThrottleDeceleration = htonl(2);
+  c.connectID = connectId;
+  c.data = htonl(cookie);
+  std::memcpy(out.data(), &header, sizeof header);
+  std::memcpy(out.data() + sizeof header, &c, sizeof c);
+  return out;
+}
+
+struct Forger {
+  Forger(std::uint16_t port, int addresses) : port(port) {
+    for (int i = 0; i < addresses; ++i) {
+      const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      sockaddr_in sa{};
+      sa.sin_family = AF_INET;
+      sa.sin_addr.s_addr = htonl(0x7F000100u + static_cast<std::uint32_t>(1 + i % 250) + (i / 250) * 256u);
+      if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) fds.push_back(fd);
+      else if (fd >= 0) close(fd);
+    }
+  }
+  ~Forger() {
+    for (int fd : fds) close(fd);
+  }
+  // One request from the next address: without a cookie or with a made-up one.
+  void Send() {
+    if (fds.empty()) return;
+    const std::size_t i = sent % fds.size();
+    const std::uint32_t cookie = i % 2 ? 0 : 0x5EED0000u + static_cast<std::uint32_t>(sent);
+    const std::vector<std::uint8_t> request = ConnectRequest(static_cast<std::uint32_t>(sent * 7919 + 1), cookie);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(port);
+    sendto(fds[i], request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    ++sent;
+  }
+  // Datagrams the host sent to the addresses that gave made-up cookies.
+  int AnsweredWithMadeUpCookies() {
+    int answers = 0;
+    std::uint8_t buffer[1500];
+    for (std::size_t i = 0; i < fds.size(); i += 2) {
+      while (recv(fds[i], buffer, sizeof buffer, MSG_DONTWAIT) > 0) ++answers;
+    }
+    return answers;
+  }
+  std::uint16_t port;
+  std::vector<int> fds;
+  std::size_t sent = 0;
+};
+
+}  // namespace
+
+TEST(NetEnet, AJoinerGetsInWithinASecondUnderAThousandForgedRequestsASecondFromManyAddresses) {
+  RealPair pair;
+  ASSERT_EQ(pair.hostTransport->Error(), "");
+  Forger forger(pair.port, 400);
+  ASSERT_GE(forger.fds.size(), 300u);
+  // A second of them first, at 1,000 a second, then on while the joiner comes.
+  const std::int64_t begun = NowMs();
+  auto forge = [&] {
+    while (forger.sent < static_cast<std::size_t>(NowMs() - begun)) forger.Send();
+  };
+  pair.RunUntil([] { return false; }, 1000, forge);
+  pair.Join();
+  const std::int64_t joined = NowMs();
+  ASSERT_TRUE(pair.RunUntil([&] { return pair.join->Phase() == MatchPhase::Picking; }, 3000, forge))
+      << EndReasonName(pair.join->Reason());
+  EXPECT_LT(NowMs() - joined, 1000);
+  EXPECT_GE(forger.sent, 1000u);
+  ASSERT_TRUE(pair.RunUntil([&] { return pair.host->Phase() == MatchPhase::Running; }, 2000, forge));
+  // A request with a cookie the host never gave gets no answer at all.
+  pair.RunUntil([] { return false; }, 100);
+  EXPECT_EQ(forger.AnsweredWithMadeUpCookies(), 0);
+}
+
+TEST(NetEnet, AJoinerReachesAHostThatGivesNoCookies) {
+  // A plain ENet host, as an older version of the game is: it never answers
+  // the knock, and the joiner connects without a cookie.
+  ENetAddress bind{};
+  bind.host = ENET_HOST_ANY;
+  bind.port = 0;
+  ENetHost* old = enet_host_create(&bind, 4, 2, 0, 0);
+  ASSERT_NE(old, nullptr);
+  std::unique_ptr<ITransport> join = JoinTransport("127.0.0.1", old->address.port);
+  ASSERT_EQ(join->Error(), "");
+  bool hostSaw = false;
+  bool joinSaw = false;
+  const std::int64_t start = NowMs();
+  while (!(hostSaw && joinSaw) && NowMs() - start < 4000) {
+    ENetEvent e;
+    while (enet_host_service(old, &e, 0) > 0) {
+      if (e.type == ENET_EVENT_TYPE_CONNECT) hostSaw = true;
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    }
+    TransportEvent event;
+    while (join->Poll(&event)) {
+      if (event.kind == TransportEvent::Kind::Connected) joinSaw = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(hostSaw);
+  EXPECT_TRUE(joinSaw);
+  EXPECT_LT(NowMs() - start, 2500);
+  join.reset();
+  enet_host_destroy(old);
 }

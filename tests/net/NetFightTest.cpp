@@ -110,6 +110,7 @@ struct Side {
   std::vector<std::uint64_t> hashes;
   int offsetMs = 0;
   bool play = true;
+  bool ticks = true;  // false: a machine too slow to run its ticks (it still polls)
 };
 
 // Plays a replay in a game of its own, as `vantrok --replay` does, to its
@@ -187,7 +188,7 @@ class NetFight {
       NetPlay* play = side->Net();
       if (!play) continue;
       if (now % 10 == 0) play->Poll(now);
-      if ((now - side->offsetMs) % kTickMs == 0) {
+      if ((now - side->offsetMs) % kTickMs == 0 && side->ticks) {
         const int state = side->View().m_gameState;
         if (side->player && (state == CVantrokView::kStatePick1 || state == CVantrokView::kStatePick2)) {
           side->game.window.Click(side->player == 1 ? kVelmoraPick : kZanthoPick);
@@ -370,6 +371,32 @@ TEST(NetFight, APaintMovesNothingAndEscLeavesTheMatchOnBothSides) {
   ASSERT_EQ(fight.host.game.window.MessageBoxes().size(), 1u);
   EXPECT_EQ(fight.host.game.window.MessageBoxes()[0], "对方已离开，比赛结束。");
   EXPECT_TRUE(fight.join.game.window.MessageBoxes().empty());
+}
+
+TEST(NetFight, ThePlayersGameOverShowsWhoWonAndOnlyTheKeysThatActThere) {
+  NetFight fight(LinkConditions{30, 5});
+  auto boxes = [](Side& s) { return s.game.window.MessageBoxes().size(); };
+  ASSERT_TRUE(fight.RunUntil([&] { return boxes(fight.host) == 1 && boxes(fight.join) == 1; }, 20000LL * kTickMs));
+  fight.RunUntil([] { return false; }, 300);
+  constexpr std::uint32_t kGold = 0xFFDC00;  // who won ("Velmora 胜")
+  const CRect belowHeadline(0, 150, CVantrokView::kPlayWidth, CVantrokView::kPlayHeight);
+  const CRect keysBand(0, 380, CVantrokView::kPlayWidth, 430);
+  for (Side* side : {&fight.host, &fight.join}) {
+    ASSERT_EQ(side->View().m_gameState, CVantrokView::kStateGameOver);
+    // "Press any key…" blinks in a colour of std::rand's: drawn with a
+    // known seed, none of its pixels are there.
+    std::srand(99);
+    const int r = std::rand() % 256, g = std::rand() % 256, b = std::rand() % 256;
+    const auto anyKey = static_cast<std::uint32_t>(r << 16 | g << 8 | b);
+    std::srand(99);
+    side->Net()->Repaint();
+    EXPECT_EQ(probe::CountColour(side->game.window, CRect(100, 300, 650, 350), anyKey), 0) << side->player;
+    // Who won shows, and the line of the keys (Enter, Esc) under it.
+    const CRect winner = probe::ColourBounds(side->game.window, belowHeadline, kGold);
+    EXPECT_GT(probe::CountColour(side->game.window, belowHeadline, kGold), 50) << side->player;
+    EXPECT_LE(winner.bottom, keysBand.top) << side->player;
+    EXPECT_GT(probe::CountColour(side->game.window, keysBand, probe::kYellow), 20) << side->player;
+  }
 }
 
 TEST(NetFight, SilenceShowsWaitingThenEndsTheMatchWithAMessage) {
@@ -559,4 +586,47 @@ TEST(NetFight, ASpectatorBeforeTheFightWaitsOnItsOwnScreenAndANinthIsToldTheMatc
   EXPECT_EQ(tooMany.game.window.MessageBoxes()[0], Format("这场比赛已有 %d 人观战，无法再加入。", kMaxSpectators));
   ASSERT_TRUE(fight.RunUntil([&] { return early.View().m_gameState == CVantrokView::kStateFight; }, 3000));
   EXPECT_EQ(fight.host.Net()->Match().Spectators(), kMaxSpectators);
+}
+
+TEST(NetFight, ASpectatorStillCatchingUpWhenTheMatchEndsRunsWhatItHasToTheKnockOut) {
+  NetFight fight(LinkConditions{30, 5}, true);
+  auto boxes = [](Side& s) { return s.game.window.MessageBoxes().size(); };
+  ASSERT_TRUE(fight.RunUntil([&] { return boxes(fight.host) == 1 && boxes(fight.join) == 1; }, 20000LL * kTickMs));
+  // A spectator comes after the knock-out on a machine whose ticks lag: it
+  // takes in the whole fight but has run none of it when the players leave.
+  Side& watcher = fight.AddSpectator(LinkConditions{20, 2});
+  watcher.ticks = false;
+  const std::uint32_t over = fight.host.Net()->OverTick();
+  ASSERT_TRUE(fight.RunUntil([&] { return watcher.Net()->Match().WatchAvailable() > over; }, 10000));
+  fight.host.game.window.KeyDown(VK_ESCAPE);
+  ASSERT_TRUE(fight.RunUntil([&] { return !watcher.Net() || watcher.Net()->Match().Phase() == MatchPhase::Ended; },
+                             2000));
+  fight.RunUntil([] { return false; }, 200);
+  watcher.ticks = true;
+  ASSERT_TRUE(fight.RunUntil([&] { return !watcher.Net(); }, 3000));
+  // It ran the fight to its knock-out: the game-over screen, no box, and
+  // the same replay as the players'.
+  EXPECT_TRUE(watcher.game.window.MessageBoxes().empty());
+  EXPECT_EQ(watcher.View().m_gameState, CVantrokView::kStateGameOver);
+  ASSERT_EQ(watcher.replays.size(), 1u);
+  ASSERT_EQ(fight.host.replays.size(), 1u);
+  EXPECT_EQ(watcher.replays[0].endReason, replay::EndReason::Knockout);
+  EXPECT_EQ(watcher.replays[0], fight.host.replays[0]);
+}
+
+TEST(NetFight, ASpectatorDroppedForNotKeepingUpIsToldWhy) {
+  NetFight fight(LinkConditions{30, 5}, true);
+  ASSERT_TRUE(fight.RunUntil([&] { return fight.Fighting() && fight.host.hashes.size() > 30; }, 10000));
+  Side& watcher = fight.AddSpectator(LinkConditions{20, 2});
+  ASSERT_TRUE(fight.RunUntil([&] { return watcher.Net()->Match().WatchAvailable() > 30; }, 5000));
+  // From now on the host hears nothing of how far it has come.
+  LinkConditions deaf{20, 2};
+  deaf.loss = 1.0;
+  fight.hub.Link(2).SetConditions(1, deaf);
+  ASSERT_TRUE(fight.RunUntil([&] { return !watcher.Net(); }, 10000));
+  EXPECT_EQ(fight.host.Net()->Match().SpectatorsDropped(), 1);
+  ASSERT_EQ(watcher.game.window.MessageBoxes().size(), 1u);
+  EXPECT_EQ(watcher.game.window.MessageBoxes()[0], "你的连接跟不上比赛，主机已停止向你发送，观战结束。");
+  EXPECT_EQ(watcher.View().m_gameState, CVantrokView::kStateModeMenu);
+  EXPECT_TRUE(fight.Fighting());  // the players go on
 }
