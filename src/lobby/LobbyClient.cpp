@@ -38,7 +38,8 @@ void LobbyClient::Create(std::uint64_t nowMs) { Start(Want::Create, RoomCode{}, 
 void LobbyClient::Join(const RoomCode& code, std::uint64_t nowMs) { Start(Want::Join, code, nowMs); }
 void LobbyClient::Spectate(const RoomCode& code, std::uint64_t nowMs) { Start(Want::Spectate, code, nowMs); }
 
-void LobbyClient::Start(Want want, const RoomCode& code, std::uint64_t nowMs) {
+void LobbyClient::Start(Want want, const RoomCode& code, std::uint64_t nowMs, std::uint64_t resume) {
+  resume_ = resume;
   want_ = want;
   wantCode_ = code;
   startMs_ = nowMs;
@@ -53,7 +54,7 @@ void LobbyClient::Start(Want want, const RoomCode& code, std::uint64_t nowMs) {
 }
 
 void LobbyClient::SendHello(std::uint64_t nowMs) {
-  hello_ = Hello{want_, want_ == Want::Create ? RoomCode{} : wantCode_, Mix(random_), config_.lan};
+  hello_ = Hello{want_, want_ == Want::Create ? RoomCode{} : wantCode_, Mix(random_), config_.lan, resume_};
   cookie_.reset();
   Push(lobby_, hello_);
   nextSendMs_ = nowMs + config_.helloRetryMs;
@@ -108,6 +109,8 @@ void LobbyClient::OnRoomInfo(const RoomInfo& info, std::uint64_t nowMs) {
   if (state_ == ClientState::Idle || state_ == ClientState::Failed) return;
   if (state_ == ClientState::Hello) {
     if (info.code != wantCode_ && want_ != Want::Create) return;
+    if (resume_ != 0 && info.token != resume_) return;
+    resume_ = 0;
     token_ = info.token;
     code_ = info.code;
     slot_ = info.slot;
@@ -150,6 +153,13 @@ void LobbyClient::OnRefused(const Refused& r, std::uint64_t nowMs) {
       default:
         return Fail(RefuseReasonName(r.reason));
     }
+  }
+  // Our address changed (a new NAT mapping): the lobby keeps the slot where
+  // it was until a fresh hello from here names its token. A match already
+  // connected directly does not need the lobby.
+  if (token_ != 0 && r.nonceOrToken == token_ && r.reason == RefuseReason::AddressChanged &&
+      !(state_ == ClientState::Connected && path_ != Path::Relay)) {
+    return Start(want_, wantCode_, nowMs, token_);
   }
   if (token_ != 0 && r.nonceOrToken == token_ && r.reason == RefuseReason::NotMember &&
       state_ != ClientState::Connected) {

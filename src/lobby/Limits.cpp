@@ -1,0 +1,70 @@
+#include "lobby/Limits.h"
+
+#include <algorithm>
+
+namespace lobby {
+
+void TokenBucket::Refill(double burst, double perSecond, std::uint64_t nowMs) {
+  if (nowMs > refillMs) {
+    tokens = std::min(burst, tokens + static_cast<double>(nowMs - refillMs) * perSecond / 1000.0);
+    refillMs = nowMs;
+  }
+}
+
+bool TokenBucket::Take(double cost, double burst, double perSecond, std::uint64_t nowMs) {
+  Refill(burst, perSecond, nowMs);
+  if (tokens < cost) return false;
+  tokens -= cost;
+  return true;
+}
+
+SubnetGuessTable::SubnetGuessTable(const HashKey& key, std::size_t cells, int burst, std::uint32_t everyMs)
+    : key_(key),
+      cells_(std::max<std::size_t>(cells, 1)),
+      touched_(cells_.size(), false),
+      burst_(burst),
+      perSecond_(1000.0 / std::max<std::uint32_t>(everyMs, 1)) {}
+
+TokenBucket& SubnetGuessTable::Cell(std::uint32_t ip, std::uint64_t nowMs) {
+  const std::size_t i = KeyedHash(key_, Subnet24(ip)) % cells_.size();
+  if (!touched_[i]) {  // a cell nobody used yet: the whole burst
+    touched_[i] = true;
+    cells_[i] = TokenBucket{burst_, nowMs};
+  }
+  return cells_[i];
+}
+
+bool SubnetGuessTable::MayGuess(std::uint32_t ip, std::uint64_t nowMs) {
+  TokenBucket& b = Cell(ip, nowMs);
+  b.Refill(burst_, perSecond_, nowMs);
+  return b.tokens >= 1.0;
+}
+
+void SubnetGuessTable::Wrong(std::uint32_t ip, std::uint64_t nowMs) {
+  TokenBucket& b = Cell(ip, nowMs);
+  b.Refill(burst_, perSecond_, nowMs);
+  b.tokens -= 1.0;
+}
+
+std::size_t PrefixIndex(const RoomCode& code) {
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < kPrefixLength; ++k) {
+    const std::size_t at = kCodeAlphabet.find(code[k]);
+    i = i * kCodeAlphabet.size() + (at == std::string_view::npos ? 0 : at);
+  }
+  return i;
+}
+
+void HeldRooms::Add(std::uint32_t ip) {
+  ++byIp_[ip];
+  ++byNet_[Subnet24(ip)];
+}
+
+void HeldRooms::Remove(std::uint32_t ip) {
+  for (auto [m, k] : {std::pair{&byIp_, ip}, std::pair{&byNet_, Subnet24(ip)}}) {
+    auto it = m->find(k);
+    if (it != m->end() && --it->second == 0) m->erase(it);
+  }
+}
+
+}  // namespace lobby
