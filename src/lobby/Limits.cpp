@@ -25,25 +25,26 @@ SubnetGuessTable::SubnetGuessTable(const HashKey& key, std::size_t cells, int bu
       burst_(burst),
       perSecond_(1000.0 / std::max<std::uint32_t>(everyMs, 1)) {}
 
-TokenBucket& SubnetGuessTable::Cell(std::uint32_t ip, std::uint64_t nowMs) {
-  const std::size_t i = KeyedHash(key_, Subnet24(ip)) % cells_.size();
+TokenBucket& SubnetGuessTable::Cell(std::uint32_t ip, int which, std::uint64_t nowMs) {
+  const std::uint64_t h = KeyedHash(key_, Subnet24(ip));
+  const std::size_t i = static_cast<std::size_t>(which == 0 ? h : h >> 32) % cells_.size();
   if (!touched_[i]) {  // a cell nobody used yet: the whole burst
     touched_[i] = true;
     cells_[i] = TokenBucket{burst_, nowMs};
   }
-  return cells_[i];
+  TokenBucket& b = cells_[i];
+  b.Refill(burst_, perSecond_, nowMs);
+  return b;
 }
 
 bool SubnetGuessTable::MayGuess(std::uint32_t ip, std::uint64_t nowMs) {
-  TokenBucket& b = Cell(ip, nowMs);
-  b.Refill(burst_, perSecond_, nowMs);
-  return b.tokens >= 1.0;
+  return Cell(ip, 0, nowMs).tokens >= 1.0 || Cell(ip, 1, nowMs).tokens >= 1.0;
 }
 
 void SubnetGuessTable::Wrong(std::uint32_t ip, std::uint64_t nowMs) {
-  TokenBucket& b = Cell(ip, nowMs);
-  b.Refill(burst_, perSecond_, nowMs);
-  b.tokens -= 1.0;
+  Cell(ip, 0, nowMs).tokens -= 1.0;
+  TokenBucket& second = Cell(ip, 1, nowMs);
+  if (&second != &Cell(ip, 0, nowMs)) second.tokens -= 1.0;
 }
 
 std::size_t PrefixIndex(const RoomCode& code) {

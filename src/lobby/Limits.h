@@ -1,9 +1,11 @@
 // The lobby's limits that must hold against many source addresses: token
 // buckets, a table of wrong codes per /24 that never forgets (it has a fixed
-// number of cells, chosen by a keyed hash, and nothing is ever evicted: two
-// /24s that share a cell share its bucket, a stricter state, never a fresh
-// one), the wrong codes that named each room's prefix, and the rooms each
-// address and each /24 hold at once.
+// number of cells and nothing is ever evicted: each /24 has two cells, chosen
+// by a keyed hash, a wrong code costs both, and a /24 may guess while either
+// has a token, so /24s that share a cell share a stricter state, never a
+// fresh one, and a real /24 is held up only when both its cells are another's),
+// the wrong codes that named each room's prefix, and the rooms each address
+// and each /24 hold at once.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +40,7 @@ class SubnetGuessTable {
   std::size_t MemoryBytes() const { return cells_.size() * sizeof(TokenBucket); }
 
  private:
-  TokenBucket& Cell(std::uint32_t ip, std::uint64_t nowMs);
+  TokenBucket& Cell(std::uint32_t ip, int which, std::uint64_t nowMs);
   HashKey key_;
   std::vector<TokenBucket> cells_;
   std::vector<bool> touched_;

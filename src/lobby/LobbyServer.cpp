@@ -132,28 +132,15 @@ LobbyServer::Rate& LobbyServer::RateFor(std::uint32_t ip, std::uint64_t nowMs) {
     rateLru_.splice(rateLru_.end(), rateLru_, it->second.lru);
     return it->second;
   }
+  // An address pushed out of this table comes back with fresh buckets: the
+  // wrong codes are counted per /24 in a table that never forgets.
+  if (rates_.size() >= config_.maxAddresses && !rateLru_.empty()) {
+    rates_.erase(rateLru_.front());
+    rateLru_.pop_front();
+  }
   Rate r;
   r.create = {static_cast<double>(config_.createBurst), nowMs};
   r.join = {static_cast<double>(config_.joinBurst), nowMs};
-  if (rates_.size() >= config_.maxAddresses && !rateLru_.empty()) {
-    // The newcomer takes over the evicted address's buckets where they are
-    // emptier than a fresh one's: eviction never hands out a full bucket to
-    // whoever pushed someone out.
-    auto old = rates_.find(rateLru_.front());
-    if (old != rates_.end()) {
-      for (auto [mine, theirs, burst, every] :
-           {std::tuple{&r.create, &old->second.create, config_.createBurst, config_.createEveryMs},
-            std::tuple{&r.join, &old->second.join, config_.joinBurst, config_.joinEveryMs}}) {
-        Bucket b = *theirs;
-        if (nowMs > b.refillMs) {
-          b.tokens = std::min<double>(burst, b.tokens + static_cast<double>(nowMs - b.refillMs) / every);
-        }
-        mine->tokens = std::min(mine->tokens, b.tokens);
-      }
-      rates_.erase(old);
-    }
-    rateLru_.pop_front();
-  }
   rateLru_.push_back(ip);
   r.lru = std::prev(rateLru_.end());
   return rates_.emplace(ip, r).first->second;
