@@ -154,7 +154,9 @@ std::uint64_t LobbyServer::NewToken() {
 }
 
 void LobbyServer::UpdateHeld(Room& room) {
-  const bool held = room.players[0].used || room.players[1].used;
+  // Every live room counts but one nobody joined that its host left: that
+  // one closes at the next tick.
+  const bool held = !(room.emptySinceMs && !room.matched);
   if (held == room.held) return;
   room.held = held;
   if (held) {
@@ -446,6 +448,8 @@ void LobbyServer::HandleRelay(const Endpoint& from, const Relay& r, std::uint64_
   Reply(target->addr, Relayed{static_cast<std::uint8_t>(ref.slot), r.payload}, requestBytes, out, target->local);
 }
 
+std::uint64_t LobbyServer::EmptyLinger(const Room& room) const { return room.matched ? config_.emptyRoomMs : 0; }
+
 void LobbyServer::RemoveMember(Room& room, int slot, const char* why, std::uint64_t nowMs) {
   Member* mp = Slot(room, slot);
   if (!mp || !mp->used) return;
@@ -459,7 +463,7 @@ void LobbyServer::RemoveMember(Room& room, int slot, const char* why, std::uint6
   if (slot == 1) room.punchAtMs.reset();
   if (!room.players[0].used && !room.players[1].used && !room.emptySinceMs) {
     room.emptySinceMs = nowMs;
-    timers_.Push(Timer{nowMs + config_.emptyRoomMs, CodeKey(room.code), room.id, 0, TimerKind::RoomEmpty, 0});
+    timers_.Push(Timer{nowMs + EmptyLinger(room), CodeKey(room.code), room.id, 0, TimerKind::RoomEmpty, 0});
   }
   UpdateHeld(room);
 }
@@ -504,8 +508,8 @@ void LobbyServer::Expire(const Timer& t, std::uint64_t nowMs) {
       return;
     case TimerKind::RoomEmpty:
       // Only the timer of the room's latest emptying counts.
-      if (room.emptySinceMs && *room.emptySinceMs + config_.emptyRoomMs == t.atMs) {
-        CloseRoom(t.room, "both players gone for 30 s");
+      if (room.emptySinceMs && *room.emptySinceMs + EmptyLinger(room) == t.atMs) {
+        CloseRoom(t.room, room.matched ? "both players gone for 30 s" : "its host left before anyone joined");
       }
       return;
     case TimerKind::DirectoryRefresh:

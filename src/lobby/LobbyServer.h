@@ -192,6 +192,7 @@ class LobbyServer {
              std::uint64_t nowMs);
   void RemoveMember(Room& room, int slot, const char* why, std::uint64_t nowMs);
   void UpdateHeld(Room& room);
+  std::uint64_t EmptyLinger(const Room& room) const;
   void Expire(const Timer& t, std::uint64_t nowMs);
   void CloseRoom(std::uint64_t key, const char* why);
   RoomInfo InfoFor(const Room& room, int slot, std::uint64_t nowMs, std::uint32_t seq) const;
