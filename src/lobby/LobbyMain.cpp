@@ -47,7 +47,7 @@ constexpr const char* kUsage =
     "                        the bound address and port)\n"
     "  --redis URL           share the room directory with other lobbies through\n"
     "                        Redis, e.g. redis://127.0.0.1:6379/0\n"
-    "  --max-rooms N         rooms held at once (default 1000000, about 0.8 GB\n"
+    "  --max-rooms N         rooms held at once (default 1000000, about 1.1 GB\n"
     "                        of tables at most; the figures line gives the bound)\n"
     "  --relay-rate BYTES    relayed bytes per second of a room's two players\n"
     "                        (default 32768; each spectator has 2048 of its own)\n"
