@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config.self = {0xcb007101u, 7780};
   config.maxRooms = 8;
   config.maxAddresses = 4;
+  config.subnetGuessCells = 16;  // small, so that runs stay fast and cells are shared
   lobby::LobbyServer server(config, nullptr);
   std::uint64_t now = 1000;
   std::vector<lobby::Datagram> out;
