@@ -25,26 +25,32 @@ SubnetGuessTable::SubnetGuessTable(const HashKey& key, std::size_t cells, int bu
       burst_(burst),
       perSecond_(1000.0 / std::max<std::uint32_t>(everyMs, 1)) {}
 
-TokenBucket& SubnetGuessTable::Cell(std::uint32_t ip, int which, std::uint64_t nowMs) {
+SubnetGuessTable::GuessCell& SubnetGuessTable::Cell(std::uint32_t ip, int which, std::uint64_t nowMs) {
   const std::uint64_t h = KeyedHash(key_, Subnet24(ip));
   const std::size_t i = static_cast<std::size_t>(which == 0 ? h : h >> 32) % cells_.size();
+  const auto now32 = static_cast<std::uint32_t>(nowMs);
+  GuessCell& c = cells_[i];
   if (!touched_[i]) {  // a cell nobody used yet: the whole burst
     touched_[i] = true;
-    cells_[i] = TokenBucket{burst_, nowMs};
+    c = GuessCell{static_cast<float>(burst_), now32};
   }
-  TokenBucket& b = cells_[i];
-  b.Refill(burst_, perSecond_, nowMs);
-  return b;
+  const std::uint32_t elapsed = now32 - c.refillMs;  // wraps after 49 days, harmlessly
+  if (elapsed > 0 && elapsed < 0x80000000u) {
+    c.tokens = static_cast<float>(std::min(burst_, c.tokens + elapsed * perSecond_ / 1000.0));
+    c.refillMs = now32;
+  }
+  return c;
 }
 
 bool SubnetGuessTable::MayGuess(std::uint32_t ip, std::uint64_t nowMs) {
-  return Cell(ip, 0, nowMs).tokens >= 1.0 || Cell(ip, 1, nowMs).tokens >= 1.0;
+  return Cell(ip, 0, nowMs).tokens >= 1.0f || Cell(ip, 1, nowMs).tokens >= 1.0f;
 }
 
 void SubnetGuessTable::Wrong(std::uint32_t ip, std::uint64_t nowMs) {
-  Cell(ip, 0, nowMs).tokens -= 1.0;
-  TokenBucket& second = Cell(ip, 1, nowMs);
-  if (&second != &Cell(ip, 0, nowMs)) second.tokens -= 1.0;
+  GuessCell& first = Cell(ip, 0, nowMs);
+  first.tokens -= 1.0f;
+  GuessCell& second = Cell(ip, 1, nowMs);
+  if (&second != &first) second.tokens -= 1.0f;
 }
 
 std::size_t PrefixIndex(const RoomCode& code) {

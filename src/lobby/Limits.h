@@ -37,12 +37,18 @@ class SubnetGuessTable {
   // A code that named no room.
   void Wrong(std::uint32_t ip, std::uint64_t nowMs);
   std::size_t cells() const { return cells_.size(); }
-  std::size_t MemoryBytes() const { return cells_.size() * sizeof(TokenBucket); }
+  std::size_t MemoryBytes() const { return cells_.size() * sizeof(GuessCell) + cells_.size() / 8; }
+  static std::size_t MemoryBytesFor(std::size_t cells) { return cells * sizeof(GuessCell) + cells / 8; }
 
  private:
-  TokenBucket& Cell(std::uint32_t ip, int which, std::uint64_t nowMs);
+  // 8 bytes a cell: the tokens, and the lobby's clock truncated to 32 bits.
+  struct GuessCell {
+    float tokens = 0;
+    std::uint32_t refillMs = 0;
+  };
+  GuessCell& Cell(std::uint32_t ip, int which, std::uint64_t nowMs);
   HashKey key_;
-  std::vector<TokenBucket> cells_;
+  std::vector<GuessCell> cells_;
   std::vector<bool> touched_;
   double burst_, perSecond_;
 };

@@ -539,7 +539,7 @@ std::size_t LobbyServer::ApproxMemoryBytes() const {
          byAddr_.size() * (2 * sizeof(std::uint64_t) + kNode) +
          rates_.size() * (sizeof(Rate) + sizeof(std::uint32_t) + kNode + 3 * sizeof(void*)) +
          held_.entries() * (2 * sizeof(std::uint32_t) + kNode) + timers_.size() * sizeof(Timer) +
-         guesses_.MemoryBytes() + guesses_.cells() / 8 + prefixGuesses_.MemoryBytes();
+         guesses_.MemoryBytes() + prefixGuesses_.MemoryBytes();
 }
 
 std::size_t LobbyServer::MemoryBound(const LobbyConfig& c) {
@@ -554,7 +554,7 @@ std::size_t LobbyServer::MemoryBound(const LobbyConfig& c) {
          members * (2 * sizeof(std::uint64_t) + kNode) +
          c.maxAddresses * (sizeof(Rate) + sizeof(std::uint32_t) + kNode + 3 * sizeof(void*)) +
          2 * c.maxRooms * (2 * sizeof(std::uint32_t) + kNode) + timers * sizeof(Timer) +
-         std::max<std::size_t>(c.subnetGuessCells, 1) * (sizeof(TokenBucket) + 1) +
+         SubnetGuessTable::MemoryBytesFor(std::max<std::size_t>(c.subnetGuessCells, 1)) +
          kPrefixCount * sizeof(std::uint32_t);
 }
 

@@ -81,7 +81,7 @@ struct LobbyConfig {
   // Wrong codes per /24 (a burst, then one every so often), in a table of a
   // fixed size that never forgets, and per room: after this many wrong codes
   // naming its prefix, a room takes no more joiners.
-  std::size_t subnetGuessCells = 1u << 18;
+  std::size_t subnetGuessCells = 1u << 20;  // 8 MiB
   int subnetGuessBurst = 20;
   std::uint32_t subnetGuessEveryMs = 3000;
   std::uint32_t roomGuessLimit = 32;

@@ -188,6 +188,26 @@ TEST(LobbyAttack, GuessesAreBoundedPerSubnetAndPerRoomWhateverTheNumberOfAddress
     const RoomCode fresh = l.Enter(Addr(8, 1), Want::Create, {}, 5000).info->code;
     EXPECT_TRUE(l.Enter(Addr(9, 1), Want::Join, fresh, 5000).info);
   }
+  {
+    // 30,000 /24s spend all their wrong codes; 1,000 other /24s, each with
+    // one real joiner, are held up only where both their cells are taken.
+    Lobby l;
+    const RoomCode room = l.Enter(Addr(5, 1), Want::Create, {}, 1000).info->code;
+    const RoomCode nowhere = *NormalizeCode("ZZZZZZ");
+    for (std::uint32_t i = 0; i < 30000; ++i) {
+      for (int k = 0; k < l.s.config().subnetGuessBurst + 2; ++k) {
+        l.Enter(Endpoint{Synthetic(i).ip + static_cast<std::uint32_t>(k), 1000}, Want::Spectate, nowhere, 1000, k);
+      }
+    }
+    int joined = 0;
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+      const Entered e = l.Enter(Synthetic(100000 + i), Want::Spectate, room, 1000, i);
+      if (e.info) l.Send(Synthetic(100000 + i), Leave{e.info->token}, 1000);  // room for the next one
+      joined += e.info.has_value();
+    }
+    std::printf("real /24s that could join beside 30,000 spent ones: %d of 1000\n", joined);
+    EXPECT_GE(joined, 990);
+  }
 }
 
 // Rooms are capped by what an address and its /24 hold at once (rooms with
