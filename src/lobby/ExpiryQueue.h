@@ -1,11 +1,14 @@
 // The lobby's timers in one heap: each tick pops only what is due, so its
 // work grows with what expires, not with the rooms held. Entries are checked
 // when they come out (a member that polled since is put back at its new time;
-// one for a room that closed or a slot given to someone else is dropped).
+// one for a room that closed or a slot given to someone else is dropped), and
+// the heap is rebuilt without such stale entries whenever they would make up
+// more than half of it, so it stays within twice the live timers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <queue>
+#include <functional>
 #include <vector>
 
 namespace lobby {
@@ -24,17 +27,26 @@ struct Timer {
 
 class ExpiryQueue {
  public:
-  void Push(const Timer& t) { heap_.push(t); }
-  bool Due(std::uint64_t nowMs) const { return !heap_.empty() && heap_.top().atMs <= nowMs; }
+  void Push(const Timer& t) {
+    heap_.push_back(t);
+    std::push_heap(heap_.begin(), heap_.end(), std::greater<Timer>());
+  }
+  bool Due(std::uint64_t nowMs) const { return !heap_.empty() && heap_.front().atMs <= nowMs; }
   Timer Pop() {
-    Timer t = heap_.top();
-    heap_.pop();
+    std::pop_heap(heap_.begin(), heap_.end(), std::greater<Timer>());
+    Timer t = heap_.back();
+    heap_.pop_back();
     return t;
   }
   std::size_t size() const { return heap_.size(); }
+  // Drops the entries `live` says are stale, in one pass.
+  void Compact(const std::function<bool(const Timer&)>& live) {
+    heap_.erase(std::remove_if(heap_.begin(), heap_.end(), [&](const Timer& t) { return !live(t); }), heap_.end());
+    std::make_heap(heap_.begin(), heap_.end(), std::greater<Timer>());
+  }
 
  private:
-  std::priority_queue<Timer, std::vector<Timer>, std::greater<Timer>> heap_;
+  std::vector<Timer> heap_;
 };
 
 }  // namespace lobby

@@ -191,7 +191,7 @@ void LobbyServer::Place(Room& room, std::uint64_t key, int slot, const Endpoint&
   byAddr_[AddrKey(from)] = m.token;
   if (slot < 2) room.emptySinceMs.reset();
   UpdateHeld(room);
-  timers_.Push(Timer{nowMs + config_.memberSilenceMs + 1, key, room.id, m.token, TimerKind::MemberSilent,
+  PushTimer(Timer{nowMs + config_.memberSilenceMs + 1, key, room.id, m.token, TimerKind::MemberSilent,
                      static_cast<std::uint8_t>(slot)});
 }
 
@@ -248,9 +248,9 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
     room.lastPublishedMs = nowMs;
     room.prefixBase = prefixGuesses_.Count(*code);
     room.playersRelay = TokenBucket{kRelayStartCredit, nowMs};
-    timers_.Push(Timer{nowMs + config_.unmatchedRoomMs, key, room.id, 0, TimerKind::RoomUnmatched, 0});
+    PushTimer(Timer{nowMs + config_.unmatchedRoomMs, key, room.id, 0, TimerKind::RoomUnmatched, 0});
     if (directory_) {
-      timers_.Push(Timer{nowMs + config_.directoryRefreshMs, key, room.id, 0, TimerKind::DirectoryRefresh, 0});
+      PushTimer(Timer{nowMs + config_.directoryRefreshMs, key, room.id, 0, TimerKind::DirectoryRefresh, 0});
     }
     Place(room, key, 0, from, h, nowMs);
     stats_.roomsCreated++;
@@ -463,7 +463,7 @@ void LobbyServer::RemoveMember(Room& room, int slot, const char* why, std::uint6
   if (slot == 1) room.punchAtMs.reset();
   if (!room.players[0].used && !room.players[1].used && !room.emptySinceMs) {
     room.emptySinceMs = nowMs;
-    timers_.Push(Timer{nowMs + EmptyLinger(room), CodeKey(room.code), room.id, 0, TimerKind::RoomEmpty, 0});
+    PushTimer(Timer{nowMs + EmptyLinger(room), CodeKey(room.code), room.id, 0, TimerKind::RoomEmpty, 0});
   }
   UpdateHeld(room);
 }
@@ -499,7 +499,7 @@ void LobbyServer::Expire(const Timer& t, std::uint64_t nowMs) {
       } else {
         Timer again = t;
         again.atMs = m->lastSeenMs + config_.memberSilenceMs + 1;
-        timers_.Push(again);
+        PushTimer(again);
       }
       return;
     }
@@ -518,7 +518,7 @@ void LobbyServer::Expire(const Timer& t, std::uint64_t nowMs) {
         room.lastPublishedMs = nowMs;
         Timer again = t;
         again.atMs = nowMs + config_.directoryRefreshMs;
-        timers_.Push(again);
+        PushTimer(again);
       }
       return;
   }
@@ -526,6 +526,34 @@ void LobbyServer::Expire(const Timer& t, std::uint64_t nowMs) {
 
 void LobbyServer::Tick(std::uint64_t nowMs) {
   while (timers_.Due(nowMs)) Expire(timers_.Pop(), nowMs);
+}
+
+bool LobbyServer::Live(const Timer& t) const {
+  auto it = rooms_.find(t.room);
+  if (it == rooms_.end() || it->second.id != t.id) return false;
+  const Room& room = it->second;
+  switch (t.kind) {
+    case TimerKind::MemberSilent: {
+      const Member* m = Slot(room, t.slot);
+      return m && m->used && m->token == t.token;
+    }
+    case TimerKind::RoomUnmatched: return !room.matched;
+    case TimerKind::RoomEmpty: return room.emptySinceMs && *room.emptySinceMs + EmptyLinger(room) == t.atMs;
+    case TimerKind::DirectoryRefresh: return directory_ != nullptr;
+  }
+  return false;
+}
+
+void LobbyServer::PushTimer(const Timer& t) {
+  // The live timers are at most one per member and three per room.
+  if (timers_.size() >= TimerLimit(tokens_.size(), rooms_.size())) {
+    timers_.Compact([this](const Timer& x) { return Live(x); });
+  }
+  timers_.Push(t);
+}
+
+std::size_t LobbyServer::TimerLimit(std::size_t members, std::size_t rooms) {
+  return 2 * (members + 3 * rooms) + 64;
 }
 
 namespace {
@@ -546,8 +574,8 @@ std::size_t LobbyServer::MemoryBound(const LobbyConfig& c) {
   const std::size_t watched = c.maxWatchedRooms ? std::min(c.maxWatchedRooms, c.maxRooms)
                                                 : std::max<std::size_t>(1, c.maxRooms / 8);
   const std::size_t members = c.maxRooms * 2 + watched * kMaxSpectators;
-  // Timers: one per member, and per room its expiry, emptying and refresh.
-  const std::size_t timers = members + 3 * c.maxRooms;
+  // Timers: within twice one per member and three per room (ExpiryQueue).
+  const std::size_t timers = TimerLimit(members, c.maxRooms) + 1;
   return c.maxRooms * (sizeof(Room) + sizeof(std::uint64_t) + kNode) +
          watched * sizeof(std::array<Member, kSlotCount - 2>) +
          members * (sizeof(MemberRef) + sizeof(std::uint64_t) + kNode) +

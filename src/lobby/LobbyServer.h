@@ -194,6 +194,9 @@ class LobbyServer {
   void UpdateHeld(Room& room);
   std::uint64_t EmptyLinger(const Room& room) const;
   void Expire(const Timer& t, std::uint64_t nowMs);
+  bool Live(const Timer& t) const;
+  void PushTimer(const Timer& t);
+  static std::size_t TimerLimit(std::size_t members, std::size_t rooms);
   void CloseRoom(std::uint64_t key, const char* why);
   RoomInfo InfoFor(const Room& room, int slot, std::uint64_t nowMs, std::uint32_t seq) const;
   void Reply(const Endpoint& to, const Message& m, std::size_t requestBytes, std::vector<Datagram>& out,

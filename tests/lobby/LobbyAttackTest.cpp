@@ -324,3 +324,25 @@ TEST(LobbyAttack, EachMemberHearsFromTheLobbyAddressItTalksTo) {
   // An answer leaves from the address its request came to.
   EXPECT_EQ(l.Send(joiner, Poll{j.info->token, 1}, 1200, kSecond)[0].fromIp, kSecond);
 }
+
+// Rooms made and given up at once, from 100,000 addresses: the timers of the
+// rooms that closed do not pile up for their 10 minutes, so the lobby's
+// memory follows what it holds.
+TEST(LobbyAttack, TimersOfClosedRoomsDoNotPileUp) {
+  LobbyConfig c = TestConfig();
+  c.maxRooms = 1000;
+  Lobby l(c);
+  std::size_t most = 0;
+  std::uint64_t t = 1000;
+  for (std::uint32_t i = 0; i < 100000; ++i, t += 1) {
+    const Endpoint from = Synthetic(i);
+    const Entered e = l.Enter(from, Want::Create, {}, t, i);
+    ASSERT_TRUE(e.info) << i;
+    l.Send(from, Leave{e.info->token}, t);
+    if (i % 100 == 0) l.s.Tick(t);
+    most = std::max(most, l.s.timerCount());
+    ASSERT_LE(l.s.ApproxMemoryBytes(), LobbyServer::MemoryBound(c)) << i;
+  }
+  EXPECT_LE(most, 2 * (1 + 3 * 100) + 64u);
+  EXPECT_LE(l.s.roomCount(), 100u);
+}
