@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +49,8 @@ constexpr const char* kUsage =
     "  --redis URL           share the room directory with other lobbies through\n"
     "                        Redis, e.g. redis://127.0.0.1:6379/0\n"
     "  --max-rooms N         rooms held at once (default 1000000, about 1.1 GB\n"
-    "                        of tables at most; the figures line gives the bound)\n"
+    "                        of tables at most, or fewer to fit three quarters\n"
+    "                        of the memory limit, e.g. the unit's MemoryMax)\n"
     "  --relay-rate BYTES    relayed bytes per second of a room's two players\n"
     "                        (default 32768; each spectator has 2048 of its own)\n"
     "  --socket-buffer BYTES the socket's receive and send buffers (default\n"
@@ -72,6 +74,40 @@ bool ParseNumber(std::string_view s, unsigned long long lo, unsigned long long h
 int Usage(const std::string& why) {
   std::fprintf(stderr, "vantrok-lobby: %s\n\n%s", why.c_str(), kUsage);
   return 2;
+}
+
+// The memory this process may use: its cgroup's memory.max (a systemd unit's
+// MemoryMax), else the machine's RAM.
+std::uint64_t MemoryLimit() {
+  std::uint64_t limit = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
+                        static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  std::ifstream cgroup("/proc/self/cgroup");
+  for (std::string line; std::getline(cgroup, line);) {
+    std::string file;
+    if (line.rfind("0::", 0) == 0) {  // the unified hierarchy ("max" reads as no number)
+      file = "/sys/fs/cgroup" + line.substr(3) + "/memory.max";
+    } else if (const auto at = line.find(":memory:"); at != std::string::npos) {  // version 1
+      file = "/sys/fs/cgroup/memory" + line.substr(at + 8) + "/memory.limit_in_bytes";
+    } else {
+      continue;
+    }
+    std::ifstream max(file);
+    unsigned long long v = 0;
+    if (max >> v && v > 0) limit = std::min<std::uint64_t>(limit, v);
+  }
+  return limit;
+}
+
+// The default room cap: a million, or what the tables' bound lets into three
+// quarters of the memory limit.
+std::size_t RoomsForMemory(lobby::LobbyConfig config, std::uint64_t limit) {
+  config.maxRooms = 1;
+  const std::size_t fixed = lobby::LobbyServer::MemoryBound(config);
+  config.maxRooms = 1'000'001;
+  const std::size_t perRoom = (lobby::LobbyServer::MemoryBound(config) - fixed) / 1'000'000;
+  const std::uint64_t usable = limit / 4 * 3;
+  if (usable <= fixed + perRoom * 1000) return 1000;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(1'000'000, (usable - fixed) / perRoom));
 }
 
 void Report(const lobby::LobbyServer& server, const char* when) {
@@ -107,6 +143,7 @@ int main(int argc, char** argv) {
   std::optional<lobby::Endpoint> publicAddr;
   std::optional<lobby::RedisAddress> redis;
   int socketBuffer = 8 << 20;
+  bool roomsGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     auto value = [&]() -> std::optional<std::string_view> {
@@ -138,6 +175,7 @@ int main(int argc, char** argv) {
       const auto v = value();
       if (!v || !ParseNumber(*v, 1, 16000000, n)) return Usage("--max-rooms needs a number, 1 to 16000000");
       config.maxRooms = n;
+      roomsGiven = true;
     } else if (arg == "--relay-rate") {
       const auto v = value();
       if (!v || !ParseNumber(*v, 1024, 100000000, n)) return Usage("--relay-rate needs bytes per second, at least 1024");
@@ -178,6 +216,8 @@ int main(int argc, char** argv) {
   int gotBuffer = 0;
   socklen_t gotLen = sizeof gotBuffer;
   getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &gotBuffer, &gotLen);
+  const std::uint64_t memoryLimit = MemoryLimit();
+  if (!roomsGiven) config.maxRooms = RoomsForMemory(config, memoryLimit);
   config.key = lobby::RandomKey();
   config.self = publicAddr ? *publicAddr : lobby::Endpoint{bindIp, port};
   auto log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
@@ -198,9 +238,13 @@ int main(int argc, char** argv) {
   report.sa_handler = OnReport;
   sigaction(SIGUSR1, &report, nullptr);
 
-  std::fprintf(stderr, "lobby: listening on UDP %s%s%s (up to %zu rooms, socket buffer %d bytes)\n",
+  std::fprintf(stderr,
+               "lobby: listening on UDP %s%s%s (up to %zu rooms, tables at most %zu MiB of a memory limit of %llu "
+               "MiB; socket buffer %d bytes)\n",
                lobby::EndpointText({bindIp, port}).c_str(), redis ? ", room directory in redis at " : "",
-               redis ? lobby::EndpointText(redis->server).c_str() : "", config.maxRooms, gotBuffer);
+               redis ? lobby::EndpointText(redis->server).c_str() : "", config.maxRooms,
+               lobby::LobbyServer::MemoryBound(config) >> 20, static_cast<unsigned long long>(memoryLimit >> 20),
+               gotBuffer);
   std::vector<lobby::Datagram> out;
   std::uint64_t nextTick = 0;
   std::uint8_t buf[2048];
