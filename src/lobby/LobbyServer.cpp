@@ -322,7 +322,6 @@ void LobbyServer::Resume(const Endpoint& from, const Hello& h, std::uint64_t now
     stats_.refused++;
     return Reply(from, Refused{RefuseReason::NotMember, h.nonce, {}}, kRequestBytes, out, local_);
   }
-  const std::uint64_t key = it->second.room;
   Member& m = *Slot(*room, slot);
   if (auto other = byAddr_.find(AddrKey(from)); other != byAddr_.end() && other->second != m.token) {
     const MemberRef old = tokens_.at(other->second);
@@ -338,7 +337,6 @@ void LobbyServer::Resume(const Endpoint& from, const Hello& h, std::uint64_t now
   m.lan = h.lan;
   m.lastSeenMs = nowMs;
   byAddr_[AddrKey(from)] = m.token;
-  (void)key;
   Reply(from, InfoFor(*room, slot, nowMs, 0), kRequestBytes, out, local_);
 }
 
