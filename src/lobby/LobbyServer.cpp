@@ -154,9 +154,10 @@ std::uint64_t LobbyServer::NewToken() {
 }
 
 void LobbyServer::UpdateHeld(Room& room) {
-  // Every live room counts but one nobody joined that its host left: that
-  // one closes at the next tick.
-  const bool held = !(room.emptySinceMs && !room.matched);
+  // A room counts while a player is in it. Once both are gone it closes: at
+  // the next tick when nobody had joined, 30 s later after a match (a few
+  // such rooms an address can leave behind, at one creation every 20 s).
+  const bool held = room.players[0].used || room.players[1].used;
   if (held == room.held) return;
   room.held = held;
   if (held) {
