@@ -5,6 +5,8 @@
 // bytes, and the lobby, fed the whole sequence (with handshakes completed
 // for it now and then, so rooms, relays and expiry are reached), never
 // crashes and never answers with more bytes than the datagram that caused it.
+// Datagrams arrive on one of two lobby addresses (the source byte's bit 6),
+// and 0xfd names a token to resume from wherever the datagram comes from.
 // A client fed the same datagrams, as from the lobby or from a stranger,
 // never crashes either and never sends more than a few datagrams for one.
 #include <cstdint>
@@ -34,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config.self = {0xcb007101u, 7780};
   config.maxRooms = 8;
   config.maxAddresses = 4;
+  config.subnetGuessCells = 16;  // small, so that runs stay fast and cells are shared
   lobby::LobbyServer server(config, nullptr);
   std::uint64_t now = 1000;
   std::vector<lobby::Datagram> out;
@@ -43,9 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cc.lobby = config.self;
   lobby::LobbyClient client(cc);
   client.Create(now);
+  std::uint32_t local = 0;
   auto feed = [&](const lobby::Endpoint& from, std::span<const std::uint8_t> bytes) {
     out.clear();
-    server.OnDatagram(from, bytes, now, out);
+    server.OnDatagram(from, bytes, now, out, local);
     std::size_t answered = 0;
     for (const lobby::Datagram& d : out) {
       answered += d.bytes.size();
@@ -57,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto h = lobby::Parse(bytes); h.message && std::holds_alternative<lobby::Hello>(*h.message)) {
           const auto confirm = lobby::Encode(lobby::Confirm{std::get<lobby::Hello>(*h.message), ch->cookie});
           std::vector<lobby::Datagram> more;
-          server.OnDatagram(from, confirm, now, more);
+          server.OnDatagram(from, confirm, now, more, local);
           std::size_t a2 = 0;
           for (const auto& d2 : more) {
             a2 += d2.bytes.size();
@@ -75,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   while (pos + 3 <= size && tokens.size() < 64) {
     const lobby::Endpoint from{0xc6336400u + (data[pos] & 7u), static_cast<std::uint16_t>(1000 + (data[pos] >> 3))};
+    local = (data[pos] & 0x40) ? 0xcb007105u : 0xcb007101u;
     now += static_cast<std::uint64_t>(data[pos + 1]) * 50;  // up to 12.75 s a step
     std::size_t len = data[pos + 2];
     pos += 3;
@@ -89,6 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       bytes = (payload.size() % 2) ? lobby::Encode(lobby::Poll{token, 1})
                                    : lobby::Encode(lobby::Relay{token, static_cast<std::uint8_t>(payload.size() % 10),
                                                                 payload});
+    }
+    if (bytes.size() >= 2 && bytes[0] == 0xfd && !tokens.empty()) {
+      lobby::Hello h{lobby::Want::Create, {}, bytes.size(), {}, tokens[bytes[1] % tokens.size()]};
+      bytes = lobby::Encode(h);
     }
     CheckParse(bytes);
     feed(from, bytes);

@@ -126,7 +126,8 @@ void LobbyClient::Create(std::uint64_t nowMs) { Start(Want::Create, RoomCode{}, 
 void LobbyClient::Join(const RoomCode& code, std::uint64_t nowMs) { Start(Want::Join, code, nowMs); }
 void LobbyClient::Spectate(const RoomCode& code, std::uint64_t nowMs) { Start(Want::Spectate, code, nowMs); }
 
-void LobbyClient::Start(Want want, const RoomCode& code, std::uint64_t nowMs) {
+void LobbyClient::Start(Want want, const RoomCode& code, std::uint64_t nowMs, std::uint64_t resume) {
+  resume_ = resume;
   want_ = want;
   wantCode_ = code;
   startMs_ = nowMs;
@@ -145,7 +146,7 @@ void LobbyClient::Start(Want want, const RoomCode& code, std::uint64_t nowMs) {
 }
 
 void LobbyClient::SendHello(std::uint64_t nowMs) {
-  hello_ = Hello{want_, want_ == Want::Create ? RoomCode{} : wantCode_, Mix(random_), config_.lan};
+  hello_ = Hello{want_, want_ == Want::Create ? RoomCode{} : wantCode_, Mix(random_), config_.lan, resume_};
   cookie_.reset();
   entry_.reset();
   Push(lobby_, hello_);
@@ -263,6 +264,8 @@ void LobbyClient::OnRoomInfo(const RoomInfo& info, std::uint64_t nowMs) {
                             : want_ == Want::Join ? info.slot == 1
                                                   : info.slot >= 2;
       if (info.seq != 0 || !slotFits || (want_ != Want::Create && info.code != wantCode_)) return;
+      // A hello that named our old slot's token gets that slot back.
+      if (resume_ != 0 && info.token != resume_) return;
       // ...and it counts once the lobby answers a Poll with its token and a
       // number only the lobby saw: nobody else knows a token it gave us.
       entry_ = info;
@@ -273,6 +276,7 @@ void LobbyClient::OnRoomInfo(const RoomInfo& info, std::uint64_t nowMs) {
       return;
     }
     entry_.reset();
+    resume_ = 0;
     EnterRoom(info, nowMs);
     lastPollSeq_ = info.seq;
   } else if (info.token != token_ || !OwnPollSeq(info.seq)) {
@@ -317,6 +321,13 @@ void LobbyClient::OnRefused(const Refused& r, std::uint64_t nowMs) {
       default:
         return Fail(RefuseReasonName(r.reason));
     }
+  }
+  // Our address changed (a new NAT mapping): the lobby keeps the slot where
+  // it was until a fresh hello from here names its token. A match already
+  // connected directly does not need the lobby.
+  if (token_ != 0 && r.nonceOrToken == token_ && r.reason == RefuseReason::AddressChanged &&
+      !(state_ == ClientState::Connected && path_ != Path::Relay)) {
+    return Start(want_, wantCode_, nowMs, token_);
   }
   if (token_ != 0 && r.nonceOrToken == token_ && r.reason == RefuseReason::NotMember &&
       state_ != ClientState::Connected) {

@@ -159,7 +159,7 @@ class LobbyClient {
     bool learned = false;  // from a punch's source, not the lobby's word
   };
 
-  void Start(Want want, const RoomCode& code, std::uint64_t nowMs);
+  void Start(Want want, const RoomCode& code, std::uint64_t nowMs, std::uint64_t resume = 0);
   void SendHello(std::uint64_t nowMs);
   void SendPoll(std::uint64_t nowMs);
   void OnRoomInfo(const RoomInfo& info, std::uint64_t nowMs);
@@ -201,6 +201,7 @@ class LobbyClient {
   std::optional<RoomCode> code_;
   int slot_ = -1;
   std::uint64_t token_ = 0, punchKey_ = 0;
+  std::uint64_t resume_ = 0;  // the token a hello names after the lobby saw our address change
   Endpoint you_, peerAddr_;
   std::uint16_t spectators_ = 0;
   std::uint32_t pollSeq_ = 0, lastPollSeq_ = 0, rttMs_ = 0, punchSeq_ = 0;

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,8 +48,13 @@ constexpr const char* kUsage =
     "                        the bound address and port)\n"
     "  --redis URL           share the room directory with other lobbies through\n"
     "                        Redis, e.g. redis://127.0.0.1:6379/0\n"
-    "  --max-rooms N         rooms held at once (default 4096)\n"
-    "  --relay-rate BYTES    relayed bytes per second per room (default 32768)\n"
+    "  --max-rooms N         rooms held at once (default 1000000, about 1.1 GB\n"
+    "                        of tables at most, or fewer to fit three quarters\n"
+    "                        of the memory limit, e.g. the unit's MemoryMax)\n"
+    "  --relay-rate BYTES    relayed bytes per second of a room's two players\n"
+    "                        (default 32768; each spectator has 2048 of its own)\n"
+    "  --socket-buffer BYTES the socket's receive and send buffers (default\n"
+    "                        8388608, for bursts)\n"
     "  --help                this text\n"
     "\n"
     "SIGUSR1 writes the lobby's figures on stderr; SIGTERM or SIGINT stops it\n"
@@ -70,6 +76,40 @@ int Usage(const std::string& why) {
   return 2;
 }
 
+// The memory this process may use: its cgroup's memory.max (a systemd unit's
+// MemoryMax), else the machine's RAM.
+std::uint64_t MemoryLimit() {
+  std::uint64_t limit = static_cast<std::uint64_t>(sysconf(_SC_PHYS_PAGES)) *
+                        static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  std::ifstream cgroup("/proc/self/cgroup");
+  for (std::string line; std::getline(cgroup, line);) {
+    std::string file;
+    if (line.rfind("0::", 0) == 0) {  // the unified hierarchy ("max" reads as no number)
+      file = "/sys/fs/cgroup" + line.substr(3) + "/memory.max";
+    } else if (const auto at = line.find(":memory:"); at != std::string::npos) {  // version 1
+      file = "/sys/fs/cgroup/memory" + line.substr(at + 8) + "/memory.limit_in_bytes";
+    } else {
+      continue;
+    }
+    std::ifstream max(file);
+    unsigned long long v = 0;
+    if (max >> v && v > 0) limit = std::min<std::uint64_t>(limit, v);
+  }
+  return limit;
+}
+
+// The default room cap: a million, or what the tables' bound lets into three
+// quarters of the memory limit.
+std::size_t RoomsForMemory(lobby::LobbyConfig config, std::uint64_t limit) {
+  config.maxRooms = 1;
+  const std::size_t fixed = lobby::LobbyServer::MemoryBound(config);
+  config.maxRooms = 1'000'001;
+  const std::size_t perRoom = (lobby::LobbyServer::MemoryBound(config) - fixed) / 1'000'000;
+  const std::uint64_t usable = limit / 4 * 3;
+  if (usable <= fixed + perRoom * 1000) return 1000;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(1'000'000, (usable - fixed) / perRoom));
+}
+
 void Report(const lobby::LobbyServer& server, const char* when) {
   const lobby::LobbyStats& s = server.stats();
   rusage ru{};
@@ -77,7 +117,8 @@ void Report(const lobby::LobbyServer& server, const char* when) {
   std::fprintf(stderr,
                "lobby: %s: in %llu datagrams %llu bytes, out %llu datagrams %llu bytes, worst answer/request "
                "%.3f, malformed %llu, refused %llu, rate-limited %llu, relayed %llu bytes, over relay budget "
-               "%llu, rooms %zu (peak %zu, created %llu, closed %llu), members %zu, addresses %zu, tables %zu "
+               "%llu, rooms %zu (peak %zu, created %llu, closed %llu, cap %zu), members %zu, addresses %zu, "
+               "address changed %llu, wrong codes %llu, locked %llu, held-cap refusals %llu, tables %zu "
                "bytes (bound %zu), max rss %ld KiB\n",
                when, static_cast<unsigned long long>(s.datagramsIn), static_cast<unsigned long long>(s.bytesIn),
                static_cast<unsigned long long>(s.datagramsOut), static_cast<unsigned long long>(s.bytesOut),
@@ -85,8 +126,11 @@ void Report(const lobby::LobbyServer& server, const char* when) {
                static_cast<unsigned long long>(s.refused), static_cast<unsigned long long>(s.rateLimited),
                static_cast<unsigned long long>(s.relayedBytes), static_cast<unsigned long long>(s.relayOverBudget),
                server.roomCount(), s.peakRooms, static_cast<unsigned long long>(s.roomsCreated),
-               static_cast<unsigned long long>(s.roomsClosed), server.memberCount(), server.addressCount(),
-               server.ApproxMemoryBytes(), lobby::LobbyServer::MemoryBound(lobby::LobbyConfig{}),
+               static_cast<unsigned long long>(s.roomsClosed), server.config().maxRooms, server.memberCount(),
+               server.addressCount(), static_cast<unsigned long long>(s.addressChanged),
+               static_cast<unsigned long long>(s.wrongCodes), static_cast<unsigned long long>(s.lockedRefusals),
+               static_cast<unsigned long long>(s.heldCapRefusals), server.ApproxMemoryBytes(),
+               lobby::LobbyServer::MemoryBound(server.config()),
                ru.ru_maxrss);
 }
 
@@ -98,6 +142,8 @@ int main(int argc, char** argv) {
   std::uint32_t bindIp = 0;
   std::optional<lobby::Endpoint> publicAddr;
   std::optional<lobby::RedisAddress> redis;
+  int socketBuffer = 8 << 20;
+  bool roomsGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     auto value = [&]() -> std::optional<std::string_view> {
@@ -127,12 +173,17 @@ int main(int argc, char** argv) {
       if (!redis) return Usage("--redis needs a URL like redis://127.0.0.1:6379/0");
     } else if (arg == "--max-rooms") {
       const auto v = value();
-      if (!v || !ParseNumber(*v, 1, 1000000, n)) return Usage("--max-rooms needs a number, 1 to 1000000");
+      if (!v || !ParseNumber(*v, 1, 16000000, n)) return Usage("--max-rooms needs a number, 1 to 16000000");
       config.maxRooms = n;
+      roomsGiven = true;
     } else if (arg == "--relay-rate") {
       const auto v = value();
       if (!v || !ParseNumber(*v, 1024, 100000000, n)) return Usage("--relay-rate needs bytes per second, at least 1024");
       config.relayBytesPerSecond = static_cast<std::uint32_t>(n);
+    } else if (arg == "--socket-buffer") {
+      const auto v = value();
+      if (!v || !ParseNumber(*v, 65536, 1 << 30, n)) return Usage("--socket-buffer needs bytes, 65536 to 1073741824");
+      socketBuffer = static_cast<int>(n);
     } else {
       return Usage("unknown option " + std::string(arg));
     }
@@ -155,6 +206,18 @@ int main(int argc, char** argv) {
   // Learn each datagram's destination address (see the receive loop).
   int one = 1;
   setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
+  // Room for bursts: past the kernel's limit (net.core.rmem_max) as root
+  // through the FORCE options, else as much as it allows.
+  for (auto [force, plain] : {std::pair{SO_RCVBUFFORCE, SO_RCVBUF}, std::pair{SO_SNDBUFFORCE, SO_SNDBUF}}) {
+    if (setsockopt(fd, SOL_SOCKET, force, &socketBuffer, sizeof socketBuffer) != 0) {
+      setsockopt(fd, SOL_SOCKET, plain, &socketBuffer, sizeof socketBuffer);
+    }
+  }
+  int gotBuffer = 0;
+  socklen_t gotLen = sizeof gotBuffer;
+  getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &gotBuffer, &gotLen);
+  const std::uint64_t memoryLimit = MemoryLimit();
+  if (!roomsGiven) config.maxRooms = RoomsForMemory(config, memoryLimit);
   config.key = lobby::RandomKey();
   config.self = publicAddr ? *publicAddr : lobby::Endpoint{bindIp, port};
   auto log = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
@@ -175,9 +238,13 @@ int main(int argc, char** argv) {
   report.sa_handler = OnReport;
   sigaction(SIGUSR1, &report, nullptr);
 
-  std::fprintf(stderr, "lobby: listening on UDP %s%s%s\n", lobby::EndpointText({bindIp, port}).c_str(),
-               redis ? ", room directory in redis at " : "",
-               redis ? lobby::EndpointText(redis->server).c_str() : "");
+  std::fprintf(stderr,
+               "lobby: listening on UDP %s%s%s (up to %zu rooms, tables at most %zu MiB of a memory limit of %llu "
+               "MiB; socket buffer %d bytes)\n",
+               lobby::EndpointText({bindIp, port}).c_str(), redis ? ", room directory in redis at " : "",
+               redis ? lobby::EndpointText(redis->server).c_str() : "", config.maxRooms,
+               lobby::LobbyServer::MemoryBound(config) >> 20, static_cast<unsigned long long>(memoryLimit >> 20),
+               gotBuffer);
   std::vector<lobby::Datagram> out;
   std::uint64_t nextTick = 0;
   std::uint8_t buf[2048];
@@ -201,17 +268,17 @@ int main(int argc, char** argv) {
       msg.msg_controllen = sizeof control;
       const ssize_t got = recvmsg(fd, &msg, MSG_DONTWAIT);
       if (got < 0) break;
-      std::optional<in_addr> local;
+      std::uint32_t local = 0;
       for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
         if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
           in_pktinfo info;
           std::memcpy(&info, CMSG_DATA(c), sizeof info);
-          local = info.ipi_addr;
+          local = ntohl(info.ipi_addr.s_addr);
         }
       }
       out.clear();
       server.OnDatagram({ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)},
-                        std::span<const std::uint8_t>(buf, static_cast<std::size_t>(got)), now, out);
+                        std::span<const std::uint8_t>(buf, static_cast<std::size_t>(got)), now, out, local);
       for (const lobby::Datagram& d : out) {
         sockaddr_in to{};
         to.sin_family = AF_INET;
@@ -224,7 +291,9 @@ int main(int argc, char** argv) {
         omsg.msg_namelen = sizeof to;
         omsg.msg_iov = &oiov;
         omsg.msg_iovlen = 1;
-        if (local && bindIp == 0) {
+        // From the address the receiver talks to (its member's, or this
+        // request's): on a machine with several, the one it accepts.
+        if (d.fromIp != 0 && bindIp == 0) {
           omsg.msg_control = ocontrol;
           omsg.msg_controllen = sizeof ocontrol;
           cmsghdr* c = CMSG_FIRSTHDR(&omsg);
@@ -232,7 +301,7 @@ int main(int argc, char** argv) {
           c->cmsg_type = IP_PKTINFO;
           c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
           in_pktinfo info{};
-          info.ipi_spec_dst = *local;
+          info.ipi_spec_dst.s_addr = htonl(d.fromIp);
           std::memcpy(CMSG_DATA(c), &info, sizeof info);
         }
         sendmsg(fd, &omsg, MSG_DONTWAIT);

@@ -188,6 +188,7 @@ void WriteHello(Writer& w, const Hello& h) {
   w.Code(h.code);
   w.U64(h.nonce);
   w.Lan(h.lan);
+  w.U64(h.resume);
 }
 
 Hello ReadHello(Reader& r) {
@@ -196,6 +197,7 @@ Hello ReadHello(Reader& r) {
   h.code = r.Code();
   h.nonce = r.U64();
   h.lan = r.Lan();
+  h.resume = r.U64();
   if (!r.ok()) return h;
   if (want < 1 || want > 3) {
     r.Fail(ParseError::BadField);
@@ -246,6 +248,8 @@ const char* RefuseReasonName(RefuseReason r) {
     case RefuseReason::LobbyFull: return "lobby full";
     case RefuseReason::NotMember: return "not in a room";
     case RefuseReason::Redirect: return "room on another lobby";
+    case RefuseReason::AddressChanged: return "your address changed: joining again";
+    case RefuseReason::RoomLocked: return "room locked after too many wrong codes";
   }
   return "unknown reason";
 }
@@ -448,7 +452,7 @@ ParseResult Parse(std::span<const std::uint8_t> bytes) {
       f.lobby = r.Addr();
       r.End();
       if (r.ok()) {
-        if (reason < 1 || reason > static_cast<std::uint8_t>(RefuseReason::Redirect)) {
+        if (reason < 1 || reason > static_cast<std::uint8_t>(kLastRefuseReason) || reason == 9) {
           r.Fail(ParseError::BadField);
         } else {
           f.reason = static_cast<RefuseReason>(reason);

@@ -1,6 +1,6 @@
 // The lobby's datagram protocol.
 //
-// One UDP port; every datagram starts with 'V' 'L', the protocol version (1)
+// One UDP port; every datagram starts with 'V' 'L', the protocol version (3)
 // and a type byte; integers are little-endian, addresses are IPv4 (4 bytes,
 // then the port, 2 bytes). The parser is strict: a datagram of an unknown
 // version or type, of the wrong length, with non-zero padding, a bad room
@@ -8,7 +8,7 @@
 //
 // Client -> lobby (all but Relay are exactly kRequestBytes long, zero padded,
 // so that no answer is ever larger than the request that caused it):
-//   Hello    {want, code, nonce, LAN addresses}   -> Challenge
+//   Hello    {want, code, nonce, LAN addresses, resume token} -> Challenge
 //   Confirm  {the same, and the Challenge's cookie} -> RoomInfo or Refused
 //   Poll     {token, seq}                           -> RoomInfo or Refused
 //   Leave    {token}                                -> nothing
@@ -22,6 +22,10 @@
 //             the other side's public and LAN addresses, punch key,
 //             spectators, poll seq}
 //   Refused   {reason, nonce or token, lobby address (Redirect only)}
+//             A Poll, Relay or Leave from an address other than the slot's
+//             never moves the slot: the Poll is refused (AddressChanged) and
+//             the member comes back through a fresh hello that names its
+//             token (resume), which proves the new address.
 //   Relayed   {from slot, payload}  a member's Relay, forwarded opaque
 // Client <-> client (hole punching, on the game's own socket):
 //   Punch    {punch key, from slot, seq}  -> PunchAck {punch key, from slot, seq}
@@ -46,7 +50,9 @@ namespace lobby {
 
 constexpr std::uint8_t kMagic0 = 'V';
 constexpr std::uint8_t kMagic1 = 'L';
-constexpr std::uint8_t kVersion = 1;
+// 3: the hello's resume token, the reasons AddressChanged and RoomLocked (2
+// was never used, so that a datagram of version 2 stays another version).
+constexpr std::uint8_t kVersion = 3;
 constexpr std::size_t kHeaderBytes = 4;
 // Hello, Confirm, Poll and Leave are exactly this long.
 constexpr std::size_t kRequestBytes = 96;
@@ -113,7 +119,11 @@ enum class RefuseReason : std::uint8_t {
   LobbyFull = 6,     // no room left for another room
   NotMember = 7,     // the token names no one (timed out, or the room closed)
   Redirect = 8,      // the room lives on another lobby: ask there
+  // 9 is not used.
+  AddressChanged = 10,  // the token's slot lives at another address: hello again with it
+  RoomLocked = 11,      // too many wrong codes named this room's prefix: make a new room
 };
+constexpr RefuseReason kLastRefuseReason = RefuseReason::RoomLocked;
 const char* RefuseReasonName(RefuseReason r);
 
 struct LanList {
@@ -127,6 +137,9 @@ struct Hello {
   RoomCode code{};  // all zero for Create
   std::uint64_t nonce = 0;
   LanList lan;
+  // A member's token when it comes back from a new address (AddressChanged):
+  // the cookie proves the address, the token the slot. 0 otherwise.
+  std::uint64_t resume = 0;
   friend bool operator==(const Hello&, const Hello&) = default;
 };
 struct Cookie {

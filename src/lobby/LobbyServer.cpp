@@ -9,6 +9,9 @@ namespace {
 
 std::uint64_t AddrKey(const Endpoint& e) { return (static_cast<std::uint64_t>(e.ip) << 16) | e.port; }
 
+// A relay budget starts with one largest datagram, not a second's worth.
+constexpr double kRelayStartCredit = kMaxDatagramBytes + kIpUdpHeaderBytes;
+
 const char* SlotName(int slot) { return slot == 0 ? "host" : slot == 1 ? "joiner" : "spectator"; }
 
 }  // namespace
@@ -20,7 +23,24 @@ std::uint64_t CodeKey(const RoomCode& code) {
 }
 
 LobbyServer::LobbyServer(const LobbyConfig& config, LogSink log, RoomDirectory* directory)
-    : config_(config), log_(std::move(log)), directory_(directory), random_(SipKey{config.key.k1, config.key.k0}) {}
+    : config_(config),
+      log_(std::move(log)),
+      directory_(directory),
+      random_(HashKey{config.key.k1, config.key.k0}),
+      guesses_(HashKey{config.key.k0 ^ 0x2f3c5a7d91e4b608ull, config.key.k1}, config.subnetGuessCells,
+               config.subnetGuessBurst, config.subnetGuessEveryMs) {
+  if (config_.maxWatchedRooms == 0) config_.maxWatchedRooms = std::max<std::size_t>(1, config_.maxRooms / 8);
+}
+
+LobbyServer::Member* LobbyServer::Slot(Room& room, int slot) {
+  if (slot < 2) return &room.players[static_cast<std::size_t>(slot)];
+  if (!room.spectators || slot >= kSlotCount) return nullptr;
+  return &(*room.spectators)[static_cast<std::size_t>(slot - 2)];
+}
+
+const LobbyServer::Member* LobbyServer::Slot(const Room& room, int slot) {
+  return Slot(const_cast<Room&>(room), slot);
+}
 
 bool LobbyServer::HasRoom(const RoomCode& code) const { return rooms_.count(CodeKey(code)) != 0; }
 
@@ -29,7 +49,7 @@ void LobbyServer::Log(const Room& room, const std::string& what) {
 }
 
 void LobbyServer::Reply(const Endpoint& to, const Message& m, std::size_t requestBytes,
-                        std::vector<Datagram>& out) {
+                        std::vector<Datagram>& out, std::uint32_t fromIp) {
   std::vector<std::uint8_t> bytes = Encode(m);
   // Never more than what came in: an answer that would be larger is not sent.
   if (bytes.size() > requestBytes) return;
@@ -37,11 +57,12 @@ void LobbyServer::Reply(const Endpoint& to, const Message& m, std::size_t reques
   stats_.bytesOut += bytes.size();
   const auto ratio = static_cast<std::uint32_t>(bytes.size() * 1000 / std::max<std::size_t>(requestBytes, 1));
   stats_.worstRatioPermille = std::max(stats_.worstRatioPermille, ratio);
-  out.push_back({to, std::move(bytes)});
+  out.push_back({to, std::move(bytes), fromIp});
 }
 
 void LobbyServer::OnDatagram(const Endpoint& from, std::span<const std::uint8_t> bytes, std::uint64_t nowMs,
-                             std::vector<Datagram>& out) {
+                             std::vector<Datagram>& out, std::uint32_t localIp) {
+  local_ = localIp;
   stats_.datagramsIn++;
   stats_.bytesIn += bytes.size();
   if (!from.IsSet()) return;
@@ -73,7 +94,7 @@ void LobbyServer::OnDatagram(const Endpoint& from, std::span<const std::uint8_t>
 Cookie LobbyServer::MakeCookie(const Endpoint& from, const Hello& h, std::uint64_t nowMs) const {
   Cookie c;
   c.issuedMs = static_cast<std::uint32_t>(nowMs);
-  std::uint8_t buf[4 + 2 + 8 + 4 + 1 + kCodeLength];
+  std::uint8_t buf[4 + 2 + 8 + 4 + 1 + kCodeLength + 8];
   std::size_t n = 0;
   auto put = [&](std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) buf[n++] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -84,14 +105,15 @@ Cookie LobbyServer::MakeCookie(const Endpoint& from, const Hello& h, std::uint64
   put(c.issuedMs, 4);
   put(static_cast<std::uint8_t>(h.want), 1);
   for (char ch : h.code) buf[n++] = static_cast<std::uint8_t>(ch);
-  c.mac = SipHash24(config_.key, buf, n);
+  put(h.resume, 8);
+  c.mac = KeyedHash(config_.key, buf, n);
   return c;
 }
 
 void LobbyServer::HandleHello(const Endpoint& from, const Hello& h, std::uint64_t nowMs,
                               std::vector<Datagram>& out) {
   // Stateless: the cookie is all the lobby remembers of a hello.
-  Reply(from, Challenge{h.nonce, MakeCookie(from, h, nowMs)}, kRequestBytes, out);
+  Reply(from, Challenge{h.nonce, MakeCookie(from, h, nowMs)}, kRequestBytes, out, local_);
 }
 
 bool LobbyServer::Spend(Bucket& b, int burst, std::uint32_t everyMs, int cost, std::uint64_t nowMs) {
@@ -110,6 +132,8 @@ LobbyServer::Rate& LobbyServer::RateFor(std::uint32_t ip, std::uint64_t nowMs) {
     rateLru_.splice(rateLru_.end(), rateLru_, it->second.lru);
     return it->second;
   }
+  // An address pushed out of this table comes back with fresh buckets: the
+  // wrong codes are counted per /24 in a table that never forgets.
   if (rates_.size() >= config_.maxAddresses && !rateLru_.empty()) {
     rates_.erase(rateLru_.front());
     rateLru_.pop_front();
@@ -129,6 +153,20 @@ std::uint64_t LobbyServer::NewToken() {
   }
 }
 
+void LobbyServer::UpdateHeld(Room& room) {
+  // A room counts while a player is in it. Once both are gone it closes: at
+  // the next tick when nobody had joined, 30 s later after a match (a few
+  // such rooms an address can leave behind, at one creation every 20 s).
+  const bool held = room.players[0].used || room.players[1].used;
+  if (held == room.held) return;
+  room.held = held;
+  if (held) {
+    held_.Add(room.creatorIp);
+  } else {
+    held_.Remove(room.creatorIp);
+  }
+}
+
 void LobbyServer::Place(Room& room, std::uint64_t key, int slot, const Endpoint& from, const Hello& h,
                         std::uint64_t nowMs) {
   // An address is in one room at a time: a new request replaces the old one.
@@ -136,16 +174,26 @@ void LobbyServer::Place(Room& room, std::uint64_t key, int slot, const Endpoint&
     const MemberRef ref = tokens_.at(old->second);
     RemoveMember(rooms_.at(ref.room), ref.slot, "left (started over)", nowMs);
   }
-  Member& m = room.slots[static_cast<std::size_t>(slot)];
+  if (slot >= 2 && !room.spectators) {
+    room.spectators = std::make_unique<std::array<Member, kSlotCount - 2>>();
+    ++watchedRooms_;
+  }
+  Member& m = *Slot(room, slot);
+  m = Member{};
   m.used = true;
   m.addr = from;
+  m.local = local_;
   m.token = NewToken();
   m.nonce = h.nonce;
   m.lan = h.lan;
   m.lastSeenMs = nowMs;
+  m.relay = TokenBucket{kRelayStartCredit, nowMs};
   tokens_[m.token] = MemberRef{key, slot};
   byAddr_[AddrKey(from)] = m.token;
   if (slot < 2) room.emptySinceMs.reset();
+  UpdateHeld(room);
+  PushTimer(Timer{nowMs + config_.memberSilenceMs + 1, key, room.id, m.token, TimerKind::MemberSilent,
+                     static_cast<std::uint8_t>(slot)});
 }
 
 void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uint64_t nowMs,
@@ -154,7 +202,7 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
   auto refuse = [&](RefuseReason why, Endpoint lobbyAddr = {}) {
     stats_.refused++;
     if (why == RefuseReason::RateLimited) stats_.rateLimited++;
-    Reply(from, Refused{why, h.nonce, lobbyAddr}, kRequestBytes, out);
+    Reply(from, Refused{why, h.nonce, lobbyAddr}, kRequestBytes, out, local_);
   };
   if (MakeCookie(from, h, c.cookie.issuedMs).mac != c.cookie.mac) return refuse(RefuseReason::BadCookie);
   const std::uint32_t age = static_cast<std::uint32_t>(nowMs) - c.cookie.issuedMs;
@@ -164,16 +212,22 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
   if (auto it = byAddr_.find(AddrKey(from)); it != byAddr_.end()) {
     const MemberRef ref = tokens_.at(it->second);
     Room& room = rooms_.at(ref.room);
-    Member& m = room.slots[static_cast<std::size_t>(ref.slot)];
+    Member& m = *Slot(room, ref.slot);
     if (m.nonce == h.nonce) {
       m.lastSeenMs = nowMs;
-      return Reply(from, InfoFor(room, ref.slot, nowMs, 0), kRequestBytes, out);
+      return Reply(from, InfoFor(room, ref.slot, nowMs, 0), kRequestBytes, out, local_);
     }
   }
+  if (h.resume != 0) return Resume(from, h, nowMs, out);
 
   Rate& rate = RateFor(from.ip, nowMs);
   if (h.want == Want::Create) {
     if (!Spend(rate.create, config_.createBurst, config_.createEveryMs, 1, nowMs)) {
+      return refuse(RefuseReason::RateLimited);
+    }
+    if (held_.ByAddress(from.ip) >= config_.maxRoomsPerAddress ||
+        held_.BySubnet(from.ip) >= config_.maxRoomsPerSubnet) {
+      stats_.heldCapRefusals++;
       return refuse(RefuseReason::RateLimited);
     }
     if (rooms_.size() >= config_.maxRooms) return refuse(RefuseReason::LobbyFull);
@@ -188,20 +242,27 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
     const std::uint64_t key = CodeKey(*code);
     Room& room = rooms_[key];
     room.code = *code;
+    room.id = nextRoomId_++;
     room.createdMs = nowMs;
+    room.creatorIp = from.ip;
     room.punchKey = random_.Next();
     room.lastPublishedMs = nowMs;
-    room.relayBudget = config_.relayBytesPerSecond;
-    room.relayRefillMs = nowMs;
+    room.prefixBase = prefixGuesses_.Count(*code);
+    room.playersRelay = TokenBucket{kRelayStartCredit, nowMs};
+    PushTimer(Timer{nowMs + config_.unmatchedRoomMs, key, room.id, 0, TimerKind::RoomUnmatched, 0});
+    if (directory_) {
+      PushTimer(Timer{nowMs + config_.directoryRefreshMs, key, room.id, 0, TimerKind::DirectoryRefresh, 0});
+    }
     Place(room, key, 0, from, h, nowMs);
     stats_.roomsCreated++;
     stats_.peakRooms = std::max(stats_.peakRooms, rooms_.size());
     Log(room, "created by " + EndpointText(from));
-    return Reply(from, InfoFor(room, 0, nowMs, 0), kRequestBytes, out);
+    return Reply(from, InfoFor(room, 0, nowMs, 0), kRequestBytes, out, local_);
   }
 
-  // Join or spectate.
-  if (!Spend(rate.join, config_.joinBurst, config_.joinEveryMs, 1, nowMs)) {
+  // Join or spectate. Right codes and wrong ones pass the same limits, so
+  // that a refusal never tells a guesser which it was.
+  if (!Spend(rate.join, config_.joinBurst, config_.joinEveryMs, 1, nowMs) || !guesses_.MayGuess(from.ip, nowMs)) {
     return refuse(RefuseReason::RateLimited);
   }
   const std::uint64_t key = CodeKey(h.code);
@@ -213,35 +274,75 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
       }
     }
     rate.join.tokens -= config_.wrongCodeCost;
+    guesses_.Wrong(from.ip, nowMs);
+    prefixGuesses_.Wrong(h.code);
+    stats_.wrongCodes++;
     return refuse(RefuseReason::NoSuchRoom);
   }
   Room& room = it->second;
+  if (prefixGuesses_.Count(room.code) - room.prefixBase >= config_.roomGuessLimit) {
+    stats_.lockedRefusals++;
+    return refuse(RefuseReason::RoomLocked);
+  }
   // The same address starting over in this room gives up its old slot first.
   if (auto old = byAddr_.find(AddrKey(from)); old != byAddr_.end() && tokens_.at(old->second).room == key) {
     RemoveMember(room, tokens_.at(old->second).slot, "left (started over)", nowMs);
   }
   int slot = -1;
   if (h.want == Want::Join) {
-    if (!room.slots[1].used) slot = 1;
-  } else {
+    if (!room.players[1].used) slot = 1;
+  } else if (room.spectators || watchedRooms_ < config_.maxWatchedRooms) {
     for (int s = 2; s < kSlotCount && slot < 0; ++s) {
-      if (!room.slots[static_cast<std::size_t>(s)].used) slot = s;
+      const Member* m = Slot(room, s);
+      if (!m || !m->used) slot = s;
     }
   }
   if (slot < 0) return refuse(RefuseReason::RoomFull);
   Place(room, key, slot, from, h, nowMs);
   if (slot == 1) {
-    room.matched = true;
-    if (room.slots[0].used) room.punchAtMs = nowMs + config_.punchLeadMs;
+    // Joining one's own room (from the creator's address) is no match: it
+    // would keep the room past its 10 minutes.
+    if (from.ip != room.creatorIp) room.matched = true;
+    if (room.players[0].used) room.punchAtMs = nowMs + config_.punchLeadMs;
     Log(room, EndpointText(from) + " joined, hole punch in " + std::to_string(config_.punchLeadMs) + " ms");
   } else {
     Log(room, "spectator " + std::to_string(slot - 1) + " (" + EndpointText(from) + ") joined");
   }
-  Reply(from, InfoFor(room, slot, nowMs, 0), kRequestBytes, out);
+  Reply(from, InfoFor(room, slot, nowMs, 0), kRequestBytes, out, local_);
+}
+
+void LobbyServer::Resume(const Endpoint& from, const Hello& h, std::uint64_t nowMs, std::vector<Datagram>& out) {
+  // The cookie proved `from`; the token proves the slot. Only the slot's own
+  // kind of request, naming its own room, brings it here.
+  auto it = tokens_.find(h.resume);
+  Room* room = it == tokens_.end() ? nullptr : &rooms_.at(it->second.room);
+  const int slot = room ? it->second.slot : -1;
+  const bool fits = room && (slot == 0 ? h.want == Want::Create
+                                       : (h.want == (slot == 1 ? Want::Join : Want::Spectate) && h.code == room->code));
+  if (!fits) {
+    stats_.refused++;
+    return Reply(from, Refused{RefuseReason::NotMember, h.nonce, {}}, kRequestBytes, out, local_);
+  }
+  Member& m = *Slot(*room, slot);
+  if (auto other = byAddr_.find(AddrKey(from)); other != byAddr_.end() && other->second != m.token) {
+    const MemberRef old = tokens_.at(other->second);
+    RemoveMember(rooms_.at(old.room), old.slot, "left (address reused)", nowMs);
+  }
+  if (m.addr != from) {
+    Log(*room, std::string(SlotName(slot)) + " moved from " + EndpointText(m.addr) + " to " + EndpointText(from));
+  }
+  byAddr_.erase(AddrKey(m.addr));
+  m.addr = from;
+  m.local = local_;
+  m.nonce = h.nonce;
+  m.lan = h.lan;
+  m.lastSeenMs = nowMs;
+  byAddr_[AddrKey(from)] = m.token;
+  Reply(from, InfoFor(*room, slot, nowMs, 0), kRequestBytes, out, local_);
 }
 
 RoomInfo LobbyServer::InfoFor(const Room& room, int slot, std::uint64_t nowMs, std::uint32_t seq) const {
-  const Member& me = room.slots[static_cast<std::size_t>(slot)];
+  const Member& me = *Slot(room, slot);
   RoomInfo info;
   info.token = me.token;
   info.code = room.code;
@@ -250,7 +351,7 @@ RoomInfo LobbyServer::InfoFor(const Room& room, int slot, std::uint64_t nowMs, s
   info.punchKey = slot < 2 ? room.punchKey : 0;
   info.seq = seq;
   const int other = slot == 0 ? 1 : 0;
-  const Member& peer = room.slots[static_cast<std::size_t>(other)];
+  const Member& peer = room.players[static_cast<std::size_t>(other)];
   if (peer.used) {
     info.flags |= kPeerPresent;
     info.peer = peer.addr;
@@ -261,7 +362,8 @@ RoomInfo LobbyServer::InfoFor(const Room& room, int slot, std::uint64_t nowMs, s
     info.punchInMs = static_cast<std::uint16_t>(at > nowMs ? std::min<std::uint64_t>(at - nowMs, 60000) : 0);
   }
   for (int s = 2; s < kSlotCount; ++s) {
-    if (room.slots[static_cast<std::size_t>(s)].used) info.spectators |= static_cast<std::uint16_t>(1u << s);
+    const Member* m = Slot(room, s);
+    if (m && m->used) info.spectators |= static_cast<std::uint16_t>(1u << s);
   }
   return info;
 }
@@ -271,25 +373,21 @@ void LobbyServer::HandlePoll(const Endpoint& from, const Poll& p, std::uint64_t 
   auto it = tokens_.find(p.token);
   if (it == tokens_.end()) {
     stats_.refused++;
-    return Reply(from, Refused{RefuseReason::NotMember, p.token, {}}, kRequestBytes, out);
+    return Reply(from, Refused{RefuseReason::NotMember, p.token, {}}, kRequestBytes, out, local_);
   }
   const MemberRef ref = it->second;
   Room& room = rooms_.at(ref.room);
-  Member& m = room.slots[static_cast<std::size_t>(ref.slot)];
+  Member& m = *Slot(room, ref.slot);
   if (m.addr != from) {
-    // The token is the proof: the member's NAT gave it a new address.
-    if (auto other = byAddr_.find(AddrKey(from)); other != byAddr_.end() && other->second != m.token) {
-      const MemberRef old = tokens_.at(other->second);
-      RemoveMember(rooms_.at(old.room), old.slot, "left (address reused)", nowMs);
-    }
-    byAddr_.erase(AddrKey(m.addr));
-    Log(room, std::string(SlotName(ref.slot)) + " moved from " + EndpointText(m.addr) + " to " +
-                  EndpointText(from));
-    m.addr = from;
-    byAddr_[AddrKey(from)] = m.token;
+    // A token from elsewhere never moves the slot (the source may be forged):
+    // a member whose NAT gave it a new address comes back through a hello.
+    stats_.addressChanged++;
+    stats_.refused++;
+    return Reply(from, Refused{RefuseReason::AddressChanged, p.token, {}}, kRequestBytes, out, local_);
   }
   m.lastSeenMs = nowMs;
-  Reply(from, InfoFor(room, ref.slot, nowMs, p.seq), kRequestBytes, out);
+  m.local = local_;
+  Reply(from, InfoFor(room, ref.slot, nowMs, p.seq), kRequestBytes, out, local_);
 }
 
 void LobbyServer::HandleLeave(const Endpoint& from, const Leave& l, std::uint64_t nowMs) {
@@ -297,7 +395,10 @@ void LobbyServer::HandleLeave(const Endpoint& from, const Leave& l, std::uint64_
   if (it == tokens_.end()) return;
   const MemberRef ref = it->second;
   Room& room = rooms_.at(ref.room);
-  if (room.slots[static_cast<std::size_t>(ref.slot)].addr != from) return;
+  if (Slot(room, ref.slot)->addr != from) {
+    stats_.addressChanged++;
+    return;
+  }
   RemoveMember(room, ref.slot, "left", nowMs);
 }
 
@@ -310,42 +411,48 @@ void LobbyServer::HandleRelay(const Endpoint& from, const Relay& r, std::uint64_
   }
   const MemberRef ref = it->second;
   Room& room = rooms_.at(ref.room);
-  Member& sender = room.slots[static_cast<std::size_t>(ref.slot)];
-  // Only the member itself, only inside the room, spectators only to players.
-  if (sender.addr != from || r.to == ref.slot || (ref.slot >= 2 && r.to >= 2)) {
+  Member& sender = *Slot(room, ref.slot);
+  if (sender.addr != from) {
+    stats_.addressChanged++;
+    return;
+  }
+  // Only inside the room, spectators only to players.
+  if (r.to == ref.slot || (ref.slot >= 2 && r.to >= 2)) {
     stats_.unexpected++;
     return;
   }
-  const Member& target = room.slots[r.to];
-  if (!target.used) {
+  const Member* target = Slot(room, r.to);
+  if (!target || !target->used) {
     stats_.unexpected++;
     return;
   }
   sender.lastSeenMs = nowMs;
-  if (nowMs > room.relayRefillMs) {
-    room.relayBudget = std::min<double>(config_.relayBytesPerSecond,
-                                        room.relayBudget + static_cast<double>(nowMs - room.relayRefillMs) *
-                                                               config_.relayBytesPerSecond / 1000.0);
-    room.relayRefillMs = nowMs;
-  }
-  const double cost = static_cast<double>(r.payload.size() + kHeaderBytes + 1);
-  if (room.relayBudget < cost) {
+  sender.local = local_;
+  // The whole datagram as it came, headers included. The players share the
+  // room's budget; a spectator spends its own, even towards the host.
+  const std::size_t requestBytes = kHeaderBytes + 8 + 1 + r.payload.size();
+  const double cost = static_cast<double>(requestBytes + kIpUdpHeaderBytes);
+  const bool player = ref.slot < 2;
+  TokenBucket& budget = player ? room.playersRelay : sender.relay;
+  const double rate = player ? config_.relayBytesPerSecond : config_.spectatorRelayBytesPerSecond;
+  if (!budget.Take(cost, rate, rate, nowMs)) {
     stats_.relayOverBudget++;
     return;
   }
-  room.relayBudget -= cost;
   if (!room.relayLogged) {
     room.relayLogged = true;
     Log(room, "relay in use (" + std::string(SlotName(ref.slot)) + " to " + SlotName(r.to) + ")");
   }
   stats_.relayedBytes += r.payload.size();
-  const std::size_t requestBytes = kHeaderBytes + 8 + 1 + r.payload.size();
-  Reply(target.addr, Relayed{static_cast<std::uint8_t>(ref.slot), r.payload}, requestBytes, out);
+  Reply(target->addr, Relayed{static_cast<std::uint8_t>(ref.slot), r.payload}, requestBytes, out, target->local);
 }
 
+std::uint64_t LobbyServer::EmptyLinger(const Room& room) const { return room.matched ? config_.emptyRoomMs : 0; }
+
 void LobbyServer::RemoveMember(Room& room, int slot, const char* why, std::uint64_t nowMs) {
-  Member& m = room.slots[static_cast<std::size_t>(slot)];
-  if (!m.used) return;
+  Member* mp = Slot(room, slot);
+  if (!mp || !mp->used) return;
+  Member& m = *mp;
   Log(room, std::string(slot < 2 ? SlotName(slot) : "spectator") +
                 (slot >= 2 ? " " + std::to_string(slot - 1) : std::string()) + " " + EndpointText(m.addr) + " " +
                 why);
@@ -353,63 +460,129 @@ void LobbyServer::RemoveMember(Room& room, int slot, const char* why, std::uint6
   if (auto it = byAddr_.find(AddrKey(m.addr)); it != byAddr_.end() && it->second == m.token) byAddr_.erase(it);
   m = Member{};
   if (slot == 1) room.punchAtMs.reset();
-  if (!room.slots[0].used && !room.slots[1].used && !room.emptySinceMs) room.emptySinceMs = nowMs;
+  if (!room.players[0].used && !room.players[1].used && !room.emptySinceMs) {
+    room.emptySinceMs = nowMs;
+    PushTimer(Timer{nowMs + EmptyLinger(room), CodeKey(room.code), room.id, 0, TimerKind::RoomEmpty, 0});
+  }
+  UpdateHeld(room);
 }
 
 void LobbyServer::CloseRoom(std::uint64_t key, const char* why) {
   auto it = rooms_.find(key);
   if (it == rooms_.end()) return;
   Room& room = it->second;
-  for (Member& m : room.slots) {
-    if (!m.used) continue;
-    tokens_.erase(m.token);
-    if (auto a = byAddr_.find(AddrKey(m.addr)); a != byAddr_.end() && a->second == m.token) byAddr_.erase(a);
+  for (int s = 0; s < kSlotCount; ++s) {
+    const Member* m = Slot(room, s);
+    if (!m || !m->used) continue;
+    tokens_.erase(m->token);
+    if (auto a = byAddr_.find(AddrKey(m->addr)); a != byAddr_.end() && a->second == m->token) byAddr_.erase(a);
   }
+  if (room.held) held_.Remove(room.creatorIp);
+  if (room.spectators) --watchedRooms_;
   Log(room, std::string("closed (") + why + ")");
   if (directory_) directory_->Release(room.code);
   stats_.roomsClosed++;
   rooms_.erase(it);
 }
 
-void LobbyServer::Tick(std::uint64_t nowMs) {
-  std::vector<std::uint64_t> closing;
-  std::vector<const char*> reasons;
-  for (auto& [key, room] : rooms_) {
-    for (int s = 0; s < kSlotCount; ++s) {
-      const Member& m = room.slots[static_cast<std::size_t>(s)];
-      if (m.used && nowMs - std::min(nowMs, m.lastSeenMs) > config_.memberSilenceMs) {
-        RemoveMember(room, s, "went silent", nowMs);
+void LobbyServer::Expire(const Timer& t, std::uint64_t nowMs) {
+  auto it = rooms_.find(t.room);
+  if (it == rooms_.end() || it->second.id != t.id) return;  // closed since
+  Room& room = it->second;
+  switch (t.kind) {
+    case TimerKind::MemberSilent: {
+      Member* m = Slot(room, t.slot);
+      if (!m || !m->used || m->token != t.token) return;  // gone, or someone else's slot now
+      if (nowMs - std::min(nowMs, m->lastSeenMs) > config_.memberSilenceMs) {
+        RemoveMember(room, t.slot, "went silent", nowMs);
+      } else {
+        Timer again = t;
+        again.atMs = m->lastSeenMs + config_.memberSilenceMs + 1;
+        PushTimer(again);
       }
+      return;
     }
-    if (!room.matched && nowMs - room.createdMs >= config_.unmatchedRoomMs) {
-      closing.push_back(key);
-      reasons.push_back("no match in 10 minutes");
-    } else if (room.emptySinceMs && nowMs - *room.emptySinceMs >= config_.emptyRoomMs) {
-      closing.push_back(key);
-      reasons.push_back("both players gone for 30 s");
-    } else if (directory_ && nowMs - room.lastPublishedMs >= config_.directoryRefreshMs) {
-      directory_->Refresh(room.code, config_.self);
-      room.lastPublishedMs = nowMs;
-    }
+    case TimerKind::RoomUnmatched:
+      if (!room.matched) CloseRoom(t.room, "no match in 10 minutes");
+      return;
+    case TimerKind::RoomEmpty:
+      // Only the timer of the room's latest emptying counts.
+      if (room.emptySinceMs && *room.emptySinceMs + EmptyLinger(room) == t.atMs) {
+        CloseRoom(t.room, room.matched ? "both players gone for 30 s" : "its host left before anyone joined");
+      }
+      return;
+    case TimerKind::DirectoryRefresh:
+      if (directory_) {
+        directory_->Refresh(room.code, config_.self);
+        room.lastPublishedMs = nowMs;
+        Timer again = t;
+        again.atMs = nowMs + config_.directoryRefreshMs;
+        PushTimer(again);
+      }
+      return;
   }
-  for (std::size_t i = 0; i < closing.size(); ++i) CloseRoom(closing[i], reasons[i]);
+}
+
+void LobbyServer::Tick(std::uint64_t nowMs) {
+  while (timers_.Due(nowMs)) Expire(timers_.Pop(), nowMs);
+}
+
+bool LobbyServer::Live(const Timer& t) const {
+  auto it = rooms_.find(t.room);
+  if (it == rooms_.end() || it->second.id != t.id) return false;
+  const Room& room = it->second;
+  switch (t.kind) {
+    case TimerKind::MemberSilent: {
+      const Member* m = Slot(room, t.slot);
+      return m && m->used && m->token == t.token;
+    }
+    case TimerKind::RoomUnmatched: return !room.matched;
+    case TimerKind::RoomEmpty: return room.emptySinceMs && *room.emptySinceMs + EmptyLinger(room) == t.atMs;
+    case TimerKind::DirectoryRefresh: return directory_ != nullptr;
+  }
+  return false;
+}
+
+void LobbyServer::PushTimer(const Timer& t) {
+  // The live timers are at most one per member and three per room.
+  if (timers_.size() >= TimerLimit(tokens_.size(), rooms_.size())) {
+    timers_.Compact([this](const Timer& x) { return Live(x); });
+  }
+  timers_.Push(t);
+}
+
+std::size_t LobbyServer::TimerLimit(std::size_t members, std::size_t rooms) {
+  return 2 * (members + 3 * rooms) + 64;
+}
+
+namespace {
+constexpr std::size_t kNode = 32;  // a hash node's own overhead, and the bucket
 }
 
 std::size_t LobbyServer::ApproxMemoryBytes() const {
-  constexpr std::size_t kNode = 32;  // a hash node's own overhead, and the bucket
   return rooms_.size() * (sizeof(Room) + sizeof(std::uint64_t) + kNode) +
+         watchedRooms_ * sizeof(std::array<Member, kSlotCount - 2>) +
          tokens_.size() * (sizeof(MemberRef) + sizeof(std::uint64_t) + kNode) +
          byAddr_.size() * (2 * sizeof(std::uint64_t) + kNode) +
-         rates_.size() * (sizeof(Rate) + sizeof(std::uint32_t) + kNode + 3 * sizeof(void*));
+         rates_.size() * (sizeof(Rate) + sizeof(std::uint32_t) + kNode + 3 * sizeof(void*)) +
+         held_.entries() * (2 * sizeof(std::uint32_t) + kNode) + timers_.size() * sizeof(Timer) +
+         guesses_.MemoryBytes() + prefixGuesses_.MemoryBytes();
 }
 
 std::size_t LobbyServer::MemoryBound(const LobbyConfig& c) {
-  constexpr std::size_t kNode = 32;
-  const std::size_t members = c.maxRooms * kSlotCount;
+  const std::size_t watched = c.maxWatchedRooms ? std::min(c.maxWatchedRooms, c.maxRooms)
+                                                : std::max<std::size_t>(1, c.maxRooms / 8);
+  const std::size_t members = c.maxRooms * 2 + watched * kMaxSpectators;
+  // Timers: within twice one per member and three per room (ExpiryQueue).
+  const std::size_t timers = TimerLimit(members, c.maxRooms) + 1;
   return c.maxRooms * (sizeof(Room) + sizeof(std::uint64_t) + kNode) +
+         watched * sizeof(std::array<Member, kSlotCount - 2>) +
          members * (sizeof(MemberRef) + sizeof(std::uint64_t) + kNode) +
          members * (2 * sizeof(std::uint64_t) + kNode) +
-         c.maxAddresses * (sizeof(Rate) + sizeof(std::uint32_t) + kNode + 3 * sizeof(void*));
+         c.maxAddresses * (sizeof(Rate) + sizeof(std::uint32_t) + kNode + 3 * sizeof(void*)) +
+         2 * c.maxRooms * (2 * sizeof(std::uint32_t) + kNode) + timers * sizeof(Timer) +
+         SubnetGuessTable::MemoryBytesFor(std::max<std::size_t>(c.subnetGuessCells, 1)) +
+         kPrefixCount * sizeof(std::uint32_t);
 }
 
 }  // namespace lobby

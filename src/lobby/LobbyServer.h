@@ -4,15 +4,19 @@
 //
 // Rooms are made and joined by code after a stateless cookie handshake, so a
 // forged source address never gets a slot and a hello costs the lobby no
-// memory. Every answer goes to the request's source and is never larger than
-// the request. Memory is bounded: at most maxRooms rooms of 10 slots each,
-// and at most maxAddresses addresses remembered for the rate limits.
+// memory. A slot's address is the one whose cookie made it: a Poll, Relay or
+// Leave from anywhere else never moves it, and the relay sends only to those
+// addresses. Every answer goes to the request's source and is never larger
+// than the request. Memory is bounded: at most maxRooms rooms (spectators'
+// slots only for maxWatchedRooms of them), maxAddresses addresses remembered
+// for the rate limits, and tables of a fixed size for the rest.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,13 +24,18 @@
 #include <vector>
 
 #include "lobby/LobbyProtocol.h"
-#include "lobby/SipHash.h"
+#include "lobby/ExpiryQueue.h"
+#include "lobby/KeyedHash.h"
+#include "lobby/Limits.h"
 
 namespace lobby {
 
 struct Datagram {
   Endpoint to;
   std::vector<std::uint8_t> bytes;
+  // The lobby's own address to send from (the one the receiver talks to, on
+  // a machine with several); 0: any.
+  std::uint32_t fromIp = 0;
 };
 
 // Where rooms live when several lobbies share one directory (Redis in the
@@ -40,23 +49,42 @@ class RoomDirectory {
   virtual void Release(const RoomCode& code) = 0;
 };
 
+// The whole datagram a relay costs: what came in, with its IPv4 and UDP headers.
+constexpr std::size_t kIpUdpHeaderBytes = 28;
+
 struct LobbyConfig {
-  SipKey key;                // cookies, tokens and codes; random in the program
+  HashKey key;               // cookies, tokens and codes; random in the program
   Endpoint self;             // this lobby's public address (for the directory)
-  std::size_t maxRooms = 4096;
-  std::size_t maxAddresses = 8192;  // addresses remembered for the rate limits
+  std::size_t maxRooms = 1'000'000;
+  std::size_t maxWatchedRooms = 0;  // rooms with spectators; 0: an eighth of maxRooms
+  std::size_t maxAddresses = 65'536;  // addresses remembered for the rate limits
   std::uint32_t helloTimeoutMs = 2000;
   std::uint64_t unmatchedRoomMs = 10 * 60 * 1000;
   std::uint64_t emptyRoomMs = 30 * 1000;
   std::uint64_t memberSilenceMs = 5000;  // no Poll, Relay for this long: gone
   std::uint32_t punchLeadMs = 700;       // from the second player's arrival to the punch
-  std::uint32_t relayBytesPerSecond = 32 * 1024;  // per room, all directions
+  // Relay budgets, counting whole datagrams and starting (nearly) empty, with
+  // one largest datagram's worth: the two players share one, each spectator
+  // has its own.
+  std::uint32_t relayBytesPerSecond = 32 * 1024;
+  std::uint32_t spectatorRelayBytesPerSecond = 2 * 1024;
   // Token buckets per source address: a burst, then one more every so often.
   int createBurst = 3;
   std::uint32_t createEveryMs = 20 * 1000;
   int joinBurst = 6;
   std::uint32_t joinEveryMs = 2000;
   int wrongCodeCost = 3;  // a join with a code that names no room costs this many more
+  // Rooms held at once (while a player is in them), by the creator's address
+  // and its /24: tight for one address, generous for a carrier's /24.
+  std::uint32_t maxRoomsPerAddress = 3;
+  std::uint32_t maxRoomsPerSubnet = 128;
+  // Wrong codes per /24 (a burst, then one every so often), in a table of a
+  // fixed size that never forgets, and per room: after this many wrong codes
+  // naming its prefix, a room takes no more joiners.
+  std::size_t subnetGuessCells = 1u << 20;  // 8 MiB
+  int subnetGuessBurst = 20;
+  std::uint32_t subnetGuessEveryMs = 3000;
+  std::uint32_t roomGuessLimit = 32;
   std::uint64_t directoryRefreshMs = 5 * 60 * 1000;
 };
 
@@ -68,7 +96,11 @@ struct LobbyStats {
   std::uint64_t refused = 0;         // answered with Refused
   std::uint64_t rateLimited = 0;
   std::uint64_t relayedBytes = 0;    // payload bytes forwarded
-  std::uint64_t relayOverBudget = 0; // Relays dropped by the room's bytes/s bound
+  std::uint64_t relayOverBudget = 0; // Relays dropped by a relay budget
+  std::uint64_t addressChanged = 0;  // Polls, Relays, Leaves from another address than the slot's
+  std::uint64_t wrongCodes = 0;      // joins naming no room
+  std::uint64_t lockedRefusals = 0;  // joins of a room locked by wrong codes
+  std::uint64_t heldCapRefusals = 0; // creations over the rooms held per address or /24
   std::uint64_t roomsCreated = 0, roomsClosed = 0;
   std::size_t peakRooms = 0;
   // The largest answer-to-request ratio seen, in thousandths (<= 1000).
@@ -81,13 +113,17 @@ class LobbyServer {
   LobbyServer(const LobbyConfig& config, LogSink log, RoomDirectory* directory = nullptr);
 
   // One datagram from `from`; appends what to send to `out`.
+  // `localIp` is the lobby's address it arrived on (0: unknown); answers and
+  // relays to a member leave from the address that member talks to.
   void OnDatagram(const Endpoint& from, std::span<const std::uint8_t> bytes, std::uint64_t nowMs,
-                  std::vector<Datagram>& out);
+                  std::vector<Datagram>& out, std::uint32_t localIp = 0);
   // Expiry: silent members, rooms without a match, empty rooms. Call often
-  // (every 100 ms is plenty); it costs time only when something expires.
+  // (every 100 ms is plenty); its work is what expires, not the rooms held.
   void Tick(std::uint64_t nowMs);
 
   const LobbyStats& stats() const { return stats_; }
+  const LobbyConfig& config() const { return config_; }
+  std::size_t timerCount() const { return timers_.size(); }
   std::size_t roomCount() const { return rooms_.size(); }
   std::size_t memberCount() const { return tokens_.size(); }
   std::size_t addressCount() const { return rates_.size(); }
@@ -101,23 +137,29 @@ class LobbyServer {
   struct Member {
     bool used = false;
     Endpoint addr;
+    std::uint32_t local = 0;  // the lobby's address it talks to
     std::uint64_t token = 0;
     std::uint64_t nonce = 0;
     LanList lan;
     std::uint64_t lastSeenMs = 0;
+    TokenBucket relay;  // a spectator's own relay budget
   };
   struct Room {
     RoomCode code{};
+    std::uint64_t id = 0;
     std::uint64_t createdMs = 0;
+    std::uint32_t creatorIp = 0;
+    bool held = false;  // counted in held_ (while a player is in it)
     bool matched = false;
     bool relayLogged = false;
     std::optional<std::uint64_t> punchAtMs;
     std::optional<std::uint64_t> emptySinceMs;
     std::uint64_t punchKey = 0;
     std::uint64_t lastPublishedMs = 0;
-    double relayBudget = 0;
-    std::uint64_t relayRefillMs = 0;
-    std::array<Member, kSlotCount> slots{};
+    std::uint32_t prefixBase = 0;  // wrong codes naming its prefix before it was made
+    TokenBucket playersRelay;
+    std::array<Member, 2> players{};
+    std::unique_ptr<std::array<Member, kSlotCount - 2>> spectators;  // on the first one
   };
   struct Bucket {
     double tokens = 0;
@@ -132,9 +174,12 @@ class LobbyServer {
     int slot = 0;
   };
 
+  static Member* Slot(Room& room, int slot);
+  static const Member* Slot(const Room& room, int slot);
   void HandleHello(const Endpoint& from, const Hello& h, std::uint64_t nowMs, std::vector<Datagram>& out);
   void HandleConfirm(const Endpoint& from, const Confirm& c, std::uint64_t nowMs,
                      std::vector<Datagram>& out);
+  void Resume(const Endpoint& from, const Hello& h, std::uint64_t nowMs, std::vector<Datagram>& out);
   void HandlePoll(const Endpoint& from, const Poll& p, std::uint64_t nowMs, std::vector<Datagram>& out);
   void HandleLeave(const Endpoint& from, const Leave& l, std::uint64_t nowMs);
   void HandleRelay(const Endpoint& from, const Relay& r, std::uint64_t nowMs, std::vector<Datagram>& out);
@@ -146,20 +191,34 @@ class LobbyServer {
   void Place(Room& room, std::uint64_t key, int slot, const Endpoint& from, const Hello& h,
              std::uint64_t nowMs);
   void RemoveMember(Room& room, int slot, const char* why, std::uint64_t nowMs);
+  void UpdateHeld(Room& room);
+  std::uint64_t EmptyLinger(const Room& room) const;
+  void Expire(const Timer& t, std::uint64_t nowMs);
+  bool Live(const Timer& t) const;
+  void PushTimer(const Timer& t);
+  static std::size_t TimerLimit(std::size_t members, std::size_t rooms);
   void CloseRoom(std::uint64_t key, const char* why);
   RoomInfo InfoFor(const Room& room, int slot, std::uint64_t nowMs, std::uint32_t seq) const;
-  void Reply(const Endpoint& to, const Message& m, std::size_t requestBytes, std::vector<Datagram>& out);
+  void Reply(const Endpoint& to, const Message& m, std::size_t requestBytes, std::vector<Datagram>& out,
+             std::uint32_t fromIp);
   void Log(const Room& room, const std::string& what);
 
   LobbyConfig config_;
   LogSink log_;
   RoomDirectory* directory_;
-  SipRandom random_;
+  KeyedRandom random_;
+  std::uint32_t local_ = 0;  // the address the datagram being handled came to
+  std::uint64_t nextRoomId_ = 1;
+  std::size_t watchedRooms_ = 0;
   std::unordered_map<std::uint64_t, Room> rooms_;        // by code
   std::unordered_map<std::uint64_t, MemberRef> tokens_;  // by token
   std::unordered_map<std::uint64_t, std::uint64_t> byAddr_;  // endpoint -> token
   std::unordered_map<std::uint32_t, Rate> rates_;        // by source IP
   std::list<std::uint32_t> rateLru_;                     // least recently used first
+  SubnetGuessTable guesses_;
+  PrefixGuesses prefixGuesses_;
+  HeldRooms held_;
+  ExpiryQueue timers_;
   LobbyStats stats_;
 };
 

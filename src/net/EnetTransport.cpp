@@ -3,7 +3,7 @@
 #include <enet/enet.h>
 
 #include "i18n/Tr.h"
-#include "lobby/SipHash.h"
+#include "lobby/KeyedHash.h"
 #include "net/Protocol.h"
 
 #include <arpa/inet.h>
@@ -310,7 +310,7 @@ class EnetTransport : public ITransport {
     std::memcpy(text + 4, &from.port, 2);
     const auto e = static_cast<std::uint64_t>(epoch);
     for (int i = 0; i < 8; ++i) text[6 + i] = static_cast<std::uint8_t>(e >> (8 * i));
-    const auto cookie = static_cast<std::uint32_t>(lobby::SipHash24(m_cookieKey, text, sizeof text));
+    const auto cookie = static_cast<std::uint32_t>(lobby::KeyedHash(m_cookieKey, text, sizeof text));
     return cookie == 0 ? 1 : cookie;  // 0 means "no cookie"
   }
 
@@ -463,7 +463,7 @@ class EnetTransport : public ITransport {
   std::int64_t m_firstKnock = -1;
   std::int64_t m_lastKnock = 0;
   // Host: the cookies' key and their rate.
-  lobby::SipKey m_cookieKey;
+  lobby::HashKey m_cookieKey;
   double m_cookieTokens = 0;
   std::int64_t m_cookieRefill = 0;
   ENetHost* m_host = nullptr;

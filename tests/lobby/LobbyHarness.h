@@ -26,7 +26,7 @@ inline Endpoint Addr(std::uint32_t host, std::uint16_t port) {
 
 inline LobbyConfig TestConfig() {
   LobbyConfig c;
-  c.key = SipKey{0x0123456789abcdefull, 0xfedcba9876543210ull};
+  c.key = HashKey{0x0123456789abcdefull, 0xfedcba9876543210ull};
   c.self = kLobbyAddr;
   return c;
 }

@@ -159,3 +159,25 @@ TEST(LobbyEndpoint, ParsesAddressesStrictly) {
   }
   EXPECT_EQ(EndpointText({0xcb007105u, 40000}), "203.0.113.5:40000");
 }
+
+TEST(LobbyProtocol, AHelloCarriesItsResumeTokenAndTheNewReasonsParse) {
+  const RoomCode code = *NormalizeCode("K7MX2Q");
+  for (const Message& m : std::vector<Message>{
+           Hello{Want::Join, code, 5, {}, 0x1122334455667788ull},
+           Confirm{Hello{Want::Create, RoomCode{}, 6, {}, 42}, Cookie{1, 2}},
+           Refused{RefuseReason::AddressChanged, 42, {}},
+           Refused{RefuseReason::RoomLocked, 7, {}},
+       }) {
+    const std::vector<std::uint8_t> bytes = Encode(m);
+    EXPECT_EQ(bytes.size(), std::holds_alternative<Refused>(m) ? bytes.size() : kRequestBytes);
+    const ParseResult r = Parse(bytes);
+    ASSERT_TRUE(r.message) << ParseErrorName(r.error);
+    EXPECT_EQ(*r.message, m);
+  }
+  // A reason past the last one, and the unused 9, are refused.
+  for (std::uint8_t reason : {std::uint8_t{9}, static_cast<std::uint8_t>(static_cast<int>(kLastRefuseReason) + 1)}) {
+    std::vector<std::uint8_t> bytes = Encode(Refused{RefuseReason::RoomFull, 1, {}});
+    bytes[4] = reason;
+    EXPECT_EQ(Parse(bytes).error, ParseError::BadField) << int(reason);
+  }
+}
