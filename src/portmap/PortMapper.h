@@ -89,9 +89,11 @@ bool IsPrivateAddress(const std::string& ipv4);
 std::string LanAddress();
 
 // A mapping for the life of this object: asked for in a thread of its own,
-// renewed before its lease runs out, removed when this goes (waiting for the
-// router at most `unmapWithin`; a mapping the router did not confirm
-// removing ends with its lease).
+// renewed before its lease runs out, removed when this goes. Nothing here
+// waits long for the router: the thread removes the mapping after this is gone
+// (waiting for the router at most `unmapWithin`; a mapping the router did not
+// confirm removing ends with its lease), also one granted after the player
+// left.
 class PortMapping {
  public:
   struct Options {
@@ -99,6 +101,9 @@ class PortMapping {
     // answered in this time (a later answer is undone at once).
     std::chrono::milliseconds answerWithin{3000};
     std::chrono::milliseconds unmapWithin{1500};
+    // The owner going waits this long at most for the removal (less than a
+    // game tick); the rest is left to the mapping's thread.
+    std::chrono::milliseconds leaveWithin{60};
     std::uint32_t lifetimeSeconds = 7200;
   };
   enum class State { Asking, Mapped, Failed };
@@ -122,6 +127,11 @@ class PortMapping {
  private:
   std::shared_ptr<Shared> m_shared;
 };
+
+// Waits (at most `within`) until every mapping's thread has finished, so
+// that the mappings of a program that ends are removed from the router; the
+// program calls it once its window has gone. True when all finished.
+bool FinishRemovals(std::chrono::milliseconds within);
 
 // The stderr line for a result: "port 7770 mapped on the router through UPnP:
 // give 203.0.113.2:7770" or "no port mapping for 7770 (...): give ...".

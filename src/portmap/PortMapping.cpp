@@ -85,6 +85,24 @@ struct PortMapping::Shared {
 
 namespace {
 
+// The mappings' threads still at work: the program waits for them (after its
+// window has gone) so that a mapping is removed before the process ends.
+struct Workers {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int live = 0;
+};
+Workers& AllWorkers() {
+  static Workers* workers = new Workers;  // never destroyed: threads may outlive main's statics
+  return *workers;
+}
+void WorkerEnded() {
+  Workers& w = AllWorkers();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  --w.live;
+  w.idle.notify_all();
+}
+
 // Leaves the mapper this much of the time to answer in, so that its answer
 // is in before the player is told there is none.
 constexpr std::chrono::milliseconds kAnswerMargin{150};
@@ -142,9 +160,17 @@ void Work(const std::shared_ptr<PortMapping::Shared>& s) {
   }
   s->done = true;
   s->wake.notify_all();
+  lock.unlock();
+  WorkerEnded();
 }
 
 }  // namespace
+
+bool FinishRemovals(std::chrono::milliseconds within) {
+  Workers& w = AllWorkers();
+  std::unique_lock<std::mutex> lock(w.mutex);
+  return w.idle.wait_for(lock, within, [&] { return w.live == 0; });
+}
 
 PortMapping::PortMapping(std::unique_ptr<IPortMapper> mapper, std::uint16_t port, Protocol protocol,
                          Options options)
@@ -154,17 +180,24 @@ PortMapping::PortMapping(std::unique_ptr<IPortMapper> mapper, std::uint16_t port
   m_shared->protocol = protocol;
   m_shared->options = options;
   m_shared->started = Clock::now();
+  {
+    Workers& w = AllWorkers();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    ++w.live;
+  }
   std::thread([shared = m_shared] { Work(shared); }).detach();
 }
 
 PortMapping::~PortMapping() {
+  // Waits a moment only (a router on the LAN removes a mapping in a few
+  // milliseconds): the thread removes what stands (or what a router still
+  // being asked grants later) on its own, and the program waits for it at
+  // its end (FinishRemovals). A router that does not answer the removal
+  // keeps the mapping until its lease ends.
   std::unique_lock<std::mutex> lock(m_shared->mutex);
   m_shared->stop = true;
   m_shared->wake.notify_all();
-  // A router still being asked is left to the thread, which removes what it
-  // gets; one that does not answer the removal keeps the mapping until its
-  // lease ends.
-  m_shared->wake.wait_for(lock, m_shared->options.unmapWithin, [this] { return m_shared->done; });
+  m_shared->wake.wait_for(lock, m_shared->options.leaveWithin, [this] { return m_shared->done; });
 }
 
 PortMapping::State PortMapping::GetState() const {

@@ -29,6 +29,7 @@
 #include "replay/Replay.h"
 #include "sim/Simulator.h"
 #include "net/EnetTransport.h"
+#include "portmap/PortMapper.h"
 #include "view/NetPlay.h"
 #include "view/VantrokView.h"
 
@@ -469,5 +470,10 @@ int main(int argc, char** argv) {
                       : installed + "/sounds";
   int restCount = static_cast<int>(rest.size());
   rest.push_back(nullptr);
-  return wxEntry(restCount, rest.data());
+  const int status = wxEntry(restCount, rest.data());
+  // The window is gone: a port mapping still being asked for or removed is
+  // given its time (the router's answer, then the removal), so that the
+  // program leaves nothing open on the router.
+  portmap::FinishRemovals(std::chrono::milliseconds(5000));
+  return status;
 }

@@ -42,14 +42,7 @@ void CVantrokView::StartNetMatch(const NetPlayRequest& request) {
   // Hosting directly: the router is asked to forward the port (in the
   // background) for as long as the match lasts.
   if (request.host && m_netPlay && m_netPlay->Match().Phase() != net::MatchPhase::Ended) {
-    if (NetPlay::PortMappingWanted()) {
-      m_netPlay->MapPort(
-          std::make_unique<portmap::PortMapping>(portmap::RouterPortMapper(), request.port, portmap::Protocol::Udp));
-    } else {
-      portmap::MapResult off;
-      off.failure = portmap::Failure::Disabled;
-      std::fprintf(stderr, "vantrok: %s\n", portmap::LogLine(off, request.port).c_str());
-    }
+    m_netPlay->StartPortMapping();
   }
 }
 

@@ -460,7 +460,7 @@ void NetPlay::Draw() {
         DrawLobby();
       } else if (m_match.IsSpectator() && m_match.Phase() == net::MatchPhase::Picking) {
         DrawLines(i18n::Tr("等待比赛开始…"), i18n::Tr("按 Esc 取消"), false);
-      } else if (m_match.IsHost() && m_portMapping) {
+      } else if (m_match.IsHost() && (m_portMapping || m_portMapOff)) {
         DrawHostWaiting();
       } else if (m_match.IsHost()) {
         DrawLines(FormatText(i18n::Tr("等待对方加入（端口 %u）…"), unsigned{m_request.port}),

@@ -156,6 +156,10 @@ class NetPlay {
   // match lasts, its address shown while the host waits.
   static bool PortMappingWanted();
   void MapPort(std::unique_ptr<portmap::PortMapping> mapping);
+  // Hosting directly: asks the router (in the background) when port mapping
+  // is wanted; otherwise the waiting screen gives the LAN address and the
+  // port to forward, and stderr says why.
+  void StartPortMapping();
 
  private:
   enum class Stage { Connecting, Picking, Fighting, GameOver, Leaving, Done };
@@ -233,6 +237,8 @@ class NetPlay {
   void DrawHostWaiting();
   std::unique_ptr<portmap::PortMapping> m_portMapping;
   bool m_portMapTold = false;
+  bool m_portMapOff = false;  // turned off: nothing asked
+  std::string m_lanAddress;   // this machine's, when turned off
   // Hands the replay to the view's replay sink or its folder, once.
   void KeepReplay();
   Record m_record;

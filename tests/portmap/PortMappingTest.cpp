@@ -217,3 +217,101 @@ TEST(PortMapping, TheHostsMappingGoesWithItsMatch) {
   EXPECT_EQ(game.view.GetNetPlay(), nullptr);
   EXPECT_EQ(log->Calls().back(), "unmap upnp 7770");
 }
+
+namespace {
+
+// A host's match in a headless game, on one end of an emulated network.
+struct HostedGame {
+  net::NetEmulator network{5};
+  probe::Game game;
+  std::int64_t now = 0;
+  // The line with the address to give, under the waiting line.
+  const CRect addressLine{0, 195, CVantrokView::kPlayWidth, 235};
+
+  HostedGame() {
+    game.Start();
+    NetPlayRequest request;
+    request.host = true;
+    struct Lent : net::ITransport {
+      explicit Lent(net::ITransport* to) : to(to) {}
+      void Send(net::Channel c, std::span<const std::uint8_t> d) override { to->Send(c, d); }
+      bool Poll(net::TransportEvent* e) override { return to->Poll(e); }
+      void Flush() override { to->Flush(); }
+      void Close() override { to->Close(); }
+      net::ITransport* to;
+    };
+    game.view.StartNetMatch(request, std::make_unique<Lent>(network.End(0)));
+  }
+  void Run(int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      now += 70;
+      game.view.GetNetPlay()->Poll(now);
+      game.view.GetNetPlay()->OnTick(now);
+    }
+  }
+};
+
+}  // namespace
+
+// Port mapping turned off: the waiting screen still gives an address (the
+// LAN's) and says which port to forward, as stderr does.
+TEST(PortMapping, TurnedOffTheWaitingScreenGivesTheLanAddressAndThePortToForward) {
+  setenv("VANTROK_NO_PORTMAP", "1", 1);
+  HostedGame host;
+  testing::internal::CaptureStderr();
+  host.game.view.GetNetPlay()->StartPortMapping();
+  host.Run(2);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("no port mapping for 7770, turned off in the settings"), std::string::npos) << said;
+  EXPECT_NE(said.find("forward UDP port 7770 on the router"), std::string::npos) << said;
+  EXPECT_GT(probe::CountColour(host.game.window, host.addressLine, 0xFFFFFF), 100);
+  // The notes under it: what was turned off, the port to forward, Esc.
+  EXPECT_GT(probe::CountColour(host.game.window, CRect(0, 245, CVantrokView::kPlayWidth, 330), 0xC8C8C8), 100);
+}
+
+// Leaving never waits for the router; the mapping's thread removes what
+// stands, also what a slow router grants after the player left, and the
+// program's end waits for those removals.
+TEST(PortMapping, LeavingNeverWaitsForTheRouterAndWhatItGrantsLaterIsRemoved) {
+  PortMapping::Options options;
+  options.unmapWithin = 3000ms;
+  {
+    // The router is still thinking about the mapping when the player leaves.
+    auto log = std::make_shared<Log>();
+    auto slow = std::make_unique<FakePortMapper>("natpmp", FakePortMapper::Mapped(Method::NatPmp, "203.0.113.2", 7770),
+                                                 log, /*holdAnswer=*/true);
+    auto m = std::make_unique<PortMapping>(std::move(slow), 7770, Protocol::Udp, options);
+    ASSERT_TRUE(log->WaitFor(1));
+    const Clock::time_point before = Clock::now();
+    m.reset();
+    EXPECT_LT(Clock::now() - before, 500ms);
+    EXPECT_FALSE(FinishRemovals(50ms));  // still asking
+    log->Release();                      // it says yes after all
+    EXPECT_TRUE(FinishRemovals(5000ms));
+    EXPECT_EQ(log->Calls(), (std::vector<std::string>{"map natpmp 7770", "unmap natpmp 7770"}));
+  }
+  {
+    // A mapping that stands, with a router slow to remove it.
+    auto log = std::make_shared<Log>();
+    struct SlowToRemove : IPortMapper {
+      std::shared_ptr<Log> log;
+      MapResult Map(std::uint16_t port, Protocol, std::uint32_t, Clock::time_point deadline) override {
+        log->Add("map " + std::to_string(port), deadline);
+        return FakePortMapper::Mapped(Method::Upnp, "203.0.113.2", port);
+      }
+      void Unmap(const MapResult& mapping, Protocol, Clock::time_point deadline) override {
+        std::this_thread::sleep_for(1000ms);
+        log->Add("unmap " + std::to_string(mapping.externalPort), deadline);
+      }
+    };
+    auto mapper = std::make_unique<SlowToRemove>();
+    mapper->log = log;
+    auto m = std::make_unique<PortMapping>(std::move(mapper), 7770, Protocol::Udp, options);
+    ASSERT_EQ(Answer(*m), PortMapping::State::Mapped);
+    const Clock::time_point before = Clock::now();
+    m.reset();
+    EXPECT_LT(Clock::now() - before, 500ms);
+    EXPECT_TRUE(FinishRemovals(5000ms));
+    EXPECT_EQ(log->Calls().back(), "unmap 7770");
+  }
+}
