@@ -19,6 +19,7 @@
 #include "match/PlayerActions.h"
 #include "net/LobbyTransport.h"
 #include "net/NetMatch.h"
+#include "net/Resolver.h"
 #include "platform/Geometry.h"
 #include "platform/WinTypes.h"
 #include "replay/Replay.h"
@@ -45,6 +46,8 @@ struct NetPlayRequest {
   // This side's fighter, chosen ahead (--fighter): picked as soon as the
   // pick screen shows.
   std::optional<int> fighter;
+  // Looks names up (the joined host, the lobby); null: the system's.
+  std::shared_ptr<net::IResolver> resolver;
 };
 
 // The real fight as the rollback drives it: a tick turns each player's input
@@ -195,6 +198,7 @@ class NetPlay {
   NetPlayRequest m_request;
   std::string m_gameVersion;
   net::LobbyTransport* m_lobby = nullptr;  // the match's transport, when through a lobby
+  net::ResolvingTransport* m_resolving = nullptr;  // a joiner's, looking its host up first
   std::string m_lobbyNote;                 // a line under the code (copied...)
   NetFightGame m_game;
   net::NetMatch m_match;
