@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,9 @@ class PortMapping {
     // game tick); the rest is left to the mapping's thread.
     std::chrono::milliseconds leaveWithin{60};
     std::uint32_t lifetimeSeconds = 7200;
+    // Where the mapping is remembered while it stands (RememberMapping);
+    // empty: nowhere.
+    std::string recordFolder;
   };
   enum class State { Asking, Mapped, Failed };
 
@@ -132,6 +136,34 @@ class PortMapping {
 // that the mappings of a program that ends are removed from the router; the
 // program calls it once its window has gone. True when all finished.
 bool FinishRemovals(std::chrono::milliseconds within);
+
+// --- Mappings an earlier run left -----------------------------------------------
+//
+// A mapping that stands is remembered in a small file of the data folder
+// ("port-mapping-PID-UDP-PORT", replaced in one step) until it is removed, so
+// that a run killed before it removed its mapping has the next run remove it.
+struct LeftMapping {
+  MapResult mapping;  // mapped, with its method, ports and addresses
+  Protocol protocol = Protocol::Udp;
+  long pid = 0;       // the run that made it
+  std::string file;   // its record
+};
+bool RememberMapping(const std::string& folder, const MapResult& mapping, Protocol protocol, std::string* error);
+void ForgetMapping(const std::string& folder, const MapResult& mapping, Protocol protocol);
+// A record's text, and reading one back (false for anything else).
+std::string RecordText(long pid, const MapResult& mapping, Protocol protocol);
+bool ParseRecord(const std::string& text, LeftMapping* left);
+// The records of runs no longer running; files named as records that are
+// none are listed in `damaged` (and left alone).
+std::vector<LeftMapping> LeftMappings(const std::string& folder, std::vector<std::string>* damaged = nullptr);
+// Removes them from the router in a thread of its own (`mapperFor` gives
+// the way each was made; each removal waits `eachWithin` at most), then
+// their records; the program's end waits for it as for any removal
+// (FinishRemovals). A port this run is mapping is left to it.
+void RemoveLeftMappings(const std::string& folder, std::function<std::unique_ptr<IPortMapper>(Method)> mapperFor,
+                        std::chrono::milliseconds eachWithin = std::chrono::milliseconds(1500));
+// The real router's way `method` (null for None).
+std::unique_ptr<IPortMapper> RouterMapperFor(Method method);
 
 // The stderr line for a result: "port 7770 mapped on the router through UPnP:
 // give 203.0.113.2:7770" or "no port mapping for 7770 (...): give ...".

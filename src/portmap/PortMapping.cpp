@@ -4,9 +4,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "portmap/PortMapper.h"
+#include "portmap/Workers.h"
 
 namespace portmap {
 
@@ -68,6 +70,53 @@ void FirstOfMappers::Unmap(const MapResult& mapping, Protocol protocol, Clock::t
 
 // --- The mapping in the background ------------------------------------------
 
+namespace {
+
+// The mappings' threads still at work: the program waits for them (after its
+// window has gone) so that a mapping is removed before the process ends; and
+// the ports they hold.
+struct Workers {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int live = 0;
+  std::set<std::pair<Protocol, std::uint16_t>> ports;
+};
+Workers& AllWorkers() {
+  static Workers* workers = new Workers;  // never destroyed: threads may outlive main's statics
+  return *workers;
+}
+
+}  // namespace
+
+void WorkerStarted() {
+  Workers& w = AllWorkers();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  ++w.live;
+}
+
+void WorkerEnded() {
+  Workers& w = AllWorkers();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  --w.live;
+  w.changed.notify_all();
+}
+
+bool ClaimPort(Protocol protocol, std::uint16_t port, std::chrono::milliseconds within) {
+  Workers& w = AllWorkers();
+  std::unique_lock<std::mutex> lock(w.mutex);
+  const auto key = std::make_pair(protocol, port);
+  if (!w.changed.wait_for(lock, within, [&] { return w.ports.count(key) == 0; })) return false;
+  w.ports.insert(key);
+  return true;
+}
+
+void ReleasePort(Protocol protocol, std::uint16_t port) {
+  Workers& w = AllWorkers();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  w.ports.erase(std::make_pair(protocol, port));
+  w.changed.notify_all();
+}
+
 struct PortMapping::Shared {
   std::mutex mutex;
   std::condition_variable wake;
@@ -85,30 +134,22 @@ struct PortMapping::Shared {
 
 namespace {
 
-// The mappings' threads still at work: the program waits for them (after its
-// window has gone) so that a mapping is removed before the process ends.
-struct Workers {
-  std::mutex mutex;
-  std::condition_variable idle;
-  int live = 0;
-};
-Workers& AllWorkers() {
-  static Workers* workers = new Workers;  // never destroyed: threads may outlive main's statics
-  return *workers;
-}
-void WorkerEnded() {
-  Workers& w = AllWorkers();
-  std::lock_guard<std::mutex> lock(w.mutex);
-  --w.live;
-  w.idle.notify_all();
-}
-
 // Leaves the mapper this much of the time to answer in, so that its answer
 // is in before the player is told there is none.
 constexpr std::chrono::milliseconds kAnswerMargin{150};
 
+void Remember(const std::shared_ptr<PortMapping::Shared>& s, const MapResult& mapped) {
+  std::string error;
+  if (!RememberMapping(s->options.recordFolder, mapped, s->protocol, &error)) {
+    std::fprintf(stderr, "vantrok: %s\n", error.c_str());
+  }
+}
+
 void Work(const std::shared_ptr<PortMapping::Shared>& s) {
   const Clock::time_point answerBy = s->started + s->options.answerWithin;
+  // A removal of what an earlier run left on this port goes first (it takes
+  // a round trip or two); the mapping is asked for after it all the same.
+  const bool claimed = ClaimPort(s->protocol, s->port, std::min(s->options.unmapWithin, s->options.answerWithin / 2));
   MapResult r = s->mapper->Map(s->port, s->protocol, s->options.lifetimeSeconds,
                                std::max(s->started, answerBy - kAnswerMargin));
   std::unique_lock<std::mutex> lock(s->mutex);
@@ -128,6 +169,11 @@ void Work(const std::shared_ptr<PortMapping::Shared>& s) {
     r = none;
   } else if (r.mapped) {
     mapped = r;
+  }
+  if (mapped.mapped) {
+    lock.unlock();
+    Remember(s, mapped);
+    lock.lock();
   }
   s->result = r;
   s->answered = true;
@@ -149,6 +195,10 @@ void Work(const std::shared_ptr<PortMapping::Shared>& s) {
         s->mapper->Map(s->port, s->protocol, s->options.lifetimeSeconds, Clock::now() + s->options.answerWithin);
     lock.lock();
     if (again.mapped) {
+      if (again.externalPort != mapped.externalPort) {
+        ForgetMapping(s->options.recordFolder, mapped, s->protocol);
+        Remember(s, again);
+      }
       mapped = again;
       s->result = again;
     }
@@ -156,8 +206,10 @@ void Work(const std::shared_ptr<PortMapping::Shared>& s) {
   if (mapped.mapped) {
     lock.unlock();
     s->mapper->Unmap(mapped, s->protocol, Clock::now() + s->options.unmapWithin);
+    ForgetMapping(s->options.recordFolder, mapped, s->protocol);
     lock.lock();
   }
+  if (claimed) ReleasePort(s->protocol, s->port);
   s->done = true;
   s->wake.notify_all();
   lock.unlock();
@@ -169,7 +221,7 @@ void Work(const std::shared_ptr<PortMapping::Shared>& s) {
 bool FinishRemovals(std::chrono::milliseconds within) {
   Workers& w = AllWorkers();
   std::unique_lock<std::mutex> lock(w.mutex);
-  return w.idle.wait_for(lock, within, [&] { return w.live == 0; });
+  return w.changed.wait_for(lock, within, [&] { return w.live == 0; });
 }
 
 PortMapping::PortMapping(std::unique_ptr<IPortMapper> mapper, std::uint16_t port, Protocol protocol,
@@ -180,11 +232,7 @@ PortMapping::PortMapping(std::unique_ptr<IPortMapper> mapper, std::uint16_t port
   m_shared->protocol = protocol;
   m_shared->options = options;
   m_shared->started = Clock::now();
-  {
-    Workers& w = AllWorkers();
-    std::lock_guard<std::mutex> lock(w.mutex);
-    ++w.live;
-  }
+  WorkerStarted();
   std::thread([shared = m_shared] { Work(shared); }).detach();
 }
 

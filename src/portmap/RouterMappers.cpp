@@ -204,8 +204,10 @@ class UpnpMapper final : public IPortMapper {
     return r;
   }
 
-  void Unmap(const MapResult& mapping, Protocol protocol, Clock::time_point /*deadline*/) override {
-    if (!m_found) return;
+  void Unmap(const MapResult& mapping, Protocol protocol, Clock::time_point deadline) override {
+    MapResult ignored;
+    // A mapping an earlier run left: the router is found first.
+    if (!m_found && !Find(deadline, &ignored)) return;
     const std::string ext = std::to_string(mapping.externalPort);
     UPNP_DeletePortMapping(m_urls.controlURL, m_data.first.servicetype, ext.c_str(),
                            protocol == Protocol::Udp ? "UDP" : "TCP", nullptr);
@@ -260,6 +262,15 @@ class UpnpMapper final : public IPortMapper {
 };
 
 }  // namespace
+
+std::unique_ptr<IPortMapper> RouterMapperFor(Method method) {
+  switch (method) {
+    case Method::NatPmp: return std::make_unique<NatPmpMapper>();
+    case Method::Upnp: return std::make_unique<UpnpMapper>();
+    case Method::None: break;
+  }
+  return nullptr;
+}
 
 std::unique_ptr<IPortMapper> RouterPortMapper() {
   std::vector<FirstOfMappers::Step> steps;

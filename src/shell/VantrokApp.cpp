@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/toplevel.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -68,6 +71,15 @@ class CVantrokApp : public wxApp {
       if (loaded.LoadFile(g_iconPath, wxBITMAP_TYPE_PNG) && loaded.IsOk()) frame->SetIcon(loaded);
     }
     Bind(wxEVT_MENU, &CVantrokApp::OnAppAbout, this, WxCommandId(ID_APP_ABOUT));
+    // A logout, Ctrl-C or kill ends the game as closing its window does, so
+    // that a port mapping is removed: the toolkit's handler only notes the
+    // signal (through a pipe its main loop reads), ours runs from the loop.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) SetSignalHandler(signal, &CVantrokApp::OnQuitSignal);
+    // What an earlier run left on the router (killed before it removed its
+    // mapping) is removed, in the background.
+    if (NetPlay::PortMappingWanted()) {
+      portmap::RemoveLeftMappings(settings::DataDir().string(), portmap::RouterMapperFor);
+    }
     // The device opens in the background; the game never waits for it.
     g_sound = std::make_unique<audio::SdlOutput>();
     g_sound->Open(g_soundFolder);
@@ -85,6 +97,27 @@ class CVantrokApp : public wxApp {
   }
 
  private:
+  // From the main loop, after SIGTERM, SIGINT or SIGHUP: the window closes
+  // the normal way; a second signal ends the program at once.
+  static void OnQuitSignal(int signal) {
+    static bool closing = false;
+    std::fprintf(stderr, "vantrok: %s: leaving\n", strsignal(signal));
+    std::fflush(stderr);
+    if (closing) std::_Exit(128 + signal);
+    closing = true;
+    // A box open over the window (a message, a dialog) ends first; the
+    // window closes from the event loop, as when the player closes it.
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxDialog*>(w);
+      if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    }
+    if (!wxTheApp) return;
+    wxTheApp->CallAfter([] {
+      for (wxWindow* w : wxTopLevelWindows) w->Close(true);
+    });
+    wxWakeUpIdle();
+  }
+
   void OnAppAbout(wxCommandEvent&) {
     if (auto* frame = dynamic_cast<CMainFrame*>(GetTopWindow())) {
       frame->GetCanvas()->DoModalDialog(IDD_ABOUTBOX);

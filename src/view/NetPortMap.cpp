@@ -44,8 +44,12 @@ void NetPlay::MapPort(std::unique_ptr<portmap::PortMapping> mapping) {
 
 void NetPlay::StartPortMapping() {
   if (PortMappingWanted()) {
+    // Remembered in the data folder while it stands: a run that is killed
+    // has the next one remove it.
+    portmap::PortMapping::Options options;
+    options.recordFolder = settings::DataDir().string();
     MapPort(std::make_unique<portmap::PortMapping>(portmap::RouterPortMapper(), m_request.port,
-                                                   portmap::Protocol::Udp));
+                                                   portmap::Protocol::Udp, options));
     return;
   }
   m_portMapOff = true;

@@ -4,11 +4,16 @@
 // waiting screen, its log line and the end of the mapping in the game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "match/ScreenProbe.h"
 #include "net/NetEmulator.h"
 #include "portmap/FakePortMapper.h"
+#include "support/TempDir.h"
 #include "view/NetPlay.h"
 
 using namespace portmap;
@@ -314,4 +319,100 @@ TEST(PortMapping, LeavingNeverWaitsForTheRouterAndWhatItGrantsLaterIsRemoved) {
     EXPECT_TRUE(FinishRemovals(5000ms));
     EXPECT_EQ(log->Calls().back(), "unmap 7770");
   }
+}
+
+// A mapping that stands is remembered in the data folder until removed; a
+// record a run left (killed before it removed its mapping) is removed from
+// the router at the next start, through the way that made it, and a file
+// that is no record is left alone.
+TEST(PortMapping, AMappingIsRememberedWhileItStandsAndWhatAKilledRunLeftIsRemovedNextTime) {
+  testdir::ScratchDir dir;
+  const std::string folder = (dir.Path() / "data").string();
+  const auto records = [&] {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename());
+    return names;
+  };
+  auto log = std::make_shared<Log>();
+  PortMapping::Options options;
+  options.recordFolder = folder;
+  {
+    PortMapping m(std::make_unique<FakePortMapper>("upnp", FakePortMapper::Mapped(Method::Upnp, "203.0.113.2", 7771),
+                                                   log),
+                  7770, Protocol::Udp, options);
+    ASSERT_EQ(Answer(m), PortMapping::State::Mapped);
+    for (int i = 0; i < 100 && records().empty(); ++i) std::this_thread::sleep_for(10ms);
+    const std::vector<std::string> kept = records();
+    ASSERT_EQ(kept.size(), 1u);
+    LeftMapping read;
+    std::ifstream in(folder + "/" + kept[0]);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(ParseRecord(text, &read)) << text;
+    EXPECT_EQ(read.mapping.method, Method::Upnp);
+    EXPECT_EQ(read.mapping.externalPort, 7771);
+    EXPECT_EQ(read.mapping.internalPort, 7770);
+    EXPECT_EQ(read.pid, static_cast<long>(getpid()));
+  }
+  ASSERT_TRUE(FinishRemovals(5000ms));
+  EXPECT_TRUE(records().empty());  // removed, forgotten
+
+  // Records of runs that are gone (process numbers no process has), and
+  // files that are none.
+  MapResult natpmp = FakePortMapper::Mapped(Method::NatPmp, "203.0.113.2", 7780);
+  natpmp.internalPort = 7780;
+  MapResult upnp = FakePortMapper::Mapped(Method::Upnp, "203.0.113.2", 7791);
+  upnp.internalPort = 7790;
+  const long gone = 4194303;  // above any process number the kernel gives (pid_max)
+  std::ofstream(folder + "/port-mapping-4194303-UDP-7780") << RecordText(gone, natpmp, Protocol::Udp);
+  std::ofstream(folder + "/port-mapping-4194302-UDP-7790") << RecordText(gone - 1, upnp, Protocol::Udp);
+  std::ofstream(folder + "/port-mapping-1-UDP-1") << "pid 1\nmethod UPnP\n";  // cut short
+  std::ofstream(folder + "/replay-notes.txt") << "the player's own";
+  std::vector<std::string> asked;
+  std::mutex askedMutex;
+  testing::internal::CaptureStderr();
+  RemoveLeftMappings(folder, [&](Method method) -> std::unique_ptr<IPortMapper> {
+    std::lock_guard<std::mutex> lock(askedMutex);
+    asked.push_back(MethodName(method));
+    return std::make_unique<FakePortMapper>(MethodName(method), MapResult{}, log);
+  });
+  ASSERT_TRUE(FinishRemovals(5000ms));
+  const std::string said = testing::internal::GetCapturedStderr();
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::string>{"NAT-PMP", "UPnP"}));
+  const std::vector<std::string> calls = log->Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "unmap NAT-PMP 7780"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "unmap UPnP 7791"), calls.end());
+  std::vector<std::string> left = records();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"port-mapping-1-UDP-1", "replay-notes.txt"}));
+  EXPECT_NE(said.find("port-mapping-1-UDP-1 is no record of a port mapping"), std::string::npos) << said;
+  EXPECT_NE(said.find("removed the port mapping 203.0.113.2:7791 that an earlier run left"), std::string::npos);
+}
+
+TEST(PortMapping, ARecordReadsBackAndAnythingElseIsNone) {
+  MapResult m = FakePortMapper::Mapped(Method::NatPmp, "203.0.113.2", 40000);
+  m.internalPort = 7770;
+  LeftMapping read;
+  ASSERT_TRUE(ParseRecord(RecordText(42, m, Protocol::Tcp), &read));
+  EXPECT_EQ(read.pid, 42);
+  EXPECT_EQ(read.protocol, Protocol::Tcp);
+  EXPECT_EQ(read.mapping.externalAddress, "203.0.113.2");
+  EXPECT_EQ(read.mapping.internalAddress, "192.0.2.10");
+  EXPECT_TRUE(read.mapping.mapped);
+  const std::string good = RecordText(42, m, Protocol::Udp);
+  const std::string bad[] = {
+      "",
+      good.substr(0, good.size() - 30),                  // cut short
+      good + "pid 43\n",                                 // twice
+      good + "colour blue\n",                            // unknown
+      "pid 42\nmethod none\nprotocol UDP\nexternal - 1\ninternal - 1\n",
+      "pid 42\nmethod UPnP\nprotocol UDP\nexternal - 0\ninternal - 1\n",   // port 0
+      "pid 42\nmethod UPnP\nprotocol UDP\nexternal - 65536\ninternal - 1\n",
+      "pid -4\nmethod UPnP\nprotocol UDP\nexternal - 1\ninternal - 1\n",
+      "pid 99999999999999999999\nmethod UPnP\nprotocol UDP\nexternal - 1\ninternal - 1\n",
+      "pid 42\nmethod UPnP\nprotocol UDP\nexternal - 1 2\ninternal - 1\n",
+      good + std::string(2000, '#'),
+  };
+  for (const std::string& text : bad) EXPECT_FALSE(ParseRecord(text, &read)) << text;
 }
