@@ -81,6 +81,10 @@ class FirstOfMappers final : public IPortMapper {
 // search, the device's description over HTTP, then the SOAP calls).
 std::unique_ptr<IPortMapper> RouterPortMapper();
 
+// NAT-PMP alone, asking `gateway` (a dotted address) instead of the default
+// route's (tests); null for a bad address.
+std::unique_ptr<IPortMapper> NatPmpMapperVia(const std::string& gateway);
+
 // Whether a public address the router reports is private or shared
 // (10/8, 100.64/10, 172.16/12, 192.168/16, 169.254/16), so that the internet
 // cannot reach it.

@@ -55,7 +55,9 @@ MapResult FirstOfMappers::Map(std::uint16_t internalPort, Protocol protocol, std
     }
     if (!r.error.empty()) errors += (errors.empty() ? "" : "; ") + r.error;
     if (r.failure == Failure::Refused) answered = true;
-    if (r.failure == Failure::TimedOut && lastStep) timedOut = true;
+    // A way that did not answer in its time is told as such, not as a
+    // router without it.
+    if (r.failure == Failure::TimedOut) timedOut = true;
     if (last.internalAddress.empty()) last.internalAddress = r.internalAddress;
   }
   last.error = errors;

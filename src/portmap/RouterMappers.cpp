@@ -15,9 +15,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <thread>
 #include <sstream>
 
 #include "portmap/PortMapper.h"
+#include "portmap/Workers.h"
 
 namespace portmap {
 
@@ -71,11 +74,14 @@ MapResult Unanswered(Method method, std::uint16_t port) {
 
 class NatPmpMapper final : public IPortMapper {
  public:
+  // Through the default route's gateway, or `gateway` (network order).
+  explicit NatPmpMapper(std::optional<in_addr_t> gateway = std::nullopt) : m_gateway(gateway) {}
+
   MapResult Map(std::uint16_t port, Protocol protocol, std::uint32_t lifetimeSeconds,
                 Clock::time_point deadline) override {
     MapResult r = Unanswered(Method::NatPmp, port);
     natpmp_t n;
-    int e = initnatpmp(&n, 0, 0);
+    int e = Open(&n);
     if (e < 0) return Fail(r, e, "NAT-PMP");
     natpmpresp_t answer{};
     e = sendpublicaddressrequest(&n);
@@ -87,9 +93,18 @@ class NatPmpMapper final : public IPortMapper {
     char address[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &answer.pnu.publicaddress.addr, address, sizeof address);
     r.externalAddress = address;
+    const Clock::time_point asked = Clock::now();
     e = sendnewportmappingrequest(&n, protocol == Protocol::Udp ? NATPMP_PROTOCOL_UDP : NATPMP_PROTOCOL_TCP, port,
                                   port, lifetimeSeconds);
     if (e >= 0) e = Await(&n, &answer, deadline);
+    if (e == kTimedOut) {
+      // The router has the request (perhaps several times: it was resent)
+      // and may still grant it: what it grants is taken back.
+      UndoLate(n, protocol, port, asked);
+      r = Fail(r, e, "NAT-PMP");
+      r.error = "NAT-PMP: the router did not answer the mapping in time (a mapping it makes later is removed)";
+      return r;
+    }
     closenatpmp(&n);
     if (e < 0) return Fail(r, e, "NAT-PMP");
     r.mapped = true;
@@ -101,7 +116,7 @@ class NatPmpMapper final : public IPortMapper {
 
   void Unmap(const MapResult& mapping, Protocol protocol, Clock::time_point deadline) override {
     natpmp_t n;
-    if (initnatpmp(&n, 0, 0) < 0) return;
+    if (Open(&n) < 0) return;
     natpmpresp_t answer{};
     // A lease of 0 on the private port removes its mapping.
     if (sendnewportmappingrequest(&n, protocol == Protocol::Udp ? NATPMP_PROTOCOL_UDP : NATPMP_PROTOCOL_TCP,
@@ -113,6 +128,51 @@ class NatPmpMapper final : public IPortMapper {
 
  private:
   static constexpr int kTimedOut = -1000;
+  // A late mapping is watched for this long after the request.
+  static constexpr std::chrono::milliseconds kLateWithin{6000};
+
+  int Open(natpmp_t* n) const { return m_gateway ? initnatpmp(n, 1, *m_gateway) : initnatpmp(n, 0, 0); }
+
+  // On the request's own socket, in a thread of its own (the program's end
+  // waits for it): asks for the port's removal (a lease of 0, which the
+  // router takes after the requests before it), reads the late answers, and
+  // asks again after each until the router confirms the removal.
+  static void UndoLate(natpmp_t n, Protocol protocol, std::uint16_t port, Clock::time_point asked) {
+    WorkerStarted();
+    std::thread([n, protocol, port, asked]() mutable {
+      const int type = protocol == Protocol::Udp ? NATPMP_PROTOCOL_UDP : NATPMP_PROTOCOL_TCP;
+      const Clock::time_point until = asked + kLateWithin;
+      bool granted = false;
+      bool removed = false;
+      for (int tries = 0; tries < 8 && !removed && Clock::now() < until; ++tries) {
+        natpmpresp_t answer{};
+        if (sendnewportmappingrequest(&n, type, port, 0, 0) < 0) break;
+        if (Await(&n, &answer, until) != 0) continue;
+        if (answer.type != NATPMP_RESPTYPE_UDPPORTMAPPING && answer.type != NATPMP_RESPTYPE_TCPPORTMAPPING) continue;
+        if (answer.pnu.newportmapping.privateport != port) continue;
+        if (answer.pnu.newportmapping.lifetime == 0) {
+          removed = true;
+        } else if (!granted) {
+          granted = true;
+          const long ms = static_cast<long>(
+              std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count());
+          std::fprintf(stderr,
+                       "vantrok: NAT-PMP: the router mapped port %u after %ld ms, too late; the mapping is removed\n",
+                       unsigned{port}, ms);
+          std::fflush(stderr);
+        }
+      }
+      if (granted) {
+        std::fprintf(stderr, removed ? "vantrok: NAT-PMP: the late mapping of port %u is removed\n"
+                                     : "vantrok: NAT-PMP: the router did not confirm removing the late mapping of "
+                                       "port %u; it ends with its lease\n",
+                     unsigned{port});
+        std::fflush(stderr);
+      }
+      closenatpmp(&n);
+      WorkerEnded();
+    }).detach();
+  }
 
   // The answer to the request sent, resent as NAT-PMP does (after 250 ms,
   // then twice as long each time) until the deadline.
@@ -149,6 +209,8 @@ class NatPmpMapper final : public IPortMapper {
     r.error = std::string(what) + ": " + strnatpmperr(e);
     return r;
   }
+
+  std::optional<in_addr_t> m_gateway;
 };
 
 // --- UPnP-IGD -----------------------------------------------------------------
@@ -262,6 +324,12 @@ class UpnpMapper final : public IPortMapper {
 };
 
 }  // namespace
+
+std::unique_ptr<IPortMapper> NatPmpMapperVia(const std::string& gateway) {
+  in_addr a{};
+  if (inet_pton(AF_INET, gateway.c_str(), &a) != 1) return nullptr;
+  return std::make_unique<NatPmpMapper>(a.s_addr);
+}
 
 std::unique_ptr<IPortMapper> RouterMapperFor(Method method) {
   switch (method) {

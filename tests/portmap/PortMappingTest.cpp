@@ -4,8 +4,18 @@
 // waiting screen, its log line and the end of the mapping in the game.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <deque>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -415,4 +425,160 @@ TEST(PortMapping, ARecordReadsBackAndAnythingElseIsNone) {
       good + std::string(2000, '#'),
   };
   for (const std::string& text : bad) EXPECT_FALSE(ParseRecord(text, &read)) << text;
+}
+
+namespace {
+
+// A slow NAT-PMP router of the test's own on a loopback address of its own
+// (port 5351): the public address at once, each mapping request answered
+// `delay` after it came, in order, as a busy router would.
+class SlowNatPmpRouter {
+ public:
+  explicit SlowNatPmpRouter(std::chrono::milliseconds delay) : m_delay(delay) {
+    // 127.X.Y.1, from the process number: tests of several builds at once
+    // each have their own.
+    const unsigned pid = static_cast<unsigned>(getpid());
+    address = "127." + std::to_string(100 + pid % 150) + "." + std::to_string((pid / 150) % 250) + ".1";
+    m_socket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(5351);
+    inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+    bound = m_socket >= 0 && bind(m_socket, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    if (bound) m_thread = std::thread([this] { Serve(); });
+  }
+  ~SlowNatPmpRouter() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    if (m_socket >= 0) close(m_socket);
+  }
+  // The ports mapped now, and how many mapping requests came.
+  std::map<std::uint16_t, std::uint32_t> Mapped() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mapped;
+  }
+  int MapRequests() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mapRequests;
+  }
+  // Waits (10 s at most) until every request that came was answered and
+  // none came for a while.
+  void Settle() {
+    for (int i = 0; i < 1000; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_pending == 0 && Clock::now() - m_lastRequest > m_delay + 300ms) return;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+  std::string address;
+  bool bound = false;
+
+ private:
+  struct Due {
+    Clock::time_point at;
+    std::vector<std::uint8_t> request;
+    sockaddr_in from;
+  };
+
+  void Serve() {
+    std::deque<Due> queue;
+    const Clock::time_point end = Clock::now() + 20s;  // the test's own bound
+    while (!m_stop && Clock::now() < end) {
+      pollfd p{m_socket, POLLIN, 0};
+      if (poll(&p, 1, 10) > 0) {
+        Due d;
+        d.request.resize(64);
+        socklen_t size = sizeof d.from;
+        const ssize_t n = recvfrom(m_socket, d.request.data(), d.request.size(), 0,
+                                   reinterpret_cast<sockaddr*>(&d.from), &size);
+        if (n >= 2) {
+          d.request.resize(static_cast<std::size_t>(n));
+          const bool mapping = d.request[1] != 0;
+          d.at = Clock::now() + (mapping ? m_delay : 0ms);
+          if (mapping && n >= 12 && (d.request[8] | d.request[9] | d.request[10] | d.request[11]) != 0) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_mapRequests;
+          }
+          queue.push_back(d);
+          std::lock_guard<std::mutex> lock(m_mutex);
+          ++m_pending;
+          m_lastRequest = Clock::now();
+        }
+      }
+      while (!queue.empty() && queue.front().at <= Clock::now()) {
+        Answer(queue.front());
+        queue.pop_front();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_pending;
+      }
+    }
+  }
+
+  void Answer(const Due& d) {
+    std::uint8_t out[16] = {0, static_cast<std::uint8_t>(128 + d.request[1])};
+    std::size_t size = 12;
+    if (d.request[1] == 0) {
+      // The public address: 203.0.113.2.
+      const std::uint8_t a[4] = {203, 0, 113, 2};
+      std::memcpy(out + 8, a, 4);
+    } else if (d.request.size() >= 12) {
+      const std::uint16_t port = static_cast<std::uint16_t>(d.request[4] << 8 | d.request[5]);
+      const std::uint32_t lifetime = static_cast<std::uint32_t>(d.request[8]) << 24 | d.request[9] << 16 |
+                                     d.request[10] << 8 | d.request[11];
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (lifetime) m_mapped[port] = lifetime;
+        else m_mapped.erase(port);
+      }
+      std::memcpy(out + 8, d.request.data() + 4, 2);
+      if (lifetime) std::memcpy(out + 10, d.request.data() + 4, 2);
+      std::memcpy(out + 12, d.request.data() + 8, 4);
+      size = 16;
+    }
+    sendto(m_socket, out, size, 0, reinterpret_cast<const sockaddr*>(&d.from), sizeof d.from);
+  }
+
+  std::chrono::milliseconds m_delay;
+  int m_socket = -1;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::map<std::uint16_t, std::uint32_t> m_mapped;
+  int m_mapRequests = 0;
+  int m_pending = 0;
+  Clock::time_point m_lastRequest = Clock::now();
+};
+
+}  // namespace
+
+// A router that answers NAT-PMP in 1.5 s misses NAT-PMP's second: the player
+// is told the router did not answer in time (not that it has no NAT-PMP),
+// and the mapping it grants late is removed again.
+TEST(PortMapping, ASlowNatPmpRoutersLateMappingIsRemovedAndThePlayerToldItDidNotAnswerInTime) {
+  SlowNatPmpRouter router(1500ms);
+  ASSERT_TRUE(router.bound) << "cannot bind " << router.address << ":5351";
+  std::vector<FirstOfMappers::Step> steps;
+  steps.push_back({NatPmpMapperVia(router.address), 1000ms});
+  auto log = std::make_shared<Log>();
+  steps.push_back({std::make_unique<FakePortMapper>("upnp", FakePortMapper::Failed(Failure::NoRouter,
+                                                                                    "UPnP: no router answered"),
+                                                    log),
+                   0ms});
+  FirstOfMappers chain(std::move(steps));
+  testing::internal::CaptureStderr();
+  const MapResult r = chain.Map(7770, Protocol::Udp, 7200, Clock::now() + 2850ms);
+  EXPECT_FALSE(r.mapped);
+  EXPECT_EQ(r.failure, Failure::TimedOut);
+  EXPECT_NE(LogLine(r, 7770).find("the router did not answer in time"), std::string::npos) << LogLine(r, 7770);
+  EXPECT_NE(r.error.find("NAT-PMP: the router did not answer the mapping in time"), std::string::npos) << r.error;
+  ASSERT_TRUE(FinishRemovals(10s));
+  router.Settle();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_GE(router.MapRequests(), 1);
+  EXPECT_TRUE(router.Mapped().empty()) << "port 7770 is still mapped for " << router.Mapped()[7770] << " s";
+  EXPECT_NE(said.find("the router mapped port 7770 after"), std::string::npos) << said;
+  EXPECT_NE(said.find("the late mapping of port 7770 is removed"), std::string::npos) << said;
 }
