@@ -85,6 +85,23 @@ std::unique_ptr<IPortMapper> RouterPortMapper();
 // route's (tests); null for a bad address.
 std::unique_ptr<IPortMapper> NatPmpMapperVia(const std::string& gateway);
 
+// UPnP alone, with the router described at `descriptionUrl` instead of one
+// found by a search (tests).
+std::unique_ptr<IPortMapper> UpnpMapperAt(const std::string& descriptionUrl);
+
+// A UPnP device's description, read over HTTP: any machine on the LAN may
+// answer the search, so the reading stops at `maxBytes` (a description is a
+// few KB) and at the deadline. Only "http://IPv4[:port]/path" addresses.
+constexpr std::size_t kMaxDescriptionBytes = 64 * 1024;
+struct Description {
+  bool ok = false;
+  bool timedOut = false;
+  std::string body;
+  std::string localAddress;  // this machine's address towards the device
+  std::string error;
+};
+Description DownloadDescription(const std::string& url, std::size_t maxBytes, Clock::time_point deadline);
+
 // Whether a public address the router reports is private or shared
 // (10/8, 100.64/10, 172.16/12, 192.168/16, 169.254/16), so that the internet
 // cannot reach it.

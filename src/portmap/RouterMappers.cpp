@@ -217,6 +217,9 @@ class NatPmpMapper final : public IPortMapper {
 
 class UpnpMapper final : public IPortMapper {
  public:
+  // Searching the LAN for the router, or the device described at
+  // `descriptionUrl` (tests).
+  explicit UpnpMapper(std::string descriptionUrl = {}) : m_descriptionUrl(std::move(descriptionUrl)) {}
   ~UpnpMapper() override { Forget(); }
 
   MapResult Map(std::uint16_t port, Protocol protocol, std::uint32_t lifetimeSeconds,
@@ -277,6 +280,7 @@ class UpnpMapper final : public IPortMapper {
 
  private:
   bool Find(Clock::time_point deadline, MapResult* r) {
+    if (!m_descriptionUrl.empty()) return TakeDevice(m_descriptionUrl, 0, deadline, r);
     // The search waits this long for routers to answer; the description
     // and the calls need the rest.
     const long left = MsLeft(deadline);
@@ -289,25 +293,50 @@ class UpnpMapper final : public IPortMapper {
       r->error = "UPnP: no router answered the search";
       return false;
     }
-    char lan[64] = {};
-#if MINIUPNPC_API_VERSION >= 18
-    char wan[64] = {};
-    const int found = UPNP_GetValidIGD(devices, &m_urls, &m_data, lan, sizeof lan, wan, sizeof wan);
-#else
-    const int found = UPNP_GetValidIGD(devices, &m_urls, &m_data, lan, sizeof lan);
-#endif
+    // Any machine on the LAN may answer the search: each description is
+    // read with a cap on its size and within the deadline.
+    bool found = false;
+    for (UPNPDev* d = devices; d && !found; d = d->pNext) {
+      if (d->descURL) found = TakeDevice(d->descURL, d->scope_id, deadline, r);
+    }
     freeUPNPDevlist(devices);
-    // 2: a gateway that calls itself not connected. Routers say so wrongly
-    // often enough that the mapping is asked for all the same.
-    if (found != 1 && found != 2) {
-      if (found != 0) FreeUPNPUrls(&m_urls);
+    return found;
+  }
+
+  // The device whose description is at `url`, when it is an internet gateway.
+  bool TakeDevice(const std::string& url, unsigned scope, Clock::time_point deadline, MapResult* r) {
+    const Description got = DownloadDescription(url, kMaxDescriptionBytes, deadline);
+    if (!got.ok) {
+      r->failure = got.timedOut ? Failure::TimedOut : Failure::NoRouter;
+      r->error = "UPnP: " + got.error;
+      return false;
+    }
+    IGDdatas data{};
+    parserootdesc(got.body.data(), static_cast<int>(got.body.size()), &data);
+    if (data.first.servicetype[0] == '\0') {
       r->failure = Failure::NoRouter;
       r->error = "UPnP: no internet gateway answered";
       return false;
     }
-    m_notConnected = found == 2;
+    UPNPUrls urls{};
+    GetUPNPUrls(&urls, &data, url.c_str(), scope);
+    if (!urls.controlURL || urls.controlURL[0] == '\0') {
+      FreeUPNPUrls(&urls);
+      r->failure = Failure::NoRouter;
+      r->error = "UPnP: no internet gateway answered";
+      return false;
+    }
+    // Routers say they are not connected wrongly often enough that the
+    // mapping is asked for all the same.
+    char status[64] = {}, lastError[64] = {};
+    unsigned uptime = 0;
+    m_notConnected = UPNP_GetStatusInfo(urls.controlURL, data.first.servicetype, status, &uptime, lastError) !=
+                         UPNPCOMMAND_SUCCESS ||
+                     std::strcmp(status, "Connected") != 0;
+    m_urls = urls;
+    m_data = data;
     m_found = true;
-    m_lanAddress = lan;
+    m_lanAddress = got.localAddress;
     return true;
   }
 
@@ -316,6 +345,7 @@ class UpnpMapper final : public IPortMapper {
     m_found = false;
   }
 
+  std::string m_descriptionUrl;
   bool m_found = false;
   bool m_notConnected = false;
   UPNPUrls m_urls{};
@@ -324,6 +354,10 @@ class UpnpMapper final : public IPortMapper {
 };
 
 }  // namespace
+
+std::unique_ptr<IPortMapper> UpnpMapperAt(const std::string& descriptionUrl) {
+  return std::make_unique<UpnpMapper>(descriptionUrl);
+}
 
 std::unique_ptr<IPortMapper> NatPmpMapperVia(const std::string& gateway) {
   in_addr a{};

@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <fstream>
 #include <mutex>
@@ -581,4 +583,159 @@ TEST(PortMapping, ASlowNatPmpRoutersLateMappingIsRemovedAndThePlayerToldItDidNot
   EXPECT_TRUE(router.Mapped().empty()) << "port 7770 is still mapped for " << router.Mapped()[7770] << " s";
   EXPECT_NE(said.find("the router mapped port 7770 after"), std::string::npos) << said;
   EXPECT_NE(said.find("the late mapping of port 7770 is removed"), std::string::npos) << said;
+}
+
+namespace {
+
+// An HTTP server of the test's own on loopback: each connection is handed
+// to `serve` (with the socket), one at a time, for 10 s at most in all.
+class LocalHttp {
+ public:
+  explicit LocalHttp(std::function<void(int)> serve) : m_serve(std::move(serve)) {
+    m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    bind(m_listen, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    listen(m_listen, 4);
+    getsockname(m_listen, reinterpret_cast<sockaddr*>(&at), &size);
+    url = "http://127.0.0.1:" + std::to_string(ntohs(at.sin_port)) + "/rootDesc.xml";
+    m_thread = std::thread([this] {
+      const Clock::time_point end = Clock::now() + 10s;
+      while (!m_stop && Clock::now() < end) {
+        pollfd p{m_listen, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const int c = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) continue;
+        char request[2048];
+        recv(c, request, sizeof request, 0);
+        m_serve(c);
+        close(c);
+      }
+    });
+  }
+  ~LocalHttp() {
+    m_stop = true;
+    m_thread.join();
+    close(m_listen);
+  }
+  static void Send(int c, const std::string& text) { send(c, text.data(), text.size(), MSG_NOSIGNAL); }
+
+  std::string url;
+
+ private:
+  std::function<void(int)> m_serve;
+  int m_listen = -1;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+const char kDescription[] =
+    "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\"><device>"
+    "<deviceType>urn:schemas-upnp-org:device:InternetGatewayDevice:1</deviceType></device></root>";
+
+// Bytes as fast as the reader takes them (or a block each `pace`), up to
+// `total`, the reader leaving, or 8 s.
+void Stream(int c, std::uint64_t total, std::chrono::milliseconds pace = 0ms) {
+  const std::string block(64 * 1024, 'x');
+  const Clock::time_point end = Clock::now() + 8s;
+  for (std::uint64_t sent = 0; sent < total && Clock::now() < end;) {
+    const ssize_t n = send(c, block.data(), block.size(), MSG_NOSIGNAL);
+    if (n <= 0) return;
+    sent += static_cast<std::uint64_t>(n);
+    if (pace > 0ms) std::this_thread::sleep_for(pace);
+  }
+}
+
+}  // namespace
+
+// The router's description is read whole when it is one, and no further
+// than 64 KiB, nor past the deadline, when it is not.
+TEST(PortMapping, TheRoutersDescriptionIsReadWithinItsSizeAndItsTime) {
+  const std::string ok = std::string("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: ") +
+                         std::to_string(sizeof kDescription - 1) + "\r\n\r\n" + kDescription;
+  const std::string chunked = std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n") + "10\r\n" +
+                              std::string(kDescription, 16) + "\r\n" +
+                              [] {
+                                char size[16];
+                                std::snprintf(size, sizeof size, "%zx", sizeof kDescription - 17);
+                                return std::string(size);
+                              }() +
+                              "\r\n" + std::string(kDescription + 16) + "\r\n0\r\n\r\n";
+  const struct {
+    const char* name;
+    std::function<void(int)> serve;
+    bool read;
+    const char* error;
+  } cases[] = {
+      {"a description", [&](int c) { LocalHttp::Send(c, ok); }, true, ""},
+      {"in chunks", [&](int c) { LocalHttp::Send(c, chunked); }, true, ""},
+      {"endless, no length",
+       [](int c) {
+         LocalHttp::Send(c, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n");
+         Stream(c, 1536ull << 20);
+       },
+       false, "larger than 64 KiB"},
+      {"1.5 GB said",
+       [](int c) {
+         LocalHttp::Send(c, "HTTP/1.1 200 OK\r\nContent-Length: 1610612736\r\n\r\n");
+         Stream(c, 1536ull << 20);
+       },
+       false, "larger than 64 KiB"},
+      {"endless chunks",
+       [](int c) {
+         LocalHttp::Send(c, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+         Stream(c, 1536ull << 20);
+       },
+       false, "larger than 64 KiB"},
+      {"a trickle past the deadline",
+       [](int c) {
+         LocalHttp::Send(c, "HTTP/1.1 200 OK\r\n\r\n<root>");
+         for (int i = 0; i < 200 && send(c, "x", 1, MSG_NOSIGNAL) == 1; ++i) std::this_thread::sleep_for(20ms);
+       },
+       false, "did not come in time"},
+      {"no such page", [](int c) { LocalHttp::Send(c, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"); },
+       false, "answered 404"},
+      {"headers without end",
+       [](int c) {
+         LocalHttp::Send(c, "HTTP/1.1 200 OK\r\n");
+         for (int i = 0; i < 1000; ++i) LocalHttp::Send(c, "X-Filler: yes\r\n");
+       },
+       false, "no end of its headers"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LocalHttp server(c.serve);
+    const Clock::time_point deadline = Clock::now() + 1000ms;
+    const Description d = DownloadDescription(server.url, kMaxDescriptionBytes, deadline);
+    EXPECT_LT(Clock::now(), deadline + 200ms);
+    EXPECT_EQ(d.ok, c.read) << d.error;
+    EXPECT_NE(d.error.find(c.error), std::string::npos) << d.error;
+    EXPECT_LE(d.body.size(), kMaxDescriptionBytes);
+    if (c.read) {
+      EXPECT_EQ(d.body, kDescription);
+      EXPECT_EQ(d.localAddress, "127.0.0.1");
+    }
+  }
+  // Not an address the reader takes.
+  for (const char* url : {"https://127.0.0.1/x", "http://router.example.org/x", "http://127.0.0.1:99999/x", ""}) {
+    EXPECT_FALSE(DownloadDescription(url, kMaxDescriptionBytes, Clock::now() + 1s).ok) << url;
+  }
+}
+
+// The UPnP way with a device whose description goes on and on (a host on
+// the LAN answering the search): it gives up at once and says why.
+TEST(PortMapping, AUpnpDeviceWithAnEndlessDescriptionIsNoRouterAndCostsNoMoreThanTheTime) {
+  LocalHttp server([](int c) {
+    LocalHttp::Send(c, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n<root>");
+    Stream(c, 1536ull << 20, 2ms);  // 1.5 GB, 30 MB/s
+  });
+  auto upnp = UpnpMapperAt(server.url);
+  const Clock::time_point deadline = Clock::now() + 1500ms;
+  const MapResult r = upnp->Map(7770, Protocol::Udp, 7200, deadline);
+  EXPECT_LT(Clock::now(), deadline + 200ms);
+  EXPECT_FALSE(r.mapped);
+  EXPECT_EQ(r.failure, Failure::NoRouter);
+  EXPECT_NE(r.error.find("UPnP: the router's description is larger than 64 KiB"), std::string::npos) << r.error;
 }

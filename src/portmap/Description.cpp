@@ -1,0 +1,205 @@
+// Reading a UPnP device's description over HTTP, bounded in size and time.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "portmap/PortMapper.h"
+
+namespace portmap {
+
+namespace {
+
+// Headers beyond this are no device's.
+constexpr std::size_t kMaxHeaderBytes = 8 * 1024;
+
+int MsUntil(Clock::time_point deadline) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(ms, 0, 60000));
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The body of a chunked answer; false when it is not well formed or too big.
+bool Dechunk(const std::string& raw, std::size_t maxBytes, std::string* body) {
+  std::size_t at = 0;
+  body->clear();
+  for (;;) {
+    const std::size_t eol = raw.find("\r\n", at);
+    if (eol == std::string::npos || eol - at > 16) return false;
+    std::size_t size = 0;
+    for (std::size_t i = at; i < eol && raw[i] != ';'; ++i) {
+      const char c = raw[i];
+      const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                        : (c >= 'a' && c <= 'f')                   ? c - 'a' + 10
+                        : (c >= 'A' && c <= 'F')                   ? c - 'A' + 10
+                                                                   : -1;
+      if (digit < 0 || size > maxBytes) return false;
+      size = size * 16 + static_cast<std::size_t>(digit);
+    }
+    if (size == 0) return true;
+    at = eol + 2;
+    if (size > maxBytes - std::min(maxBytes, body->size()) || raw.size() < at + size + 2) return false;
+    body->append(raw, at, size);
+    at += size + 2;
+  }
+}
+
+}  // namespace
+
+Description DownloadDescription(const std::string& url, std::size_t maxBytes, Clock::time_point deadline) {
+  Description d;
+  const std::string scheme = "http://";
+  if (url.compare(0, scheme.size(), scheme) != 0) {
+    d.error = "the description is not at an http:// address";
+    return d;
+  }
+  const std::size_t slash = url.find('/', scheme.size());
+  const std::string hostPort = url.substr(scheme.size(), slash == std::string::npos ? std::string::npos
+                                                                                     : slash - scheme.size());
+  const std::string path = slash == std::string::npos ? "/" : url.substr(slash);
+  const std::size_t colon = hostPort.rfind(':');
+  const std::string host = hostPort.substr(0, colon);
+  unsigned long port = 80;
+  if (colon != std::string::npos) {
+    const std::string p = hostPort.substr(colon + 1);
+    if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos ||
+        (port = std::stoul(p)) == 0 || port > 65535) {
+      d.error = "the description's address has a bad port";
+      return d;
+    }
+  }
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1 || path.find_first_of("\r\n ") != std::string::npos) {
+    d.error = "the description's address is not an IPv4 one";
+    return d;
+  }
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (s < 0) {
+    d.error = std::string("no socket for the description: ") + std::strerror(errno);
+    return d;
+  }
+  const auto fail = [&](const std::string& why, bool timedOut = false) {
+    close(s);
+    d.ok = false;
+    d.timedOut = timedOut;
+    d.body.clear();
+    d.error = why;
+    return d;
+  };
+  if (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
+    return fail(std::string("cannot reach the router's description: ") + std::strerror(errno));
+  }
+  pollfd p{s, POLLOUT, 0};
+  if (poll(&p, 1, MsUntil(deadline)) <= 0) return fail("the router's description did not come in time", true);
+  int soError = 0;
+  socklen_t len = sizeof soError;
+  getsockopt(s, SOL_SOCKET, SO_ERROR, &soError, &len);
+  if (soError != 0) return fail(std::string("cannot reach the router's description: ") + std::strerror(soError));
+  sockaddr_in local{};
+  socklen_t localLen = sizeof local;
+  if (getsockname(s, reinterpret_cast<sockaddr*>(&local), &localLen) == 0) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
+    d.localAddress = text;
+  }
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + hostPort +
+                              "\r\nConnection: close\r\nUser-Agent: Vantrok\r\n\r\n";
+  std::size_t sent = 0;
+  while (sent < request.size()) {
+    p = {s, POLLOUT, 0};
+    if (poll(&p, 1, MsUntil(deadline)) <= 0) return fail("the router's description did not come in time", true);
+    const ssize_t n = send(s, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return fail("the router closed the connection");
+    if (n > 0) sent += static_cast<std::size_t>(n);
+  }
+  // Read no more than the headers and the largest body taken, and no later
+  // than the deadline.
+  const std::size_t rawLimit = kMaxHeaderBytes + maxBytes + maxBytes / 8 + 64;
+  std::string raw;
+  char buffer[16 * 1024];
+  for (;;) {
+    if (Clock::now() >= deadline) return fail("the router's description did not come in time", true);
+    p = {s, POLLIN, 0};
+    const int ready = poll(&p, 1, MsUntil(deadline));
+    if (ready == 0) return fail("the router's description did not come in time", true);
+    if (ready < 0 && errno != EINTR) return fail("the router's description could not be read");
+    const std::size_t room = rawLimit + 1 - raw.size();
+    const ssize_t n = recv(s, buffer, std::min(sizeof buffer, room), 0);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      return fail("the router's description could not be read");
+    }
+    raw.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t headerEnd = raw.find("\r\n\r\n");
+    if (headerEnd == std::string::npos && raw.size() > kMaxHeaderBytes) {
+      return fail("the router's description has no end of its headers");
+    }
+    if (raw.size() > rawLimit) {
+      return fail("the router's description is larger than " + std::to_string(maxBytes / 1024) + " KiB");
+    }
+    // With a length given, the answer ends there (the connection may stay).
+    if (headerEnd != std::string::npos) {
+      const std::string headers = Lower(raw.substr(0, headerEnd));
+      const std::size_t cl = headers.find("\r\ncontent-length:");
+      if (cl != std::string::npos) {
+        const unsigned long long length = std::strtoull(headers.c_str() + cl + 17, nullptr, 10);
+        if (length > maxBytes) {
+          return fail("the router's description is larger than " + std::to_string(maxBytes / 1024) + " KiB");
+        }
+        if (raw.size() >= headerEnd + 4 + length) {
+          raw.resize(headerEnd + 4 + length);
+          break;
+        }
+      }
+    }
+  }
+  close(s);
+  const std::size_t headerEnd = raw.find("\r\n\r\n");
+  if (headerEnd == std::string::npos) {
+    d.error = "the router's description was cut short";
+    return d;
+  }
+  const std::string headers = Lower(raw.substr(0, headerEnd));
+  if (headers.compare(0, 9, "http/1.1 ") != 0 && headers.compare(0, 9, "http/1.0 ") != 0) {
+    d.error = "the router's description is no HTTP answer";
+    return d;
+  }
+  if (headers.compare(9, 3, "200") != 0) {
+    d.error = "the router's description answered " + raw.substr(9, std::min<std::size_t>(3, headerEnd - 9));
+    return d;
+  }
+  std::string body = raw.substr(headerEnd + 4);
+  if (headers.find("\r\ntransfer-encoding: chunked") != std::string::npos) {
+    std::string plain;
+    if (!Dechunk(body, maxBytes, &plain)) {
+      d.error = "the router's description is cut short or larger than " + std::to_string(maxBytes / 1024) + " KiB";
+      return d;
+    }
+    body = std::move(plain);
+  }
+  if (body.size() > maxBytes) {
+    d.error = "the router's description is larger than " + std::to_string(maxBytes / 1024) + " KiB";
+    return d;
+  }
+  d.ok = true;
+  d.body = std::move(body);
+  return d;
+}
+
+}  // namespace portmap
