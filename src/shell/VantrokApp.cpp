@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <wx/app.h>
+#include <wx/timer.h>
 #include <wx/dialog.h>
 #include <wx/toplevel.h>
 #include <wx/icon.h>
@@ -54,6 +55,39 @@ std::string g_soundFolder;
 std::unique_ptr<audio::SdlOutput> g_sound;
 // A network match asked for on the command line.
 std::optional<NetPlayRequest> g_netRequest;
+
+// SIGTERM, SIGINT and SIGHUP: the handler writes the signal's number to a
+// pipe the main loop reads (TakeQuitSignal); a second signal ends the
+// program at once.
+int g_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_quitSignals = 0;
+
+extern "C" void NoteQuitSignal(int signal) {
+  if (g_quitSignals) _exit(128 + signal);
+  g_quitSignals = 1;
+  const int saved = errno;
+  const unsigned char number = static_cast<unsigned char>(signal);
+  if (write(g_signalPipe[1], &number, 1) < 0) {
+    // Nothing to do in a signal handler: the pipe is never full.
+  }
+  errno = saved;
+}
+
+void CatchQuitSignals() {
+  if (pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = NoteQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// The signal noted since the last look, or 0.
+int TakeQuitSignal() {
+  unsigned char number = 0;
+  if (g_signalPipe[0] < 0 || read(g_signalPipe[0], &number, 1) != 1) return 0;
+  return number;
+}
 }  // namespace
 
 class CVantrokApp : public wxApp {
@@ -72,9 +106,9 @@ class CVantrokApp : public wxApp {
     }
     Bind(wxEVT_MENU, &CVantrokApp::OnAppAbout, this, WxCommandId(ID_APP_ABOUT));
     // A logout, Ctrl-C or kill ends the game as closing its window does, so
-    // that a port mapping is removed: the toolkit's handler only notes the
-    // signal (through a pipe its main loop reads), ours runs from the loop.
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) SetSignalHandler(signal, &CVantrokApp::OnQuitSignal);
+    // that a port mapping is removed: the signal's handler only writes to a
+    // pipe (QuitSignals), which the main loop reads every 100 ms.
+    m_signals.Start(100);
     // What an earlier run left on the router (killed before it removed its
     // mapping) is removed, in the background.
     if (NetPlay::PortMappingWanted()) {
@@ -97,14 +131,20 @@ class CVantrokApp : public wxApp {
   }
 
  private:
-  // From the main loop, after SIGTERM, SIGINT or SIGHUP: the window closes
-  // the normal way; a second signal ends the program at once.
+  // Reads the signals' pipe from the main loop; after SIGTERM, SIGINT or
+  // SIGHUP the window closes the normal way.
+  class SignalTimer : public wxTimer {
+   public:
+    void Notify() override {
+      const int signal = TakeQuitSignal();
+      if (signal) OnQuitSignal(signal);
+    }
+  };
+  SignalTimer m_signals;
+
   static void OnQuitSignal(int signal) {
-    static bool closing = false;
     std::fprintf(stderr, "vantrok: %s: leaving\n", strsignal(signal));
     std::fflush(stderr);
-    if (closing) std::_Exit(128 + signal);
-    closing = true;
     // A box open over the window (a message, a dialog) ends first; the
     // window closes from the event loop, as when the player closes it.
     for (wxWindow* w : wxTopLevelWindows) {
@@ -501,6 +541,7 @@ int main(int argc, char** argv) {
   g_soundFolder = std::filesystem::is_directory("sounds", ec) || installed.empty()
                       ? std::string("sounds")
                       : installed + "/sounds";
+  CatchQuitSignals();
   int restCount = static_cast<int>(rest.size());
   rest.push_back(nullptr);
   const int status = wxEntry(restCount, rest.data());
