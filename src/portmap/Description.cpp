@@ -170,36 +170,58 @@ Description DownloadDescription(const std::string& url, std::size_t maxBytes, Cl
     }
   }
   close(s);
-  const std::size_t headerEnd = raw.find("\r\n\r\n");
-  if (headerEnd == std::string::npos) {
-    d.error = "the router's description was cut short";
-    return d;
-  }
-  const std::string headers = Lower(raw.substr(0, headerEnd));
-  if (headers.compare(0, 9, "http/1.1 ") != 0 && headers.compare(0, 9, "http/1.0 ") != 0) {
-    d.error = "the router's description is no HTTP answer";
-    return d;
-  }
-  if (headers.compare(9, 3, "200") != 0) {
-    d.error = "the router's description answered " + raw.substr(9, std::min<std::size_t>(3, headerEnd - 9));
-    return d;
-  }
-  std::string body = raw.substr(headerEnd + 4);
-  if (headers.find("\r\ntransfer-encoding: chunked") != std::string::npos) {
-    std::string plain;
-    if (!Dechunk(body, maxBytes, &plain)) {
-      d.error = "the router's description is cut short or larger than " + std::to_string(maxBytes / 1024) + " KiB";
-      return d;
-    }
-    body = std::move(plain);
-  }
-  if (body.size() > maxBytes) {
-    d.error = "the router's description is larger than " + std::to_string(maxBytes / 1024) + " KiB";
+  std::string error;
+  if (!ParseDescriptionAnswer(raw, maxBytes, &d.body, &error)) {
+    d.body.clear();
+    d.error = error;
     return d;
   }
   d.ok = true;
-  d.body = std::move(body);
   return d;
+}
+
+bool ParseDescriptionAnswer(const std::string& raw, std::size_t maxBytes, std::string* bodyOut, std::string* error) {
+  const std::size_t headerEnd = raw.find("\r\n\r\n");
+  if (headerEnd == std::string::npos || headerEnd > kMaxHeaderBytes) {
+    *error = "the router's description was cut short";
+    return false;
+  }
+  const std::string headers = Lower(raw.substr(0, headerEnd));
+  if (headerEnd < 12 || (headers.compare(0, 9, "http/1.1 ") != 0 && headers.compare(0, 9, "http/1.0 ") != 0)) {
+    *error = "the router's description is no HTTP answer";
+    return false;
+  }
+  if (headers.compare(9, 3, "200") != 0) {
+    *error = "the router's description answered " + raw.substr(9, 3);
+    return false;
+  }
+  std::string body = raw.substr(headerEnd + 4);
+  const std::size_t cl = headers.find("\r\ncontent-length:");
+  if (headers.find("\r\ntransfer-encoding: chunked") != std::string::npos) {
+    std::string plain;
+    if (!Dechunk(body, maxBytes, &plain)) {
+      *error = "the router's description is cut short or larger than " + std::to_string(maxBytes / 1024) + " KiB";
+      return false;
+    }
+    body = std::move(plain);
+  } else if (cl != std::string::npos) {
+    const unsigned long long length = std::strtoull(headers.c_str() + cl + 17, nullptr, 10);
+    if (length > maxBytes) {
+      *error = "the router's description is larger than " + std::to_string(maxBytes / 1024) + " KiB";
+      return false;
+    }
+    if (body.size() < length) {
+      *error = "the router's description was cut short";
+      return false;
+    }
+    body.resize(length);
+  }
+  if (body.size() > maxBytes) {
+    *error = "the router's description is larger than " + std::to_string(maxBytes / 1024) + " KiB";
+    return false;
+  }
+  *bodyOut = std::move(body);
+  return true;
 }
 
 }  // namespace portmap

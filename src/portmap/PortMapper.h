@@ -101,6 +101,10 @@ struct Description {
   std::string error;
 };
 Description DownloadDescription(const std::string& url, std::size_t maxBytes, Clock::time_point deadline);
+// The body of an HTTP answer read whole (`raw`): a 200 with a body no larger
+// than `maxBytes` (plain, of its Content-Length, or in chunks); false with
+// the reason otherwise.
+bool ParseDescriptionAnswer(const std::string& raw, std::size_t maxBytes, std::string* body, std::string* error);
 
 // Whether a public address the router reports is private or shared
 // (10/8, 100.64/10, 172.16/12, 192.168/16, 169.254/16), so that the internet

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
+#include "i18n/Catalogue.h"
+#include "i18n/Tr.h"
 #include "match/ScreenProbe.h"
+#include "platform/Text.h"
 #include "net/FakeResolver.h"
 #include "net/LobbyTransport.h"
 #include "view/NetPlay.h"
@@ -201,4 +205,35 @@ TEST(NameLookup, TheSystemResolverBehindASilentNameServerHoldsNothingUp) {
     EXPECT_FALSE(player.Run(1));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
   }
+}
+
+// The lookup's and the turned-off router's texts have their English, and the
+// lines drawn fit the picture.
+TEST(NameLookup, TheNewTextsAreTranslatedAndTheDrawnLinesFit) {
+  std::string message;
+  ASSERT_TRUE(i18n::UseLanguage(i18n::Language::English,
+                                {"/nonexistent", std::string(VANTROK_BUILD_DIR) + "/locale"}, &message))
+      << message;
+  const auto format = [](const char* f, const char* a) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, f, a);
+    return std::string(buffer);
+  };
+  FontSpec font;
+  font.height = NetPlay::kTextHeight;
+  font.weight = FW_MEDIUM;
+  font.face = "Arial";
+  const std::string drawn[] = {
+      format(i18n::Tr("正在查找 %s 的地址…"), "lobby.example-friends.org"),
+      format(i18n::Tr("正在查找大厅 %s 的地址…"), "lobby.example-friends.org"),
+  };
+  for (const std::string& text : drawn) EXPECT_LE(MeasureText(text, font).cx, CVantrokView::kPlayWidth - 20) << text;
+  font.height = 20;
+  EXPECT_LE(MeasureText(i18n::Tr("端口映射已在设置中关闭（net.portmap）"), font).cx, CVantrokView::kPlayWidth - 20);
+  for (const char* text : {"正在查找 %s 的地址…", "正在查找大厅 %s 的地址…", "查找这个地址时名字服务器没有回应。",
+                           "查找大厅 %s 的地址时名字服务器没有回应，请检查网络。", "端口映射已在设置中关闭（net.portmap）"}) {
+    EXPECT_STRNE(i18n::Tr(text), text);
+    EXPECT_EQ(std::string(i18n::Tr(text)).find("\xE6\x9F\xA5"), std::string::npos) << i18n::Tr(text);  // 查
+  }
+  i18n::SetCatalogue(nullptr);
 }
