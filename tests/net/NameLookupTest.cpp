@@ -3,11 +3,16 @@
 // told in plain words. The name servers are the tests' own (FakeResolver);
 // the system's resolver is tried behind a silent name server by
 // tests/netns/name_lookup.sh.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "i18n/Catalogue.h"
 #include "i18n/Tr.h"
@@ -194,6 +199,19 @@ TEST(NameLookup, TheTransportConnectsToTheAddressFoundAndGivesUpOnSilence) {
 TEST(NameLookup, TheSystemResolverBehindASilentNameServerHoldsNothingUp) {
   if (!std::getenv("VANTROK_SILENT_DNS")) GTEST_SKIP() << "needs a silent name server (tests/netns/name_lookup.sh)";
   using Clock = std::chrono::steady_clock;
+  // The name server: a socket that takes the questions and answers none.
+  const int server = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(53);
+  inet_pton(AF_INET, "192.0.2.53", &at.sin_addr);
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << "no 192.0.2.53 here";
+  {
+    // A plain lookup waits: the set-up reproduces the silence.
+    auto lookup = SystemResolver()->Start("plain.example.org");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(lookup->Result().state, LookupResult::State::Asking);
+  }
   const NetPlayRequest requests[] = {Join("host.example.org", nullptr),
                                      ThroughLobby("lobby.example.org", LobbyWant::Create, nullptr)};
   for (const NetPlayRequest& request : requests) {
@@ -205,6 +223,7 @@ TEST(NameLookup, TheSystemResolverBehindASilentNameServerHoldsNothingUp) {
     EXPECT_FALSE(player.Run(1));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
   }
+  close(server);
 }
 
 // The lookup's and the turned-off router's texts have their English, and the
