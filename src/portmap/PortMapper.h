@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace portmap {
@@ -101,6 +102,21 @@ struct Description {
   std::string error;
 };
 Description DownloadDescription(const std::string& url, std::size_t maxBytes, Clock::time_point deadline);
+// One SOAP call to the router's control address, bounded as the
+// description is; `code` is the UPnP error code of a fault (-1 for no
+// answer, 0 for success).
+struct SoapAnswer {
+  bool ok = false;
+  bool timedOut = false;
+  int code = -1;
+  std::string body;
+  std::string error;
+  // The text of the answer's element `name` ("" when absent).
+  std::string Value(const std::string& name) const;
+};
+SoapAnswer SoapCall(const std::string& controlUrl, const std::string& service, const std::string& action,
+                    const std::vector<std::pair<std::string, std::string>>& arguments, Clock::time_point deadline);
+
 // The body of an HTTP answer read whole (`raw`): a 200 with a body no larger
 // than `maxBytes` (plain, of its Content-Length, or in chunks); false with
 // the reason otherwise.

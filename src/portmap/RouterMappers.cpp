@@ -8,7 +8,6 @@
 #define ENABLE_STRNATPMPERR  // the library has it; the header hides it unless asked
 #include <natpmp.h>
 #include <miniupnpc/miniupnpc.h>
-#include <miniupnpc/upnpcommands.h>
 #include <miniupnpc/upnperrors.h>
 
 #include <algorithm>
@@ -227,12 +226,15 @@ class UpnpMapper final : public IPortMapper {
     MapResult r = Unanswered(Method::Upnp, port);
     if (!m_found && !Find(deadline, &r)) return r;
     r.internalAddress = m_lanAddress;
-    char external[40] = {};
-    if (UPNP_GetExternalIPAddress(m_urls.controlURL, m_data.first.servicetype, external) != UPNPCOMMAND_SUCCESS ||
-        external[0] == '\0') {
-      r.failure = Failure::Refused;
-      r.error = std::string("UPnP: the router tells no public address") +
-                (m_notConnected ? " (it says it is not connected)" : "");
+    // The router's answers are read as its description is: bounded in size
+    // and by the deadline.
+    const SoapAnswer address = Call("GetExternalIPAddress", {}, deadline);
+    const std::string external = address.Value("NewExternalIPAddress");
+    if (!address.ok || external.empty() || external.size() > 45) {
+      r.failure = address.timedOut ? Failure::TimedOut : Failure::Refused;
+      r.error = address.timedOut ? address.error
+                                 : std::string("UPnP: the router tells no public address") +
+                                       (m_notConnected ? " (it says it is not connected)" : "");
       return r;
     }
     r.externalAddress = external;
@@ -247,24 +249,40 @@ class UpnpMapper final : public IPortMapper {
         return r;
       }
       const std::string ext = std::to_string(port + offset);
-      int e = UPNP_AddPortMapping(m_urls.controlURL, m_data.first.servicetype, ext.c_str(), in.c_str(),
-                                  m_lanAddress.c_str(), "Vantrok network match", proto, nullptr, lease.c_str());
-      if (e == 725) {  // OnlyPermanentLeasesSupported
+      const auto add = [&] {
+        return Call("AddPortMapping",
+                    {{"NewRemoteHost", ""},
+                     {"NewExternalPort", ext},
+                     {"NewProtocol", proto},
+                     {"NewInternalPort", in},
+                     {"NewInternalClient", m_lanAddress},
+                     {"NewEnabled", "1"},
+                     {"NewPortMappingDescription", "Vantrok network match"},
+                     {"NewLeaseDuration", lease}},
+                    deadline);
+      };
+      SoapAnswer added = add();
+      if (added.code == 725) {  // OnlyPermanentLeasesSupported
         lease = "0";
-        e = UPNP_AddPortMapping(m_urls.controlURL, m_data.first.servicetype, ext.c_str(), in.c_str(),
-                                m_lanAddress.c_str(), "Vantrok network match", proto, nullptr, lease.c_str());
+        added = add();
       }
-      if (e == UPNPCOMMAND_SUCCESS) {
+      if (added.ok) {
         r.mapped = true;
         r.externalPort = static_cast<std::uint16_t>(port + offset);
         r.lifetimeSeconds = static_cast<std::uint32_t>(std::stoul(lease));
         r.behindAnotherNat = IsPrivateAddress(r.externalAddress);
         return r;
       }
+      if (added.timedOut) {
+        r.failure = Failure::TimedOut;
+        r.error = added.error;
+        return r;
+      }
       r.failure = Failure::Refused;
-      const char* said = strupnperror(e);  // null for codes it does not know
-      r.error = "UPnP: " + (said ? std::string(said) : "error " + std::to_string(e)) + (m_notConnected ? " (it says it is not connected)" : "");
-      if (e != 718) break;  // ConflictInMappingEntry: try the next port
+      const char* said = added.code > 0 ? strupnperror(added.code) : nullptr;  // null for codes it does not know
+      r.error = (said ? "UPnP: " + std::string(said) : added.error) +
+                (m_notConnected ? " (it says it is not connected)" : "");
+      if (added.code != 718) break;  // ConflictInMappingEntry: try the next port
     }
     return r;
   }
@@ -273,9 +291,11 @@ class UpnpMapper final : public IPortMapper {
     MapResult ignored;
     // A mapping an earlier run left: the router is found first.
     if (!m_found && !Find(deadline, &ignored)) return;
-    const std::string ext = std::to_string(mapping.externalPort);
-    UPNP_DeletePortMapping(m_urls.controlURL, m_data.first.servicetype, ext.c_str(),
-                           protocol == Protocol::Udp ? "UDP" : "TCP", nullptr);
+    Call("DeletePortMapping",
+         {{"NewRemoteHost", ""},
+          {"NewExternalPort", std::to_string(mapping.externalPort)},
+          {"NewProtocol", protocol == Protocol::Udp ? "UDP" : "TCP"}},
+         deadline);
   }
 
  private:
@@ -328,16 +348,17 @@ class UpnpMapper final : public IPortMapper {
     }
     // Routers say they are not connected wrongly often enough that the
     // mapping is asked for all the same.
-    char status[64] = {}, lastError[64] = {};
-    unsigned uptime = 0;
-    m_notConnected = UPNP_GetStatusInfo(urls.controlURL, data.first.servicetype, status, &uptime, lastError) !=
-                         UPNPCOMMAND_SUCCESS ||
-                     std::strcmp(status, "Connected") != 0;
     m_urls = urls;
     m_data = data;
+    m_notConnected = Call("GetStatusInfo", {}, deadline).Value("NewConnectionStatus") != "Connected";
     m_found = true;
     m_lanAddress = got.localAddress;
     return true;
+  }
+
+  SoapAnswer Call(const std::string& action, const std::vector<std::pair<std::string, std::string>>& arguments,
+                  Clock::time_point deadline) const {
+    return SoapCall(m_urls.controlURL ? m_urls.controlURL : "", m_data.first.servicetype, action, arguments, deadline);
   }
 
   void Forget() {

@@ -588,10 +588,13 @@ TEST(PortMapping, ASlowNatPmpRoutersLateMappingIsRemovedAndThePlayerToldItDidNot
 namespace {
 
 // An HTTP server of the test's own on loopback: each connection is handed
-// to `serve` (with the socket), one at a time, for 10 s at most in all.
+// to `serve` (with the socket and the request read), one at a time, for
+// 10 s at most in all.
 class LocalHttp {
  public:
-  explicit LocalHttp(std::function<void(int)> serve) : m_serve(std::move(serve)) {
+  explicit LocalHttp(std::function<void(int)> serve)
+      : LocalHttp([serve = std::move(serve)](int c, const std::string&) { serve(c); }) {}
+  explicit LocalHttp(std::function<void(int, const std::string&)> serve) : m_serve(std::move(serve)) {
     m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in at{};
     at.sin_family = AF_INET;
@@ -608,9 +611,7 @@ class LocalHttp {
         if (poll(&p, 1, 20) <= 0) continue;
         const int c = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) continue;
-        char request[2048];
-        recv(c, request, sizeof request, 0);
-        m_serve(c);
+        m_serve(c, ReadRequest(c));
         close(c);
       }
     });
@@ -621,11 +622,31 @@ class LocalHttp {
     close(m_listen);
   }
   static void Send(int c, const std::string& text) { send(c, text.data(), text.size(), MSG_NOSIGNAL); }
+  // The headers and the body of their Content-Length (2 s at most).
+  static std::string ReadRequest(int c) {
+    std::string request;
+    char buffer[4096];
+    const Clock::time_point end = Clock::now() + 2s;
+    while (Clock::now() < end && request.size() < 64 * 1024) {
+      const std::size_t headerEnd = request.find("\r\n\r\n");
+      if (headerEnd != std::string::npos) {
+        const std::size_t cl = request.find("Content-Length: ");
+        const std::size_t length = cl == std::string::npos || cl > headerEnd ? 0 : std::stoul(request.substr(cl + 16));
+        if (request.size() >= headerEnd + 4 + length) break;
+      }
+      pollfd p{c, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const ssize_t n = recv(c, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(n));
+    }
+    return request;
+  }
 
   std::string url;
 
  private:
-  std::function<void(int)> m_serve;
+  std::function<void(int, const std::string&)> m_serve;
   int m_listen = -1;
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
@@ -738,4 +759,125 @@ TEST(PortMapping, AUpnpDeviceWithAnEndlessDescriptionIsNoRouterAndCostsNoMoreTha
   EXPECT_FALSE(r.mapped);
   EXPECT_EQ(r.failure, Failure::NoRouter);
   EXPECT_NE(r.error.find("UPnP: the router's description is larger than 64 KiB"), std::string::npos) << r.error;
+}
+
+namespace {
+
+// An internet gateway of the test's own: its description, then the SOAP
+// calls, each answered by `answer` (the action's name, the request) or
+// with success.
+struct FakeGateway {
+  std::mutex mutex;
+  std::vector<std::string> calls;  // "AddPortMapping 7770", ...
+  std::function<std::string(const std::string& action, const std::string& request)> answer;
+
+  static std::string Ok(const std::string& action, const std::string& values = "") {
+    const std::string body =
+        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><u:" +
+        action + "Response xmlns:u=\"urn:schemas-upnp-org:service:WANIPConnection:1\">" + values + "</u:" + action +
+        "Response></s:Body></s:Envelope>";
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+  }
+  static std::string Fault(int code) {
+    const std::string body =
+        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+        "<faultcode>s:Client</faultcode><faultstring>UPnPError</faultstring><detail><UPnPError "
+        "xmlns=\"urn:schemas-upnp-org:control-1-0\"><errorCode>" +
+        std::to_string(code) + "</errorCode></UPnPError></detail></s:Fault></s:Body></s:Envelope>";
+    return "HTTP/1.1 500 Internal Server Error\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
+
+  void Serve(int c, const std::string& request) {
+    if (request.rfind("GET ", 0) == 0) {
+      const std::string body =
+          "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\"><device>"
+          "<deviceType>urn:schemas-upnp-org:device:InternetGatewayDevice:1</deviceType><deviceList><device>"
+          "<deviceType>urn:schemas-upnp-org:device:WANDevice:1</deviceType><serviceList><service>"
+          "<serviceType>urn:schemas-upnp-org:service:WANCommonInterfaceConfig:1</serviceType>"
+          "<controlURL>/ctl/CmnIfCfg</controlURL><eventSubURL>/evt/CmnIfCfg</eventSubURL><SCPDURL>/WANCfg.xml</SCPDURL>"
+          "</service></serviceList><deviceList><device>"
+          "<deviceType>urn:schemas-upnp-org:device:WANConnectionDevice:1</deviceType><serviceList><service>"
+          "<serviceType>urn:schemas-upnp-org:service:WANIPConnection:1</serviceType>"
+          "<controlURL>/ctl/IPConn</controlURL><eventSubURL>/evt/IPConn</eventSubURL><SCPDURL>/WANIPCn.xml</SCPDURL>"
+          "</service></serviceList></device></deviceList></device></deviceList></device></root>";
+      LocalHttp::Send(c, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n" + body);
+      return;
+    }
+    const std::size_t hash = request.find("WANIPConnection:1#");
+    const std::string action = hash == std::string::npos ? "" : request.substr(hash + 18, request.find('"', hash) - hash - 18);
+    std::string port;
+    const std::size_t p = request.find("<NewExternalPort>");
+    if (p != std::string::npos) port = " " + request.substr(p + 17, request.find('<', p + 17) - p - 17);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      calls.push_back(action + port);
+    }
+    std::string reply = answer ? answer(action, request) : "";
+    if (reply.empty()) {
+      reply = action == "GetExternalIPAddress" ? Ok(action, "<NewExternalIPAddress>203.0.113.2</NewExternalIPAddress>")
+              : action == "GetStatusInfo"      ? Ok(action, "<NewConnectionStatus>Connected</NewConnectionStatus>")
+                                               : Ok(action);
+    }
+    if (reply != "endless") return LocalHttp::Send(c, reply);
+    LocalHttp::Send(c, "HTTP/1.1 200 OK\r\n\r\n<s:Envelope>");
+    Stream(c, 1536ull << 20, 2ms);
+  }
+  std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls;
+  }
+};
+
+}  // namespace
+
+// The UPnP way asks the router with SOAP calls of its own, bounded as the
+// description is: the mapping on the same port or, taken, the next; a
+// router that answers on and on is given up at once.
+TEST(PortMapping, TheUpnpRouterIsAskedWithBoundedCallsAndTheMappingRemovedThroughThem) {
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&, const std::string&)> answer;
+    bool mapped;
+    std::uint16_t externalPort;
+    const char* error;
+  } cases[] = {
+      {"maps", nullptr, true, 7770, ""},
+      {"7770 taken: 7771",
+       [](const std::string& action, const std::string& request) {
+         return action == "AddPortMapping" && request.find("<NewExternalPort>7770<") != std::string::npos
+                    ? FakeGateway::Fault(718)
+                    : std::string();
+       },
+       true, 7771, ""},
+      {"refuses",
+       [](const std::string& action, const std::string&) {
+         return action == "AddPortMapping" ? FakeGateway::Fault(606) : std::string();
+       },
+       false, 0, "UPnP: "},
+      {"answers on and on",
+       [](const std::string& action, const std::string&) {
+         return action == "AddPortMapping" ? std::string("endless") : std::string();
+       },
+       false, 0, "the router's answer is larger than 64 KiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeGateway gateway;
+    gateway.answer = c.answer;
+    LocalHttp server([&](int s, const std::string& request) { gateway.Serve(s, request); });
+    auto upnp = UpnpMapperAt(server.url);
+    const Clock::time_point deadline = Clock::now() + 1500ms;
+    const MapResult r = upnp->Map(7770, Protocol::Udp, 7200, deadline);
+    EXPECT_LT(Clock::now(), deadline + 200ms);
+    EXPECT_EQ(r.mapped, c.mapped) << r.error;
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+    if (!c.mapped) continue;
+    EXPECT_EQ(r.externalAddress, "203.0.113.2");
+    EXPECT_EQ(r.externalPort, c.externalPort);
+    EXPECT_EQ(r.internalAddress, "127.0.0.1");
+    upnp->Unmap(r, Protocol::Udp, Clock::now() + 1000ms);
+    EXPECT_EQ(gateway.Calls().back(), "DeletePortMapping " + std::to_string(c.externalPort));
+  }
 }
