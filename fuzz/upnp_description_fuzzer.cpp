@@ -1,5 +1,6 @@
-// The router's UPnP description as an HTTP answer (any machine on the LAN
-// may send it): parsed without a crash, and never a body above the cap.
+// The router's UPnP description or its answer to a call, as an HTTP answer
+// (any machine on the LAN may send it): parsed without a crash, never a
+// body above the cap; and the values read out of an answer's XML.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (body.size() > cap) std::abort();
   } else if (error.empty()) {
     std::abort();
+  }
+  portmap::SoapAnswer answer;
+  answer.body = raw;
+  for (const char* name : {"errorCode", "NewExternalIPAddress", "NewConnectionStatus"}) {
+    if (answer.Value(name).size() > raw.size()) std::abort();
   }
   return 0;
 }
