@@ -98,11 +98,55 @@ class LobbyTransportImpl : public LobbyTransport {
       Fail(LobbyFailure::NoSocket, "the network could not be started");
       return;
     }
-    ENetAddress lobbyAddr{};
-    if (options.lobbyHost.empty() || enet_address_set_host(&lobbyAddr, options.lobbyHost.c_str()) != 0) {
+    if (options.lobbyHost.empty()) {
       Fail(LobbyFailure::BadLobby, "cannot find the lobby '" + options.lobbyHost + "'");
       return;
     }
+    if (IsIpv4Literal(options.lobbyHost)) {
+      Begin(options.lobbyHost);
+      return;
+    }
+    // A name: looked up in the background, the window never waits for it.
+    m_step = LobbyStep::LookingUp;
+    m_lookup = (options.resolver ? options.resolver : SystemResolver())->Start(options.lobbyHost);
+    m_lookupGiveUpMs = m_startMs + kLookupWithinMs;
+    CheckLookup();
+  }
+
+  // The lobby's name looked up: on to the socket and the hello.
+  void CheckLookup() {
+    if (!m_lookup) return;
+    const LookupResult r = m_lookup->Result();
+    if (r.state == LookupResult::State::Asking && NowMs() < m_lookupGiveUpMs) return;
+    m_lookup.reset();
+    switch (r.state) {
+      case LookupResult::State::Found: Begin(r.address); return;
+      case LookupResult::State::Asking:
+      case LookupResult::State::Silent:
+        FailLookup(LobbyFailure::LobbyNameSilent, "the name servers did not answer for the lobby '" +
+                                                m_options.lobbyHost + "'" +
+                                                (r.error.empty() ? "" : " (" + r.error + ")"));
+        return;
+      case LookupResult::State::NotFound:
+        FailLookup(LobbyFailure::BadLobby, "cannot find the lobby '" + m_options.lobbyHost + "' (" + r.error + ")");
+        return;
+    }
+  }
+  // Before the socket: a joiner's match hears of the failure as its
+  // connection ending.
+  void FailLookup(LobbyFailure why, const std::string& text) {
+    Fail(why, text);
+    if (!IsRoomHost()) m_ready.push_back({TransportEvent::Kind::Disconnected, Channel::Reliable, {}, 0});
+  }
+
+  void Begin(const std::string& dotted) {
+    m_step = LobbyStep::AskingLobby;
+    ENetAddress lobbyAddr{};
+    if (enet_address_set_host_ip(&lobbyAddr, dotted.c_str()) != 0) {
+      Fail(LobbyFailure::BadLobby, "cannot find the lobby '" + m_options.lobbyHost + "'");
+      return;
+    }
+    const LobbyOptions& options = m_options;
     lobbyAddr.port = options.lobbyPort;
     ENetAddress bind{};
     bind.host = ENET_HOST_ANY;
@@ -189,6 +233,7 @@ class LobbyTransportImpl : public LobbyTransport {
   }
 
   bool Poll(TransportEvent* event) override {
+    if (m_lookup && !m_closed) CheckLookup();
     // On after a failure too: a connection that came up stays served.
     if (m_host && m_client) Service();
     if (m_ready.empty()) return false;
@@ -206,6 +251,8 @@ class LobbyTransportImpl : public LobbyTransport {
   }
 
   void Close() override {
+    m_lookup.reset();  // a lookup under way is forgotten, never waited for
+    if (!m_host) m_closed = true;
     if (!m_host || m_closed) return;
     m_closed = true;
     for (auto& [slot, link] : m_relayPeers) {
@@ -579,6 +626,8 @@ class LobbyTransportImpl : public LobbyTransport {
   std::uint64_t m_startMs = 0;
   ENetHost* m_host = nullptr;
   std::unique_ptr<lobby::LobbyClient> m_client;
+  std::unique_ptr<ILookup> m_lookup;  // the lobby's name, while looked up
+  std::uint64_t m_lookupGiveUpMs = 0;
   LobbyStep m_step = LobbyStep::AskingLobby;
   LobbyFailure m_failure = LobbyFailure::None;
   std::string m_error;

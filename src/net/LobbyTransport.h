@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "net/Resolver.h"
 #include "net/Transport.h"
 
 namespace net {
@@ -33,10 +34,13 @@ struct LobbyOptions {
   std::uint16_t localPort = 0;               // 0: any free one
   std::uint32_t lobbyGiveUpMs = 5000;        // no answer from the lobby this long
   bool announce = true;                      // the stderr lines (room, connected)
+  // Looks the lobby's name up (in the background); null: the system's.
+  std::shared_ptr<IResolver> resolver;
 };
 
 // The step of the way to the other side, for the screen.
 enum class LobbyStep {
+  LookingUp,    // the lobby's name, before anything is sent
   AskingLobby,  // hello, cookie
   InRoom,       // the other player is not there yet
   Punching,     // reaching the other side directly
@@ -49,6 +53,7 @@ enum class LobbyFailure {
   None,
   BadCode,      // not a room code
   BadLobby,     // the lobby's address cannot be found
+  LobbyNameSilent,  // the name servers did not answer for the lobby's name
   NoSocket,     // the socket could not be opened
   Unreachable,  // the lobby does not answer
   LostLobby,    // it answered, then no more
@@ -82,8 +87,9 @@ class LobbyTransport : public ITransport {
   virtual void AcceptSpectators(bool accept) = 0;
 };
 
-// Starts at once: the socket, then the hello to the lobby. Never null; a
-// bad address or code shows in Failure() and Error().
+// Starts at once: the lobby's name looked up in the background (a dotted
+// address needs none), the socket, then the hello to the lobby. Never null;
+// a bad address or code shows in Failure() and Error().
 std::unique_ptr<LobbyTransport> StartLobbyTransport(const LobbyOptions& options);
 
 // "HOST[:PORT]" of a lobby (default port 7780); false for an empty host or a bad port.

@@ -4,9 +4,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "portmap/PortMapper.h"
+#include "portmap/Workers.h"
 
 namespace portmap {
 
@@ -53,7 +55,9 @@ MapResult FirstOfMappers::Map(std::uint16_t internalPort, Protocol protocol, std
     }
     if (!r.error.empty()) errors += (errors.empty() ? "" : "; ") + r.error;
     if (r.failure == Failure::Refused) answered = true;
-    if (r.failure == Failure::TimedOut && lastStep) timedOut = true;
+    // A way that did not answer in its time is told as such, not as a
+    // router without it.
+    if (r.failure == Failure::TimedOut) timedOut = true;
     if (last.internalAddress.empty()) last.internalAddress = r.internalAddress;
   }
   last.error = errors;
@@ -67,6 +71,53 @@ void FirstOfMappers::Unmap(const MapResult& mapping, Protocol protocol, Clock::t
 }
 
 // --- The mapping in the background ------------------------------------------
+
+namespace {
+
+// The mappings' threads still at work: the program waits for them (after its
+// window has gone) so that a mapping is removed before the process ends; and
+// the ports they hold.
+struct Workers {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int live = 0;
+  std::set<std::pair<Protocol, std::uint16_t>> ports;
+};
+Workers& AllWorkers() {
+  static Workers* workers = new Workers;  // never destroyed: threads may outlive main's statics
+  return *workers;
+}
+
+}  // namespace
+
+void WorkerStarted() {
+  Workers& w = AllWorkers();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  ++w.live;
+}
+
+void WorkerEnded() {
+  Workers& w = AllWorkers();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  --w.live;
+  w.changed.notify_all();
+}
+
+bool ClaimPort(Protocol protocol, std::uint16_t port, std::chrono::milliseconds within) {
+  Workers& w = AllWorkers();
+  std::unique_lock<std::mutex> lock(w.mutex);
+  const auto key = std::make_pair(protocol, port);
+  if (!w.changed.wait_for(lock, within, [&] { return w.ports.count(key) == 0; })) return false;
+  w.ports.insert(key);
+  return true;
+}
+
+void ReleasePort(Protocol protocol, std::uint16_t port) {
+  Workers& w = AllWorkers();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  w.ports.erase(std::make_pair(protocol, port));
+  w.changed.notify_all();
+}
 
 struct PortMapping::Shared {
   std::mutex mutex;
@@ -89,8 +140,18 @@ namespace {
 // is in before the player is told there is none.
 constexpr std::chrono::milliseconds kAnswerMargin{150};
 
+void Remember(const std::shared_ptr<PortMapping::Shared>& s, const MapResult& mapped) {
+  std::string error;
+  if (!RememberMapping(s->options.recordFolder, mapped, s->protocol, &error)) {
+    std::fprintf(stderr, "vantrok: %s\n", error.c_str());
+  }
+}
+
 void Work(const std::shared_ptr<PortMapping::Shared>& s) {
   const Clock::time_point answerBy = s->started + s->options.answerWithin;
+  // A removal of what an earlier run left on this port goes first (it takes
+  // a round trip or two); the mapping is asked for after it all the same.
+  const bool claimed = ClaimPort(s->protocol, s->port, std::min(s->options.unmapWithin, s->options.answerWithin / 2));
   MapResult r = s->mapper->Map(s->port, s->protocol, s->options.lifetimeSeconds,
                                std::max(s->started, answerBy - kAnswerMargin));
   std::unique_lock<std::mutex> lock(s->mutex);
@@ -110,6 +171,11 @@ void Work(const std::shared_ptr<PortMapping::Shared>& s) {
     r = none;
   } else if (r.mapped) {
     mapped = r;
+  }
+  if (mapped.mapped) {
+    lock.unlock();
+    Remember(s, mapped);
+    lock.lock();
   }
   s->result = r;
   s->answered = true;
@@ -131,6 +197,10 @@ void Work(const std::shared_ptr<PortMapping::Shared>& s) {
         s->mapper->Map(s->port, s->protocol, s->options.lifetimeSeconds, Clock::now() + s->options.answerWithin);
     lock.lock();
     if (again.mapped) {
+      if (again.externalPort != mapped.externalPort) {
+        ForgetMapping(s->options.recordFolder, mapped, s->protocol);
+        Remember(s, again);
+      }
       mapped = again;
       s->result = again;
     }
@@ -138,13 +208,23 @@ void Work(const std::shared_ptr<PortMapping::Shared>& s) {
   if (mapped.mapped) {
     lock.unlock();
     s->mapper->Unmap(mapped, s->protocol, Clock::now() + s->options.unmapWithin);
+    ForgetMapping(s->options.recordFolder, mapped, s->protocol);
     lock.lock();
   }
+  if (claimed) ReleasePort(s->protocol, s->port);
   s->done = true;
   s->wake.notify_all();
+  lock.unlock();
+  WorkerEnded();
 }
 
 }  // namespace
+
+bool FinishRemovals(std::chrono::milliseconds within) {
+  Workers& w = AllWorkers();
+  std::unique_lock<std::mutex> lock(w.mutex);
+  return w.changed.wait_for(lock, within, [&] { return w.live == 0; });
+}
 
 PortMapping::PortMapping(std::unique_ptr<IPortMapper> mapper, std::uint16_t port, Protocol protocol,
                          Options options)
@@ -154,17 +234,20 @@ PortMapping::PortMapping(std::unique_ptr<IPortMapper> mapper, std::uint16_t port
   m_shared->protocol = protocol;
   m_shared->options = options;
   m_shared->started = Clock::now();
+  WorkerStarted();
   std::thread([shared = m_shared] { Work(shared); }).detach();
 }
 
 PortMapping::~PortMapping() {
+  // Waits a moment only (a router on the LAN removes a mapping in a few
+  // milliseconds): the thread removes what stands (or what a router still
+  // being asked grants later) on its own, and the program waits for it at
+  // its end (FinishRemovals). A router that does not answer the removal
+  // keeps the mapping until its lease ends.
   std::unique_lock<std::mutex> lock(m_shared->mutex);
   m_shared->stop = true;
   m_shared->wake.notify_all();
-  // A router still being asked is left to the thread, which removes what it
-  // gets; one that does not answer the removal keeps the mapping until its
-  // lease ends.
-  m_shared->wake.wait_for(lock, m_shared->options.unmapWithin, [this] { return m_shared->done; });
+  m_shared->wake.wait_for(lock, m_shared->options.leaveWithin, [this] { return m_shared->done; });
 }
 
 PortMapping::State PortMapping::GetState() const {

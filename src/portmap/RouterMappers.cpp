@@ -8,16 +8,18 @@
 #define ENABLE_STRNATPMPERR  // the library has it; the header hides it unless asked
 #include <natpmp.h>
 #include <miniupnpc/miniupnpc.h>
-#include <miniupnpc/upnpcommands.h>
 #include <miniupnpc/upnperrors.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <thread>
 #include <sstream>
 
 #include "portmap/PortMapper.h"
+#include "portmap/Workers.h"
 
 namespace portmap {
 
@@ -71,11 +73,14 @@ MapResult Unanswered(Method method, std::uint16_t port) {
 
 class NatPmpMapper final : public IPortMapper {
  public:
+  // Through the default route's gateway, or `gateway` (network order).
+  explicit NatPmpMapper(std::optional<in_addr_t> gateway = std::nullopt) : m_gateway(gateway) {}
+
   MapResult Map(std::uint16_t port, Protocol protocol, std::uint32_t lifetimeSeconds,
                 Clock::time_point deadline) override {
     MapResult r = Unanswered(Method::NatPmp, port);
     natpmp_t n;
-    int e = initnatpmp(&n, 0, 0);
+    int e = Open(&n);
     if (e < 0) return Fail(r, e, "NAT-PMP");
     natpmpresp_t answer{};
     e = sendpublicaddressrequest(&n);
@@ -87,9 +92,18 @@ class NatPmpMapper final : public IPortMapper {
     char address[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &answer.pnu.publicaddress.addr, address, sizeof address);
     r.externalAddress = address;
+    const Clock::time_point asked = Clock::now();
     e = sendnewportmappingrequest(&n, protocol == Protocol::Udp ? NATPMP_PROTOCOL_UDP : NATPMP_PROTOCOL_TCP, port,
                                   port, lifetimeSeconds);
     if (e >= 0) e = Await(&n, &answer, deadline);
+    if (e == kTimedOut) {
+      // The router has the request (perhaps several times: it was resent)
+      // and may still grant it: what it grants is taken back.
+      UndoLate(n, protocol, port, asked);
+      r = Fail(r, e, "NAT-PMP");
+      r.error = "NAT-PMP: the router did not answer the mapping in time (a mapping it makes later is removed)";
+      return r;
+    }
     closenatpmp(&n);
     if (e < 0) return Fail(r, e, "NAT-PMP");
     r.mapped = true;
@@ -101,7 +115,7 @@ class NatPmpMapper final : public IPortMapper {
 
   void Unmap(const MapResult& mapping, Protocol protocol, Clock::time_point deadline) override {
     natpmp_t n;
-    if (initnatpmp(&n, 0, 0) < 0) return;
+    if (Open(&n) < 0) return;
     natpmpresp_t answer{};
     // A lease of 0 on the private port removes its mapping.
     if (sendnewportmappingrequest(&n, protocol == Protocol::Udp ? NATPMP_PROTOCOL_UDP : NATPMP_PROTOCOL_TCP,
@@ -113,6 +127,51 @@ class NatPmpMapper final : public IPortMapper {
 
  private:
   static constexpr int kTimedOut = -1000;
+  // A late mapping is watched for this long after the request.
+  static constexpr std::chrono::milliseconds kLateWithin{6000};
+
+  int Open(natpmp_t* n) const { return m_gateway ? initnatpmp(n, 1, *m_gateway) : initnatpmp(n, 0, 0); }
+
+  // On the request's own socket, in a thread of its own (the program's end
+  // waits for it): asks for the port's removal (a lease of 0, which the
+  // router takes after the requests before it), reads the late answers, and
+  // asks again after each until the router confirms the removal.
+  static void UndoLate(natpmp_t n, Protocol protocol, std::uint16_t port, Clock::time_point asked) {
+    WorkerStarted();
+    std::thread([n, protocol, port, asked]() mutable {
+      const int type = protocol == Protocol::Udp ? NATPMP_PROTOCOL_UDP : NATPMP_PROTOCOL_TCP;
+      const Clock::time_point until = asked + kLateWithin;
+      bool granted = false;
+      bool removed = false;
+      for (int tries = 0; tries < 8 && !removed && Clock::now() < until; ++tries) {
+        natpmpresp_t answer{};
+        if (sendnewportmappingrequest(&n, type, port, 0, 0) < 0) break;
+        if (Await(&n, &answer, until) != 0) continue;
+        if (answer.type != NATPMP_RESPTYPE_UDPPORTMAPPING && answer.type != NATPMP_RESPTYPE_TCPPORTMAPPING) continue;
+        if (answer.pnu.newportmapping.privateport != port) continue;
+        if (answer.pnu.newportmapping.lifetime == 0) {
+          removed = true;
+        } else if (!granted) {
+          granted = true;
+          const long ms = static_cast<long>(
+              std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count());
+          std::fprintf(stderr,
+                       "vantrok: NAT-PMP: the router mapped port %u after %ld ms, too late; the mapping is removed\n",
+                       unsigned{port}, ms);
+          std::fflush(stderr);
+        }
+      }
+      if (granted) {
+        std::fprintf(stderr, removed ? "vantrok: NAT-PMP: the late mapping of port %u is removed\n"
+                                     : "vantrok: NAT-PMP: the router did not confirm removing the late mapping of "
+                                       "port %u; it ends with its lease\n",
+                     unsigned{port});
+        std::fflush(stderr);
+      }
+      closenatpmp(&n);
+      WorkerEnded();
+    }).detach();
+  }
 
   // The answer to the request sent, resent as NAT-PMP does (after 250 ms,
   // then twice as long each time) until the deadline.
@@ -149,12 +208,17 @@ class NatPmpMapper final : public IPortMapper {
     r.error = std::string(what) + ": " + strnatpmperr(e);
     return r;
   }
+
+  std::optional<in_addr_t> m_gateway;
 };
 
 // --- UPnP-IGD -----------------------------------------------------------------
 
 class UpnpMapper final : public IPortMapper {
  public:
+  // Searching the LAN for the router, or the device described at
+  // `descriptionUrl` (tests).
+  explicit UpnpMapper(std::string descriptionUrl = {}) : m_descriptionUrl(std::move(descriptionUrl)) {}
   ~UpnpMapper() override { Forget(); }
 
   MapResult Map(std::uint16_t port, Protocol protocol, std::uint32_t lifetimeSeconds,
@@ -162,12 +226,15 @@ class UpnpMapper final : public IPortMapper {
     MapResult r = Unanswered(Method::Upnp, port);
     if (!m_found && !Find(deadline, &r)) return r;
     r.internalAddress = m_lanAddress;
-    char external[40] = {};
-    if (UPNP_GetExternalIPAddress(m_urls.controlURL, m_data.first.servicetype, external) != UPNPCOMMAND_SUCCESS ||
-        external[0] == '\0') {
-      r.failure = Failure::Refused;
-      r.error = std::string("UPnP: the router tells no public address") +
-                (m_notConnected ? " (it says it is not connected)" : "");
+    // The router's answers are read as its description is: bounded in size
+    // and by the deadline.
+    const SoapAnswer address = Call("GetExternalIPAddress", {}, deadline);
+    const std::string external = address.Value("NewExternalIPAddress");
+    if (!address.ok || external.empty() || external.size() > 45) {
+      r.failure = address.timedOut ? Failure::TimedOut : Failure::Refused;
+      r.error = address.timedOut ? address.error
+                                 : std::string("UPnP: the router tells no public address") +
+                                       (m_notConnected ? " (it says it is not connected)" : "");
       return r;
     }
     r.externalAddress = external;
@@ -182,37 +249,58 @@ class UpnpMapper final : public IPortMapper {
         return r;
       }
       const std::string ext = std::to_string(port + offset);
-      int e = UPNP_AddPortMapping(m_urls.controlURL, m_data.first.servicetype, ext.c_str(), in.c_str(),
-                                  m_lanAddress.c_str(), "Vantrok network match", proto, nullptr, lease.c_str());
-      if (e == 725) {  // OnlyPermanentLeasesSupported
+      const auto add = [&] {
+        return Call("AddPortMapping",
+                    {{"NewRemoteHost", ""},
+                     {"NewExternalPort", ext},
+                     {"NewProtocol", proto},
+                     {"NewInternalPort", in},
+                     {"NewInternalClient", m_lanAddress},
+                     {"NewEnabled", "1"},
+                     {"NewPortMappingDescription", "Vantrok network match"},
+                     {"NewLeaseDuration", lease}},
+                    deadline);
+      };
+      SoapAnswer added = add();
+      if (added.code == 725) {  // OnlyPermanentLeasesSupported
         lease = "0";
-        e = UPNP_AddPortMapping(m_urls.controlURL, m_data.first.servicetype, ext.c_str(), in.c_str(),
-                                m_lanAddress.c_str(), "Vantrok network match", proto, nullptr, lease.c_str());
+        added = add();
       }
-      if (e == UPNPCOMMAND_SUCCESS) {
+      if (added.ok) {
         r.mapped = true;
         r.externalPort = static_cast<std::uint16_t>(port + offset);
         r.lifetimeSeconds = static_cast<std::uint32_t>(std::stoul(lease));
         r.behindAnotherNat = IsPrivateAddress(r.externalAddress);
         return r;
       }
+      if (added.timedOut) {
+        r.failure = Failure::TimedOut;
+        r.error = added.error;
+        return r;
+      }
       r.failure = Failure::Refused;
-      const char* said = strupnperror(e);  // null for codes it does not know
-      r.error = "UPnP: " + (said ? std::string(said) : "error " + std::to_string(e)) + (m_notConnected ? " (it says it is not connected)" : "");
-      if (e != 718) break;  // ConflictInMappingEntry: try the next port
+      const char* said = added.code > 0 ? strupnperror(added.code) : nullptr;  // null for codes it does not know
+      r.error = (said ? "UPnP: " + std::string(said) : added.error) +
+                (m_notConnected ? " (it says it is not connected)" : "");
+      if (added.code != 718) break;  // ConflictInMappingEntry: try the next port
     }
     return r;
   }
 
-  void Unmap(const MapResult& mapping, Protocol protocol, Clock::time_point /*deadline*/) override {
-    if (!m_found) return;
-    const std::string ext = std::to_string(mapping.externalPort);
-    UPNP_DeletePortMapping(m_urls.controlURL, m_data.first.servicetype, ext.c_str(),
-                           protocol == Protocol::Udp ? "UDP" : "TCP", nullptr);
+  void Unmap(const MapResult& mapping, Protocol protocol, Clock::time_point deadline) override {
+    MapResult ignored;
+    // A mapping an earlier run left: the router is found first.
+    if (!m_found && !Find(deadline, &ignored)) return;
+    Call("DeletePortMapping",
+         {{"NewRemoteHost", ""},
+          {"NewExternalPort", std::to_string(mapping.externalPort)},
+          {"NewProtocol", protocol == Protocol::Udp ? "UDP" : "TCP"}},
+         deadline);
   }
 
  private:
   bool Find(Clock::time_point deadline, MapResult* r) {
+    if (!m_descriptionUrl.empty()) return TakeDevice(m_descriptionUrl, 0, deadline, r);
     // The search waits this long for routers to answer; the description
     // and the calls need the rest.
     const long left = MsLeft(deadline);
@@ -225,26 +313,52 @@ class UpnpMapper final : public IPortMapper {
       r->error = "UPnP: no router answered the search";
       return false;
     }
-    char lan[64] = {};
-#if MINIUPNPC_API_VERSION >= 18
-    char wan[64] = {};
-    const int found = UPNP_GetValidIGD(devices, &m_urls, &m_data, lan, sizeof lan, wan, sizeof wan);
-#else
-    const int found = UPNP_GetValidIGD(devices, &m_urls, &m_data, lan, sizeof lan);
-#endif
+    // Any machine on the LAN may answer the search: each description is
+    // read with a cap on its size and within the deadline.
+    bool found = false;
+    for (UPNPDev* d = devices; d && !found; d = d->pNext) {
+      if (d->descURL) found = TakeDevice(d->descURL, d->scope_id, deadline, r);
+    }
     freeUPNPDevlist(devices);
-    // 2: a gateway that calls itself not connected. Routers say so wrongly
-    // often enough that the mapping is asked for all the same.
-    if (found != 1 && found != 2) {
-      if (found != 0) FreeUPNPUrls(&m_urls);
+    return found;
+  }
+
+  // The device whose description is at `url`, when it is an internet gateway.
+  bool TakeDevice(const std::string& url, unsigned scope, Clock::time_point deadline, MapResult* r) {
+    const Description got = DownloadDescription(url, kMaxDescriptionBytes, deadline);
+    if (!got.ok) {
+      r->failure = got.timedOut ? Failure::TimedOut : Failure::NoRouter;
+      r->error = "UPnP: " + got.error;
+      return false;
+    }
+    IGDdatas data{};
+    parserootdesc(got.body.data(), static_cast<int>(got.body.size()), &data);
+    if (data.first.servicetype[0] == '\0') {
       r->failure = Failure::NoRouter;
       r->error = "UPnP: no internet gateway answered";
       return false;
     }
-    m_notConnected = found == 2;
+    UPNPUrls urls{};
+    GetUPNPUrls(&urls, &data, url.c_str(), scope);
+    if (!urls.controlURL || urls.controlURL[0] == '\0') {
+      FreeUPNPUrls(&urls);
+      r->failure = Failure::NoRouter;
+      r->error = "UPnP: no internet gateway answered";
+      return false;
+    }
+    // Routers say they are not connected wrongly often enough that the
+    // mapping is asked for all the same.
+    m_urls = urls;
+    m_data = data;
+    m_notConnected = Call("GetStatusInfo", {}, deadline).Value("NewConnectionStatus") != "Connected";
     m_found = true;
-    m_lanAddress = lan;
+    m_lanAddress = got.localAddress;
     return true;
+  }
+
+  SoapAnswer Call(const std::string& action, const std::vector<std::pair<std::string, std::string>>& arguments,
+                  Clock::time_point deadline) const {
+    return SoapCall(m_urls.controlURL ? m_urls.controlURL : "", m_data.first.servicetype, action, arguments, deadline);
   }
 
   void Forget() {
@@ -252,6 +366,7 @@ class UpnpMapper final : public IPortMapper {
     m_found = false;
   }
 
+  std::string m_descriptionUrl;
   bool m_found = false;
   bool m_notConnected = false;
   UPNPUrls m_urls{};
@@ -260,6 +375,25 @@ class UpnpMapper final : public IPortMapper {
 };
 
 }  // namespace
+
+std::unique_ptr<IPortMapper> UpnpMapperAt(const std::string& descriptionUrl) {
+  return std::make_unique<UpnpMapper>(descriptionUrl);
+}
+
+std::unique_ptr<IPortMapper> NatPmpMapperVia(const std::string& gateway) {
+  in_addr a{};
+  if (inet_pton(AF_INET, gateway.c_str(), &a) != 1) return nullptr;
+  return std::make_unique<NatPmpMapper>(a.s_addr);
+}
+
+std::unique_ptr<IPortMapper> RouterMapperFor(Method method) {
+  switch (method) {
+    case Method::NatPmp: return std::make_unique<NatPmpMapper>();
+    case Method::Upnp: return std::make_unique<UpnpMapper>();
+    case Method::None: break;
+  }
+  return nullptr;
+}
 
 std::unique_ptr<IPortMapper> RouterPortMapper() {
   std::vector<FirstOfMappers::Step> steps;

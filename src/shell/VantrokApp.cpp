@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <wx/app.h>
+#include <wx/timer.h>
+#include <wx/dialog.h>
+#include <wx/toplevel.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +34,7 @@
 #include "replay/Replay.h"
 #include "sim/Simulator.h"
 #include "net/EnetTransport.h"
+#include "portmap/PortMapper.h"
 #include "view/NetPlay.h"
 #include "view/VantrokView.h"
 
@@ -51,6 +56,39 @@ std::string g_soundFolder;
 std::unique_ptr<audio::SdlOutput> g_sound;
 // A network match asked for on the command line.
 std::optional<NetPlayRequest> g_netRequest;
+
+// SIGTERM, SIGINT and SIGHUP: the handler writes the signal's number to a
+// pipe the main loop reads (TakeQuitSignal); a second signal ends the
+// program at once.
+int g_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_quitSignals = 0;
+
+extern "C" void NoteQuitSignal(int signal) {
+  if (g_quitSignals) _exit(128 + signal);
+  g_quitSignals = 1;
+  const int saved = errno;
+  const unsigned char number = static_cast<unsigned char>(signal);
+  if (write(g_signalPipe[1], &number, 1) < 0) {
+    // Nothing to do in a signal handler: the pipe is never full.
+  }
+  errno = saved;
+}
+
+void CatchQuitSignals() {
+  if (pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = NoteQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// The signal noted since the last look, or 0.
+int TakeQuitSignal() {
+  unsigned char number = 0;
+  if (g_signalPipe[0] < 0 || read(g_signalPipe[0], &number, 1) != 1) return 0;
+  return number;
+}
 }  // namespace
 
 class CVantrokApp : public wxApp {
@@ -68,6 +106,15 @@ class CVantrokApp : public wxApp {
       if (loaded.LoadFile(g_iconPath, wxBITMAP_TYPE_PNG) && loaded.IsOk()) frame->SetIcon(loaded);
     }
     Bind(wxEVT_MENU, &CVantrokApp::OnAppAbout, this, WxCommandId(ID_APP_ABOUT));
+    // A logout, Ctrl-C or kill ends the game as closing its window does, so
+    // that a port mapping is removed: the signal's handler only writes to a
+    // pipe (QuitSignals), which the main loop reads every 100 ms.
+    m_signals.Start(100);
+    // What an earlier run left on the router (killed before it removed its
+    // mapping) is removed, in the background.
+    if (NetPlay::PortMappingWanted()) {
+      portmap::RemoveLeftMappings(settings::DataDir().string(), portmap::RouterMapperFor);
+    }
     // The device opens in the background; the game never waits for it.
     g_sound = std::make_unique<audio::SdlOutput>();
     g_sound->Open(g_soundFolder);
@@ -85,6 +132,33 @@ class CVantrokApp : public wxApp {
   }
 
  private:
+  // Reads the signals' pipe from the main loop; after SIGTERM, SIGINT or
+  // SIGHUP the window closes the normal way.
+  class SignalTimer : public wxTimer {
+   public:
+    void Notify() override {
+      const int signal = TakeQuitSignal();
+      if (signal) OnQuitSignal(signal);
+    }
+  };
+  SignalTimer m_signals;
+
+  static void OnQuitSignal(int signal) {
+    std::fprintf(stderr, "vantrok: %s: leaving\n", strsignal(signal));
+    std::fflush(stderr);
+    // A box open over the window (a message, a dialog) ends first; the
+    // window closes from the event loop, as when the player closes it.
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<wxDialog*>(w);
+      if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    }
+    if (!wxTheApp) return;
+    wxTheApp->CallAfter([] {
+      for (wxWindow* w : wxTopLevelWindows) w->Close(true);
+    });
+    wxWakeUpIdle();
+  }
+
   void OnAppAbout(wxCommandEvent&) {
     if (auto* frame = dynamic_cast<CMainFrame*>(GetTopWindow())) {
       frame->GetCanvas()->DoModalDialog(IDD_ABOUTBOX);
@@ -455,7 +529,13 @@ int main(int argc, char** argv) {
   g_soundFolder = std::filesystem::is_directory("sounds", ec) || installed.empty()
                       ? std::string("sounds")
                       : installed + "/sounds";
+  CatchQuitSignals();
   int restCount = static_cast<int>(rest.size());
   rest.push_back(nullptr);
-  return wxEntry(restCount, rest.data());
+  const int status = wxEntry(restCount, rest.data());
+  // The window is gone: a port mapping still being asked for or removed is
+  // given its time (the router's answer, then the removal), so that the
+  // program leaves nothing open on the router.
+  portmap::FinishRemovals(std::chrono::milliseconds(5000));
+  return status;
 }

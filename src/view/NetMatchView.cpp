@@ -40,14 +40,16 @@ void CVantrokView::StartNetMatch(const NetPlayRequest& request) {
     options.lobbyPort = request.lobbyPort;
     options.want = *request.lobbyWant;
     options.code = request.roomCode;
+    options.resolver = request.resolver;
     NetPlayRequest r = request;
     r.host = *request.lobbyWant == net::LobbyWant::Create;
     r.spectate = *request.lobbyWant == net::LobbyWant::Spectate;
     StartNetMatch(r, net::StartLobbyTransport(options));
     return;
   }
+  // A name is looked up in the background: the window goes on.
   StartNetMatch(request, request.host ? net::HostTransport(request.port)
-                                      : net::JoinTransport(request.address, request.port));
+                                      : net::ResolvingJoinTransport(request.address, request.port, request.resolver));
   // Hosting directly: the LAN hears of the game while it waits, and the
   // router is asked to forward the port (in the background) for as long as
   // the match lasts.
@@ -56,14 +58,7 @@ void CVantrokView::StartNetMatch(const NetPlayRequest& request) {
         net::UdpLanLink(false), net::Beacon{net::kProtocolVersion, request.port, net::LocalBeaconName()});
   }
   if (request.host && m_netPlay && m_netPlay->Match().Phase() != net::MatchPhase::Ended) {
-    if (NetPlay::PortMappingWanted()) {
-      m_netPlay->MapPort(
-          std::make_unique<portmap::PortMapping>(portmap::RouterPortMapper(), request.port, portmap::Protocol::Udp));
-    } else {
-      portmap::MapResult off;
-      off.failure = portmap::Failure::Disabled;
-      std::fprintf(stderr, "vantrok: %s\n", portmap::LogLine(off, request.port).c_str());
-    }
+    m_netPlay->StartPortMapping();
   }
 }
 

@@ -109,6 +109,7 @@ NetPlay::NetPlay(CVantrokView* view, const NetPlayRequest& request, std::string 
       m_request(request),
       m_gameVersion(std::move(gameVersion)),
       m_lobby(dynamic_cast<net::LobbyTransport*>(transport.get())),
+      m_resolving(dynamic_cast<net::ResolvingTransport*>(transport.get())),
       m_game(&view->m_fight),
       m_match(
           [&] {
@@ -475,11 +476,14 @@ void NetPlay::Draw() {
         DrawLobby();
       } else if (m_match.IsSpectator() && m_match.Phase() == net::MatchPhase::Picking) {
         DrawLines(i18n::Tr("等待比赛开始…"), i18n::Tr("按 Esc 取消"), false);
-      } else if (m_match.IsHost() && m_portMapping) {
+      } else if (m_match.IsHost() && (m_portMapping || m_portMapOff)) {
         DrawHostWaiting();
       } else if (m_match.IsHost()) {
         DrawLines(FormatText(i18n::Tr("等待对方加入（端口 %u）…"), unsigned{m_request.port}),
                   i18n::Tr("按 Esc 取消"), false);
+      } else if (m_resolving && m_resolving->LookingUp()) {
+        DrawLines(FormatText(i18n::Tr("正在查找 %s 的地址…"), m_request.address.c_str()), i18n::Tr("按 Esc 取消"),
+                  false);
       } else {
         DrawLines(FormatText(i18n::Tr("正在连接 %s:%u…"), m_request.address.c_str(), unsigned{m_request.port}),
                   i18n::Tr("按 Esc 取消"), false);
@@ -675,9 +679,13 @@ std::string NetPlay::EndMessage() const {
         return FormatText(i18n::Tr("无法在端口 %u 上等待对方：%s"), unsigned{m_request.port},
                       m_match.TransportError().c_str());
       }
+    {
+      // A name that did not resolve is told after the start.
+      const std::string error =
+          !m_match.TransportError().empty() ? m_match.TransportError() : m_resolving ? m_resolving->Error() : "";
       return FormatText(i18n::Tr("无法连接到 %s:%u。%s"), m_request.address.c_str(), unsigned{m_request.port},
-                    m_match.TransportError().empty() ? i18n::Tr("对方没有回应。")
-                                                     : m_match.TransportError().c_str());
+                        error.empty() ? i18n::Tr("对方没有回应。") : error.c_str());
+    }
     case EndReason::HostBusy: return i18n::Tr("对方正在和别人对战，请稍后再试。");
     case EndReason::ProtocolError: return i18n::Tr("对方的游戏发来了无法理解的消息，比赛结束。");
   }

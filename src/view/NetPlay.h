@@ -19,6 +19,7 @@
 #include "match/PlayerActions.h"
 #include "net/LobbyTransport.h"
 #include "net/NetMatch.h"
+#include "net/Resolver.h"
 #include "platform/Geometry.h"
 #include "platform/WinTypes.h"
 #include "replay/Replay.h"
@@ -45,6 +46,8 @@ struct NetPlayRequest {
   // This side's fighter, chosen ahead (--fighter): picked as soon as the
   // pick screen shows.
   std::optional<int> fighter;
+  // Looks names up (the joined host, the lobby); null: the system's.
+  std::shared_ptr<net::IResolver> resolver;
 };
 
 // The real fight as the rollback drives it: a tick turns each player's input
@@ -156,6 +159,10 @@ class NetPlay {
   // match lasts, its address shown while the host waits.
   static bool PortMappingWanted();
   void MapPort(std::unique_ptr<portmap::PortMapping> mapping);
+  // Hosting directly: asks the router (in the background) when port mapping
+  // is wanted; otherwise the waiting screen gives the LAN address and the
+  // port to forward, and stderr says why.
+  void StartPortMapping();
 
  private:
   enum class Stage { Connecting, Picking, Fighting, GameOver, Leaving, Done };
@@ -193,6 +200,7 @@ class NetPlay {
   NetPlayRequest m_request;
   std::string m_gameVersion;
   net::LobbyTransport* m_lobby = nullptr;  // the match's transport, when through a lobby
+  net::ResolvingTransport* m_resolving = nullptr;  // a joiner's, looking its host up first
   std::string m_lobbyNote;                 // a line under the code (copied...)
   NetFightGame m_game;
   net::NetMatch m_match;
@@ -235,6 +243,8 @@ class NetPlay {
   void DrawHostWaiting();
   std::unique_ptr<portmap::PortMapping> m_portMapping;
   bool m_portMapTold = false;
+  bool m_portMapOff = false;  // turned off: nothing asked
+  std::string m_lanAddress;   // this machine's, when turned off
   // Hands the replay to the view's replay sink or its folder, once.
   void KeepReplay();
   Record m_record;

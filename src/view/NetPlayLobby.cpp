@@ -35,6 +35,8 @@ std::string NetPlay::LobbyMessage() const {
     case LobbyFailure::BadCode:
       return Format(i18n::Tr("“%s”不是房间号：房间号是 6 个字母或数字，例如 KX7-M4Q。"), m_request.roomCode);
     case LobbyFailure::BadLobby: return Format(i18n::Tr("找不到大厅 %s，请检查地址。"), m_request.lobby);
+    case LobbyFailure::LobbyNameSilent:
+      return Format(i18n::Tr("查找大厅 %s 的地址时名字服务器没有回应，请检查网络。"), m_request.lobby);
     case LobbyFailure::NoSocket: return i18n::Tr("无法打开游戏的网络端口。");
     case LobbyFailure::Unreachable:
       return Format(i18n::Tr("大厅 %s 没有回应。请检查地址和网络，或稍后再试。"), lobby);
@@ -61,6 +63,7 @@ void NetPlay::DrawLobby() {
   std::string step;
   const std::string lobby = m_request.lobby + ":" + std::to_string(m_request.lobbyPort);
   switch (m_lobby->Step()) {
+    case net::LobbyStep::LookingUp: step = Format(i18n::Tr("正在查找大厅 %s 的地址…"), m_request.lobby); break;
     case net::LobbyStep::AskingLobby: step = Format(i18n::Tr("正在联系大厅 %s…"), lobby); break;
     case net::LobbyStep::InRoom:
       step = m_lobby->IsRoomHost() ? i18n::Tr("房间已开好，等待对方用房间号加入…") : i18n::Tr("已进入房间，等待对方…");

@@ -42,6 +42,25 @@ void NetPlay::MapPort(std::unique_ptr<portmap::PortMapping> mapping) {
   m_portMapTold = false;
 }
 
+void NetPlay::StartPortMapping() {
+  if (PortMappingWanted()) {
+    // Remembered in the data folder while it stands: a run that is killed
+    // has the next one remove it.
+    portmap::PortMapping::Options options;
+    options.recordFolder = settings::DataDir().string();
+    MapPort(std::make_unique<portmap::PortMapping>(portmap::RouterPortMapper(), m_request.port,
+                                                   portmap::Protocol::Udp, options));
+    return;
+  }
+  m_portMapOff = true;
+  m_lanAddress = portmap::LanAddress();
+  portmap::MapResult off;
+  off.failure = portmap::Failure::Disabled;
+  off.internalAddress = m_lanAddress;
+  std::fprintf(stderr, "vantrok: %s\n", portmap::LogLine(off, m_request.port).c_str());
+  std::fflush(stderr);
+}
+
 void NetPlay::PollPortMapping() {
   if (!m_portMapping || m_portMapTold) return;
   if (m_portMapping->GetState() == portmap::PortMapping::State::Asking) return;
@@ -68,7 +87,13 @@ void NetPlay::EndPortMapping() {
 void NetPlay::DrawHostWaiting() {
   std::vector<std::string> lines;  // under the first
   const unsigned port = m_request.port;
-  {
+  if (!m_portMapping) {
+    // Turned off: the LAN address, and the port to forward by hand.
+    lines.push_back(Format(i18n::Tr("请对方加入 %s:%u（仅限局域网）"), m_lanAddress.empty() ? "?" : m_lanAddress, port));
+    lines.push_back(i18n::Tr("端口映射已在设置中关闭（net.portmap）"));
+    lines.push_back(Format(i18n::Tr("外网玩家要加入，需在路由器上转发 UDP 端口 %u"), port));
+    lines.push_back(i18n::Tr("按 Esc 取消"));
+  } else {
     const portmap::MapResult r = m_portMapping->Result();
     switch (m_portMapping->GetState()) {
       case portmap::PortMapping::State::Asking:

@@ -249,6 +249,49 @@ in_ns r nft list chain inet filter forwardUPnP | grep -q "dport 7770" && bad "th
 stop_game guest
 
 stop_game host
+
+# record_of NAME: the host's record of its mapping in its data folder.
+record_of() { ls "$work/$1/data/vantrok/" 2>/dev/null | grep -c '^port-mapping-' || true; }
+# gone_within SECONDS PID: waits for the program to end.
+gone_within() {
+  local end=$((SECONDS + $1))
+  while [ $SECONDS -lt "$end" ]; do
+    kill -0 "$2" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+port=7772
+for sig in TERM INT HUP; do
+  echo "-- SIG$sig while the host waits on $port: it leaves as when its window closes, the mapping goes"
+  game "host_$sig" h --host $port
+  log_wait 10 "host_$sig" "port $port mapped on the router" || continue
+  [ "$(forwarded $port)" -eq 1 ] || bad "the router does not forward $port"
+  [ "$(record_of "host_$sig")" -eq 1 ] || bad "no record of the mapping in the data folder"
+  pid=$(eval echo "\$host_${sig}_pid")
+  kill -"$sig" "$pid"
+  gone_within 8 "$pid" || bad "SIG$sig did not end the program"
+  [ "$(forwarded $port)" -eq 0 ] && echo "   gone: the router's rules for $port" ||
+    bad "the router still forwards $port after SIG$sig"
+  [ "$(record_of "host_$sig")" -eq 0 ] || bad "the record of the mapping stayed after SIG$sig"
+  port=$((port + 1))
+done
+
+echo "-- a host killed outright leaves its mapping; the next start removes it"
+game host_killed h --host 7779
+if log_wait 10 host_killed "port 7779 mapped on the router"; then
+  kill -KILL "$host_killed_pid"
+  wait "$host_killed_pid" 2>/dev/null
+  [ "$(forwarded 7779)" -eq 1 ] || bad "the killed host's mapping is not there (nothing to test)"
+  [ "$(record_of host_killed)" -eq 1 ] || bad "the killed host left no record"
+  # The same player starts the game again, without hosting.
+  cp -a "$work/host_killed" "$work/host_again"
+  game host_again h
+  log_wait 10 host_again "removed the port mapping 203.0.113.2:7779 that an earlier run left on the router"
+  [ "$(forwarded 7779)" -eq 0 ] && echo "   the next start removed it" || bad "the router still forwards 7779"
+  [ "$(record_of host_again)" -eq 0 ] || bad "the record stayed after the mapping was removed"
+  stop_game host_again
+fi
 stop_miniupnpd
 
 echo "-- a router with UPnP alone; hosting from Options > 网络对战, then closing the window"
