@@ -219,8 +219,14 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
 
 void CMainFrame::OnNetMatch(wxCommandEvent&) {
   if (!m_view) return;
-  CNetMatchDlg dialog(this);
-  if (dialog.ShowModal() == wxID_OK && dialog.Request()) m_view->StartNetMatch(*dialog.Request());
+  std::optional<NetPlayRequest> request;
+  {
+    // The dialog, and the LAN listener's port it holds, is gone before the
+    // match binds its own port (which may be that one).
+    CNetMatchDlg dialog(this);
+    if (dialog.ShowModal() == wxID_OK) request = dialog.Request();
+  }
+  if (request) m_view->StartNetMatch(*request);
   m_canvas->SetFocus();
 }
 
