@@ -392,19 +392,7 @@ class LobbyTransportImpl : public LobbyTransport {
     if (state == ClientState::Failed) {
       if (m_mode != Mode::None && m_connectedMs) return;  // the match runs on without the lobby
       const std::string why = m_client->failure();
-      LobbyFailure f = LobbyFailure::Other;
-      if (why == lobby::RefuseReasonName(lobby::RefuseReason::NoSuchRoom)) f = LobbyFailure::NoSuchRoom;
-      else if (why == lobby::RefuseReasonName(lobby::RefuseReason::RoomFull)) f = LobbyFailure::RoomFull;
-      else if (why == lobby::RefuseReasonName(lobby::RefuseReason::RateLimited)) f = LobbyFailure::RateLimited;
-      else if (why == lobby::RefuseReasonName(lobby::RefuseReason::LobbyFull)) f = LobbyFailure::LobbyFull;
-      else if (why == "the lobby does not answer") f = LobbyFailure::Unreachable;
-      else if (why == "lost the lobby") f = LobbyFailure::LostLobby;
-      else if (why == "the lobby closed the room") f = LobbyFailure::RoomClosed;
-      // Sent to an address that is no lobby, or round in circles: this lobby
-      // cannot be found where it says.
-      else if (why == "the lobby sent us to an address that is no lobby" || why == "the lobbies sent us round in circles")
-        f = LobbyFailure::BadLobby;
-      return Fail(f, why);
+      return Fail(LobbyFailureOf(why), why);
     }
     if (m_step == LobbyStep::Connected) return;
     switch (state) {
@@ -662,6 +650,25 @@ bool ParseLobbyAddress(const std::string& text, std::string* host, std::uint16_t
   if (!ParseHostPort(text, host, port)) return false;
   if (text.rfind(':') == std::string::npos) *port = kDefaultLobbyPort;
   return true;
+}
+
+LobbyFailure LobbyFailureOf(const std::string& why) {
+  using lobby::RefuseReason;
+  using lobby::RefuseReasonName;
+  if (why == RefuseReasonName(RefuseReason::NoSuchRoom)) return LobbyFailure::NoSuchRoom;
+  if (why == RefuseReasonName(RefuseReason::RoomFull)) return LobbyFailure::RoomFull;
+  if (why == RefuseReasonName(RefuseReason::RateLimited)) return LobbyFailure::RateLimited;
+  if (why == RefuseReasonName(RefuseReason::LobbyFull)) return LobbyFailure::LobbyFull;
+  if (why == RefuseReasonName(RefuseReason::RoomLocked)) return LobbyFailure::RoomLocked;
+  if (why == "the lobby does not answer") return LobbyFailure::Unreachable;
+  if (why == "lost the lobby") return LobbyFailure::LostLobby;
+  if (why == "the lobby closed the room") return LobbyFailure::RoomClosed;
+  // Sent to an address that is no lobby, or round in circles: this lobby
+  // cannot be found where it says.
+  if (why == "the lobby sent us to an address that is no lobby" || why == "the lobbies sent us round in circles") {
+    return LobbyFailure::BadLobby;
+  }
+  return LobbyFailure::Other;
 }
 
 }  // namespace net

@@ -61,6 +61,7 @@ enum class LobbyFailure {
   RoomFull,
   RateLimited,
   LobbyFull,
+  RoomLocked,   // too many wrong codes named the room: its host makes a new one
   RoomClosed,
   Other,
 };
@@ -91,6 +92,8 @@ class LobbyTransport : public ITransport {
 // address needs none), the socket, then the hello to the lobby. Never null;
 // a bad address or code shows in Failure() and Error().
 std::unique_ptr<LobbyTransport> StartLobbyTransport(const LobbyOptions& options);
+// What the screen tells of the lobby client's failure line.
+LobbyFailure LobbyFailureOf(const std::string& clientFailure);
 
 // "HOST[:PORT]" of a lobby (default port 7780); false for an empty host or a bad port.
 bool ParseLobbyAddress(const std::string& text, std::string* host, std::uint16_t* port);

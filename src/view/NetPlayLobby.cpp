@@ -45,6 +45,8 @@ std::string NetPlay::LobbyMessage() const {
     case LobbyFailure::RoomFull: return Format(i18n::Tr("房间 %s 已满。"), code);
     case LobbyFailure::RateLimited: return i18n::Tr("从这个地址尝试的次数太多，请稍等片刻再试。");
     case LobbyFailure::LobbyFull: return i18n::Tr("大厅已满，请稍后再试。");
+    case LobbyFailure::RoomLocked:
+      return Format(i18n::Tr("有人猜错房间 %s 的房间号太多次，房间已锁定：请房主创建新房间。"), code);
     case LobbyFailure::RoomClosed: return Format(i18n::Tr("房间 %s 已关闭。"), code);
     case LobbyFailure::None:
     case LobbyFailure::Other: break;

@@ -359,3 +359,22 @@ TEST(LobbyTransport, FirstPunchesLeaveWithSmallTtlsThenTheSystems) {
   close(peerFd);
   EXPECT_EQ(ttls, (std::vector<int>{2, 3, 4, systemTtl, systemTtl, systemTtl}));
 }
+
+// Every refusal that ends a player's try reads as a failure of its own, so
+// the screen says what happened (a room locked by guessers names its fix).
+TEST(LobbyTransport, EveryRefusalThatEndsATryHasItsOwnText) {
+  using lobby::RefuseReason;
+  const struct {
+    RefuseReason reason;
+    LobbyFailure want;
+  } cases[] = {
+      {RefuseReason::NoSuchRoom, LobbyFailure::NoSuchRoom},   {RefuseReason::RoomFull, LobbyFailure::RoomFull},
+      {RefuseReason::RateLimited, LobbyFailure::RateLimited}, {RefuseReason::LobbyFull, LobbyFailure::LobbyFull},
+      {RefuseReason::RoomLocked, LobbyFailure::RoomLocked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(lobby::RefuseReasonName(c.reason));
+    EXPECT_EQ(net::LobbyFailureOf(lobby::RefuseReasonName(c.reason)), c.want);
+  }
+  EXPECT_EQ(net::LobbyFailureOf("something else"), LobbyFailure::Other);
+}
