@@ -24,31 +24,38 @@ void CreateHudFont(CFont& font, int height) {
 
 }  // namespace
 
+void CVantrokView::ReadPortraits() {
+  for (int side = 0; side < 2; ++side) {
+    const int pick = m_fight.Pick(side + 1);
+    m_portraits[side].DeleteObject();
+    m_portraits[side].Attach(LoadImageA(nullptr, PortraitPath(pick), IMAGE_BITMAP, kPortraitSize,
+                                        kPortraitSize, LR_LOADFROMFILE));
+    m_portraitPicks[side] = pick;
+  }
+  m_portraitsRead = true;
+}
+
 void CVantrokView::DrawHud() {
   // Without a back buffer there is nothing to draw into (and the blit source
   // has no picture of its own to go back to).
   if (!m_memDC.GetSurface() || !m_bmpDC.GetSurface()) return;
 
-  // Portraits are read afresh every frame. One that cannot be read leaves the
-  // blit source as it was, and that is what gets copied.
+  // The portraits were read when the fight began; a frame only copies them.
+  // One that could not be read leaves the blit source as it was, and that is
+  // what gets copied.
   const CString name1 = assets::FighterName(m_fight.Pick(1));
   const CString name2 = assets::FighterName(m_fight.Pick(2));
-  CBitmap portrait1;
-  CBitmap portrait2;
-  portrait1.Attach(LoadImageA(nullptr, PortraitPath(m_fight.Pick(1)), IMAGE_BITMAP, kPortraitSize,
-                              kPortraitSize, LR_LOADFROMFILE));
-  portrait2.Attach(LoadImageA(nullptr, PortraitPath(m_fight.Pick(2)), IMAGE_BITMAP, kPortraitSize,
-                              kPortraitSize, LR_LOADFROMFILE));
+  if (!m_portraitsRead || m_portraitPicks[0] != m_fight.Pick(1) || m_portraitPicks[1] != m_fight.Pick(2)) {
+    ReadPortraits();
+  }
   auto drawPortrait = [&](CBitmap& portrait, int x) {
     CBitmap* previous = m_bmpDC.SelectObject(&portrait);
     m_memDC.TransparentBlt(x, 45, kPortraitSize, kPortraitSize, &m_bmpDC, 0, 0, kPortraitSize,
                            kPortraitSize, kSeeThrough);
     if (previous) m_bmpDC.SelectObject(previous);
   };
-  drawPortrait(portrait1, 100);
-  drawPortrait(portrait2, 600);
-  portrait1.DeleteObject();
-  portrait2.DeleteObject();
+  drawPortrait(m_portraits[0], 100);
+  drawPortrait(m_portraits[1], 600);
 
   // Names. The text background stays transparent from the menus on.
   CFont nameFont;

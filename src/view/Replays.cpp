@@ -156,6 +156,7 @@ void CVantrokView::StartPlayback(const replay::Replay& replay) {
   // levels too), nothing of the last fight.
   m_fight.Begin(FightSetup{});
   m_fight.Restore(replay.start);
+  m_portraitsRead = false;
   m_gameState = kStateFight;
   // As after the menus: text over the stage without a box behind it. The
   // first frame shows at the next tick.

@@ -138,6 +138,13 @@ class CVantrokView : public IWindowEvents {
   void HandlePadOutputs(const std::vector<input::PadOutput>& outputs);
   void DrawHud();
   void DrawGameOver();
+  // The two fighters' portraits, read from their files when a fight begins
+  // (or a playback, or the fighters on screen change), not every frame: a
+  // portrait file changed during a fight shows from the next one.
+  void ReadPortraits();
+  std::array<CBitmap, 2> m_portraits;
+  std::array<int, 2> m_portraitPicks{{-1, -1}};
+  bool m_portraitsRead = false;
 
   // Menu commands and their item updates.
   void OnStartGame();
