@@ -98,19 +98,30 @@ void CVantrokView::DrawHud() {
   DrawMatchHud();
 }
 
+void CVantrokView::AnimateScreen() {
+  const int state = m_gameState;
+  if (state == kStatePick1 || state == kStatePick2) {
+    m_backgrounds[1].AdvanceOverlay();
+    m_backgrounds[2].AdvanceOverlay();
+  } else if (FightOnScreen() && m_fight.Shown().over) {
+    m_backgrounds[3].AdvanceOverlay();
+    // A new colour every tick: the prompt blinks. Red, green, blue drawn in
+    // that order.
+    const int r = std::rand() % 256;
+    const int g = std::rand() % 256;
+    const int b = std::rand() % 256;
+    m_promptColour = RGB(r, g, b);
+  }
+}
+
 void CVantrokView::DrawGameOver() {
-  m_backgrounds[3].DrawOverlay(&m_memDC, &m_bmpDC);
+  m_backgrounds[3].PaintOverlay(&m_memDC, &m_bmpDC);
 
   CFont promptFont;
   CreateHudFont(promptFont, 30);
   CFont* previousFont = m_memDC.SelectObject(&promptFont);
   m_memDC.SetBkMode(TRANSPARENT);
-  // A new colour every frame: the prompt blinks. Red, green, blue drawn in
-  // that order.
-  const int r = std::rand() % 256;
-  const int g = std::rand() % 256;
-  const int b = std::rand() % 256;
-  m_memDC.SetTextColor(RGB(r, g, b));
+  m_memDC.SetTextColor(m_promptColour);
   m_memDC.TextOut(110, 312, i18n::Tr("按任意键继续..."));
   m_memDC.SelectObject(previousFont);
   promptFont.DeleteObject();

@@ -137,9 +137,9 @@ void CVantrokView::DrawFighterPick(CPoint point) {
   m_memDC.SelectObject(previousFont);
   small.DeleteObject();
 
-  // The stand animations, facing each other; each moves on a frame per draw.
-  m_backgrounds[1].DrawOverlay(&m_memDC, &m_bmpDC);
-  m_backgrounds[2].DrawOverlay(&m_memDC, &m_bmpDC);
+  // The stand animations, facing each other, as the last tick left them.
+  m_backgrounds[1].PaintOverlay(&m_memDC, &m_bmpDC);
+  m_backgrounds[2].PaintOverlay(&m_memDC, &m_bmpDC);
 
   window->BitBlt(0, 0, kPlayWidth, kPlayHeight, &m_memDC, 0, 0, SRCCOPY);
   m_memDC.SelectObject(previousBrush);

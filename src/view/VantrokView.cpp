@@ -90,6 +90,8 @@ void CVantrokView::OnTimer(UINT id) {
   }
   {
     std::lock_guard<std::mutex> lock(m_drawLock);
+    // The fight's screens move on in the fight's tick below.
+    if (!FightOnScreen()) AnimateScreen();
     DrawModeMenu(m_mousePoint);
     DrawFighterPick(m_mousePoint);
   }
@@ -178,6 +180,7 @@ void CVantrokView::FightTick(bool draw) {
   TrainingAfterTick();
   if (draw) {
     std::lock_guard<std::mutex> lock(m_drawLock);
+    AnimateScreen();
     PaintFight();
   }
   NoteFightTick();

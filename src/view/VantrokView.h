@@ -138,6 +138,11 @@ class CVantrokView : public IWindowEvents {
   void HandlePadOutputs(const std::vector<input::PadOutput>& outputs);
   void DrawHud();
   void DrawGameOver();
+  // What moves from one tick to the next on the screen showing, outside the
+  // fight: the pick screens' stand animations and the game-over prompt's
+  // colour. Only a tick calls it; a paint draws what the last tick left.
+  void AnimateScreen();
+  COLORREF m_promptColour = RGB(255, 255, 255);
   // The two fighters' portraits, read from their files when a fight begins
   // (or a playback, or the fighters on screen change), not every frame: a
   // portrait file changed during a fight shows from the next one.
