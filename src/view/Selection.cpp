@@ -153,7 +153,9 @@ void CVantrokView::ModeMenuClick(CPoint point) {
     if (!entry.rect.PtInRect(point)) continue;
     m_gameMode = entry.mode;
     m_gameState = kStatePick1;
-    // Shown at once rather than at the next tick.
+    // Shown at once rather than at the next tick: the choice moves the
+    // previews on as a tick would.
+    AnimateScreen();
     DrawFighterPick(m_mousePoint);
     return;
   }
