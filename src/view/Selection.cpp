@@ -199,6 +199,10 @@ bool CVantrokView::HandleMenuKey(UINT vk, UINT flags) {
 
 void CVantrokView::HandleMenuInput(input::MenuInput input) {
   using input::MenuInput;
+  if (EscapeQueued() && !m_gameOverBoxOpen) {
+    m_afterEscape.push_back({AfterEscape::Menu, 0, input});
+    return;
+  }
   const int state = m_gameState;
   // A pad's choice (A or Start) closes the "Game Over!!!" box, as its OK
   // button does; the next one leaves the screen under it.

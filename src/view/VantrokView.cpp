@@ -126,6 +126,15 @@ void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT flags) {
     if ((flags & KF_REPEAT) == 0) PlaybackKey(vk);
     return;
   }
+  if (EscapeQueued()) {
+    // The game-over screen waits for a fresh press; repeats do nothing there.
+    if ((flags & KF_REPEAT) == 0) m_afterEscape.push_back({AfterEscape::KeyDown, vk, input::MenuInput::Choose});
+    return;
+  }
+  KeyDownOnScreen(vk, flags);
+}
+
+void CVantrokView::KeyDownOnScreen(UINT vk, UINT flags) {
   // A held pause key pauses once.
   if ((flags & KF_REPEAT) != 0 && IsPauseKey(vk) && m_gameState == kStateFight) return;
   if (vk == kHitBoxKey && (flags & KF_REPEAT) == 0) OnToggleHitBoxes();
@@ -142,7 +151,33 @@ void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT flags) {
 
 void CVantrokView::OnKeyUp(UINT vk, UINT /*repeatCount*/, UINT /*flags*/) {
   if (IsPlayingBack()) return;
+  if (EscapeQueued()) {
+    m_afterEscape.push_back({AfterEscape::KeyUp, vk, input::MenuInput::Choose});
+    return;
+  }
   HandleKeyUp(vk);
+}
+
+bool CVantrokView::EscapeQueued() const {
+  if (m_gameState != kStateFight || m_netPlay) return false;
+  for (const FightEvent& e : m_pending.events) {
+    if (e.kind == FightEventKind::Escape) return true;
+  }
+  return false;
+}
+
+void CVantrokView::DeliverAfterEscape() {
+  // Each reaches the screen showing when its turn comes: the first the
+  // game-over screen, the next ones the screen that one led to.
+  std::vector<AfterEscape> events;
+  events.swap(m_afterEscape);
+  for (const AfterEscape& e : events) {
+    switch (e.kind) {
+      case AfterEscape::KeyDown: KeyDownOnScreen(e.vk, 0); break;
+      case AfterEscape::KeyUp: HandleKeyUp(e.vk); break;
+      case AfterEscape::Menu: HandleMenuInput(e.menu); break;
+    }
+  }
 }
 
 void CVantrokView::OnKillFocus(const std::vector<UINT>& heldKeys) {
@@ -190,6 +225,9 @@ void CVantrokView::FightTick(bool draw) {
     m_window->MessageBox(i18n::Tr("Game Over!!!"));
     m_gameOverBoxOpen = false;
   }
+  // What came after Esc in this tick's input was for the screen after the
+  // fight, which shows now.
+  if (!m_afterEscape.empty()) DeliverAfterEscape();
 }
 
 void CVantrokView::StepFight() {

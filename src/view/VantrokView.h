@@ -123,6 +123,22 @@ class CVantrokView : public IWindowEvents {
   void BeginFight(const FightSetup& setup);
   void HandleKeyDown(UINT vk);
   void HandleKeyUp(UINT vk);
+  // Esc ends the fight at the next tick. Until then, the keys pressed and
+  // released and the pads' menu moves after it wait, and reach the
+  // game-over screen in order once the tick has shown it (a quick tap of
+  // Esc, pressed and released within one tick, leaves it on the release as
+  // a slow one does).
+  bool EscapeQueued() const;
+  struct AfterEscape {
+    enum Kind { KeyDown, KeyUp, Menu } kind;
+    UINT vk;
+    input::MenuInput menu;
+  };
+  std::vector<AfterEscape> m_afterEscape;
+  void DeliverAfterEscape();
+  // A key's press as the screen showing takes it (all of OnKeyDown after the
+  // keys that act on any screen).
+  void KeyDownOnScreen(UINT vk, UINT flags);
   // A player's action pressed or released, from a key or any other device:
   // it joins the input of the next fight tick. Only in the fight; presses
   // wait while the fight is paused, releases do not.
