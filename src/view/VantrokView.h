@@ -181,9 +181,9 @@ class CVantrokView : public IWindowEvents {
   int SceneShown() const;
   void OnGameHelp();
 
-  // Pause: P, the Pause key or the View menu's item stop a running fight
-  // where it stands and show it dimmed under "暂停"; the same again resumes.
-  // Outside a fight they do nothing.
+  // Pause: P, the Pause key, a pad's Start or the View menu's item stop a
+  // running fight where it stands and show it dimmed under "暂停" and how to
+  // go on; the same again resumes. Outside a fight they do nothing.
   static bool IsPauseKey(UINT vk) { return vk == 'P' || vk == VK_PAUSE; }
   void TogglePause();
   bool IsPaused() const { return m_paused && m_gameState == kStateFight; }
