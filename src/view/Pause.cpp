@@ -67,8 +67,12 @@ void CVantrokView::DrawPaused() {
   const char* hint = i18n::Tr("按 P 或手柄的 Start 键继续");
   const CSize hintSize = MeasureText(hint, hintFont.Spec());
   previousFont = m_memDC.SelectObject(&hintFont);
+  const int hintLeft = (kPlayWidth - hintSize.cx) / 2;
+  const int hintTop = top + size.cy + 12;
+  m_memDC.SetTextColor(RGB(0, 0, 0));  // a shadow, to read it over a bright stage
+  m_memDC.TextOut(hintLeft + 2, hintTop + 2, hint);
   m_memDC.SetTextColor(kHintColour);
-  m_memDC.TextOut((kPlayWidth - hintSize.cx) / 2, top + size.cy + 12, hint);
+  m_memDC.TextOut(hintLeft, hintTop, hint);
   m_memDC.SelectObject(previousFont);
   hintFont.DeleteObject();
 
