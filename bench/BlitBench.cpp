@@ -146,17 +146,13 @@ void BM_FightFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FightFrame)->Unit(benchmark::kMicrosecond);
 
-// One tick of the game-over screen: the fight's last frame under the banner,
-// the blinking prompt and who won.
+// One tick of the game-over screen after a knock-out: the fight's last frame
+// under the banner, the blinking prompt, how it ended and who won.
 void BM_GameOverFrame(benchmark::State& state) {
   WindowFight f;
-  for (int i = 0; i < 20; ++i) f.view.FightTick(/*draw=*/true);
-  FightInput escape;
-  escape.Escape();
-  f.view.m_pending = escape;
-  f.view.FightTick(/*draw=*/true);
+  for (int i = 0; i < 200000 && f.view.m_gameState == CVantrokView::kStateFight; ++i) f.view.StepFight();
   if (f.view.m_gameState != CVantrokView::kStateGameOver) {
-    state.SkipWithError("the fight did not end on Esc");
+    state.SkipWithError("the demo fight did not end");
     return;
   }
   for (auto _ : state) f.view.FightTick(/*draw=*/true);
