@@ -3,6 +3,7 @@
 
 #include "graphics/AssetCatalogue.h"
 #include "i18n/Tr.h"
+#include "view/TextCache.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -119,11 +120,9 @@ void CVantrokView::DrawGameOver() {
 
   CFont promptFont;
   CreateHudFont(promptFont, 30);
-  CFont* previousFont = m_memDC.SelectObject(&promptFont);
   m_memDC.SetBkMode(TRANSPARENT);
   m_memDC.SetTextColor(m_promptColour);
-  m_memDC.TextOut(110, 312, i18n::Tr("按任意键继续..."));
-  m_memDC.SelectObject(previousFont);
+  m_memDC.TextOut(110, 312, CachedText(i18n::Tr("按任意键继续..."), promptFont.Spec()));
   promptFont.DeleteObject();
 
   DrawWinner();
