@@ -2,7 +2,8 @@
 # What a new player meets, in Chinese and in English, on its own X server: a
 # quick tap of Esc (xdotool key, released within a tick) leaves the fight for
 # the mode menu; the pause says how to go on; Options > 电脑难度 names its
-# ends; the network dialog's buttons and the help box; a playback's key line;
+# ends; the network dialog's and the replay chooser's buttons and the help
+# box; a playback's key line;
 # and the F3 link overlay with its warning inside the picture, over a slow
 # link on 127.0.0.1 (the tests' own UDP relay, 200 ms each way).
 # Run from the build directory (it uses the generated images/).
@@ -119,6 +120,15 @@ for lang in zh en; do
   xdotool key Down Down Return
   sleep 1
   shoot net-dialog
+  xdotool key Escape
+  sleep 0.5
+
+  step "$lang: the replay chooser's buttons"
+  xdotool key alt+o
+  sleep 0.5
+  xdotool key Down Return
+  sleep 1.5
+  shoot replay-chooser
   xdotool key Escape
   sleep 0.5
 
