@@ -205,6 +205,7 @@ void CVantrokView::RenderFight() {
 
 void CVantrokView::FightTick(bool draw) {
   if (m_gameState != kStateFight && m_gameState != kStateGameOver) return;
+  const bool escape = EscapeQueued();
   // The input gathered since the last tick is this tick's.
   m_stepInput.events.swap(m_pending.events);
   m_pending.Clear();
@@ -226,8 +227,10 @@ void CVantrokView::FightTick(bool draw) {
     m_gameOverBoxOpen = false;
   }
   // What came after Esc in this tick's input was for the screen after the
-  // fight, which shows now.
-  if (!m_afterEscape.empty()) DeliverAfterEscape();
+  // fight, which shows now; what waited for an Esc that never came to a
+  // tick (a playback, a new fight came first) goes nowhere.
+  if (escape) DeliverAfterEscape();
+  else m_afterEscape.clear();
 }
 
 void CVantrokView::StepFight() {
