@@ -316,7 +316,10 @@ __attribute__((target("avx2"))) std::int64_t BlendRowAvx2(std::uint32_t* dst, co
   return i;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();  // this may run before other constructors
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 // One row of a glyph: `n` pixels of `colour` (0x00RRGGBB) over `dst` by
