@@ -108,26 +108,59 @@ void BM_SdlRleColorKey_StripFrame(benchmark::State& state) {
 BENCHMARK(BM_SdlRleColorKey_StripFrame);
 #endif
 
-// One whole fight tick as the timer runs it, with the art of the build
-// directory: the fight steps, then its frame is drawn (stage, HUD, both
-// fighters) and copied to the window.
-void BM_FightFrame(benchmark::State& state) {
+// A demo fight in the window with the art of the build directory, on the
+// fight screen.
+struct WindowFight {
   HeadlessWindow window;
-  CVantrokView view(&window);
-  view.OnInitialUpdate();
-  view.m_roleName1 = "Velmora";
-  view.m_roleName2 = "Zantho";
-  view.m_gameMode = CVantrokView::kModeDemo;
-  view.m_quietFightEnd = true;
-  view.SetupFight();
-  view.m_gameState = CVantrokView::kStateFight;
-  for (auto _ : state) {
-    view.FightTick(/*draw=*/true);  // the fight's tick (about 60 ns) and its frame
+  CVantrokView view{&window};
+  std::uint32_t seed = 1;
+  WindowFight() {
+    view.OnInitialUpdate();
+    view.m_roleName1 = "Velmora";
+    view.m_roleName2 = "Zantho";
+    view.m_gameMode = CVantrokView::kModeDemo;
+    view.m_quietFightEnd = true;
+    Restart();
   }
+  void Restart() {
+    view.BeginFight(seed++);
+    view.m_gameState = CVantrokView::kStateFight;
+  }
+};
+
+// One whole fight tick as the timer runs it: the fight steps, then its frame
+// is drawn (stage, HUD, both fighters) and copied to the window. A fight that
+// ends is set up again (once in hundreds of ticks), so every frame measured
+// is one of a fight under way.
+void BM_FightFrame(benchmark::State& state) {
+  WindowFight f;
+  std::int64_t restarts = 0;
+  for (auto _ : state) {
+    f.view.FightTick(/*draw=*/true);  // the fight's tick (about 60 ns) and its frame
+    if (f.view.m_gameState != CVantrokView::kStateFight) {
+      f.Restart();
+      ++restarts;
+    }
+  }
+  state.counters["restarts"] = static_cast<double>(restarts);
 }
 BENCHMARK(BM_FightFrame)->Unit(benchmark::kMicrosecond);
 
-// The memory floor of a fight frame, to read BM_FightFrame against: the
+// One tick of the game-over screen after a knock-out: the fight's last frame
+// under the banner, the blinking prompt, how it ended and who won.
+void BM_GameOverFrame(benchmark::State& state) {
+  WindowFight f;
+  for (int i = 0; i < 200000 && f.view.m_gameState == CVantrokView::kStateFight; ++i) f.view.StepFight();
+  if (f.view.m_gameState != CVantrokView::kStateGameOver) {
+    state.SkipWithError("the demo fight did not end");
+    return;
+  }
+  for (auto _ : state) f.view.FightTick(/*draw=*/true);
+}
+BENCHMARK(BM_GameOverFrame)->Unit(benchmark::kMicrosecond);
+
+// The memory floor of a fight frame, to read BM_FightFrame and
+// BM_GameOverFrame against: the
 // 750 x 450 back buffer written from the stage picture, then copied to the
 // window's picture, as two plain row copies and nothing else.
 void BM_FightFrameFloor(benchmark::State& state) {

@@ -96,3 +96,17 @@ void CMyBackground::DrawOverlay(CDC* backBuffer, CDC* source) {
                              m_height, RGB(0, 255, 0));
   NextFrame();
 }
+
+bool CMyBackground::AdvanceOverlay() {
+  if (!CountTick()) return false;
+  m_stage.shownFrame = m_stage.frame;
+  m_stage.shown = 1;
+  NextFrame();
+  return true;
+}
+
+void CMyBackground::PaintOverlay(CDC* backBuffer, CDC* source) const {
+  source->SelectObject(GetBitmap());
+  backBuffer->TransparentBlt(m_x, m_y, m_width, m_height, source, 0, m_height * m_stage.shownFrame, m_width,
+                             m_height, RGB(0, 255, 0));
+}

@@ -43,6 +43,12 @@ class CMyBackground : public CMyBitmap {
   }
   // Copies the current frame with pure green see-through.
   void DrawOverlay(CDC* backBuffer, CDC* source);
+  // The same in two halves, for a picture that may be drawn again between
+  // ticks: the state half counts the tick and, on a tick that draws, shows
+  // the current frame and moves on; the drawing half copies the frame last
+  // shown (the first one before any tick), as often as it is asked.
+  bool AdvanceOverlay();
+  void PaintOverlay(CDC* backBuffer, CDC* source) const;
 
   int GetScene() const { return m_stage.scene; }
   void SetScene(int scene) { m_stage.scene = scene; }

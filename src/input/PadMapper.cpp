@@ -103,8 +103,11 @@ std::vector<PadOutput> PadMapper::Update(const std::vector<PadSnapshot>& pads,
       }
       if (place.ignored[b]) continue;
       m_presses.push_back({player, button});
-      if (const auto menu = MenuFor(button)) out.push_back({PadOutput::Menu, 0, {}, false, *menu});
-      if (const auto action = bindings.Lookup(player, button)) {
+      const auto action = bindings.Lookup(player, button);
+      if (const auto menu = MenuFor(button)) {
+        out.push_back({PadOutput::Menu, 0, {}, false, *menu, button == PadButton::Start && !action});
+      }
+      if (action) {
         place.asks[b] = action;
         Press(player, *action, out);
       }

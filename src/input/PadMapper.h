@@ -29,6 +29,9 @@ struct PadOutput {
   PlayerAction action = PlayerAction::Jump;
   bool repeat = false;  // ActionDown of an action already held
   MenuInput menu = MenuInput::Choose;
+  // A Menu output of the Start button (no fighter's action): in a fight it
+  // pauses and resumes.
+  bool start = false;
 
   friend bool operator==(const PadOutput&, const PadOutput&) = default;
 };

@@ -299,6 +299,14 @@ BOOL CDC::TextOut(int x, int y, const CString& text) {
   });
 }
 
+BOOL CDC::TextOut(int x, int y, const TextMask& mask) {
+  const std::uint32_t color = PixelFromColor(m_textColor);
+  return Write([&](Surface& dst) {
+    DrawTextMask(dst, x, y, mask, color, dst.Bounds());
+    return true;
+  });
+}
+
 COLORREF CDC::GetPixel(int x, int y) const {
   if (!m_target || !m_target->Bounds().PtInRect(CPoint(x, y))) return 0xFFFFFFFF;
   return ColorFromPixel(m_target->At(x, y));

@@ -134,6 +134,9 @@ class CDC {
   COLORREF GetTextColor() const { return m_textColor; }
   COLORREF SetBkColor(COLORREF color);
   BOOL TextOut(int x, int y, const CString& text);
+  // A text laid down before (MaskText), in the text colour, over what is
+  // there (as TextOut with a transparent background).
+  BOOL TextOut(int x, int y, const TextMask& mask);
 
   // The surface drawn into, or null. For tests and presenting.
   Surface* GetSurface() const { return m_target.get(); }

@@ -17,10 +17,12 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -28,6 +30,14 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VANTROK_TEXT_AVX2 1
+#endif
 
 namespace {
 
@@ -263,6 +273,106 @@ bool ClipBox(const CRect& area, std::int64_t& left, std::int64_t& top, std::int6
   return left < right && top < bottom;
 }
 
+#if VANTROK_TEXT_AVX2
+// Mix of four pixels' channels, 16 bits each.
+__attribute__((target("avx2"))) inline __m256i Mix16(__m256i src, __m256i d, __m256i a) {
+  const __m256i t = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(src, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a))),
+      _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// The first pixels of BlendRow eight at a time, on a processor with AVX2;
+// returns how many it did. The same sums as below, so the same result.
+__attribute__((target("avx2"))) std::int64_t BlendRowAvx2(std::uint32_t* dst, const std::uint8_t* coverage,
+                                                         std::int64_t n, std::uint32_t colour) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i src = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(colour)));
+  const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i solid = _mm256_set1_epi32(static_cast<int>(colour));
+  const __m128i spreadLow = _mm_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+  const __m128i spreadHigh = _mm_setr_epi8(4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+  std::int64_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, coverage + i, sizeof eight);
+    if (eight == 0) continue;
+    if (eight == ~std::uint64_t{0}) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), solid);
+      continue;
+    }
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i));
+    const __m256i low = Mix16(src, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(d)),
+                              _mm256_cvtepu8_epi16(_mm_shuffle_epi8(c, spreadLow)));
+    const __m256i high = Mix16(src, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(d, 1)),
+                               _mm256_cvtepu8_epi16(_mm_shuffle_epi8(c, spreadHigh)));
+    // packus works within each 128-bit half: put the four 64-bit parts back
+    // in pixel order.
+    const __m256i mixed = _mm256_and_si256(_mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8), rgb);
+    const __m256i untouched = _mm256_cmpeq_epi32(_mm256_cvtepu8_epi32(c), zero);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(mixed, d, untouched));
+  }
+  return i;
+}
+
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();  // this may run before other constructors
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+// One row of a glyph: `n` pixels of `colour` (0x00RRGGBB) over `dst` by
+// their coverage. A pixel of coverage 0 stays as it was, one of 255 takes the
+// colour, the others mix as Blend does.
+void BlendRow(std::uint32_t* dst, const std::uint8_t* coverage, std::int64_t n, std::uint32_t colour) {
+  std::int64_t i = 0;
+#if VANTROK_TEXT_AVX2
+  if (kHasAvx2) i = BlendRowAvx2(dst, coverage, n, colour);
+#endif
+#if defined(__SSE2__)
+  // Four pixels at a time, each channel in 16 bits: Mix's sums stay below
+  // 65536 (src * a + dst * (255 - a) + 128 <= 65153), so the result is the
+  // same to the bit.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i src = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(colour)), zero);
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  auto mix = [&](__m128i d, __m128i a) {
+    const __m128i t =
+        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(d, _mm_sub_epi16(full, a))), half);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  const __m128i solid = _mm_set1_epi32(static_cast<int>(colour));
+  for (; i + 4 <= n; i += 4) {
+    std::uint32_t four;
+    std::memcpy(&four, coverage + i, sizeof four);
+    if (four == 0) continue;
+    if (four == 0xFFFFFFFFu) {  // inside the ink: the colour itself
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), solid);
+      continue;
+    }
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(four));
+    __m128i a = _mm_unpacklo_epi8(bytes, bytes);
+    a = _mm_unpacklo_epi16(a, a);  // each pixel's coverage in its four bytes
+    __m128i mixed = _mm_packus_epi16(mix(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(a, zero)),
+                                     mix(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(a, zero)));
+    mixed = _mm_and_si128(mixed, rgb);
+    const __m128i untouched =
+        _mm_cmpeq_epi32(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero), zero);
+    mixed = _mm_or_si128(_mm_and_si128(untouched, d), _mm_andnot_si128(untouched, mixed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), mixed);
+  }
+#endif
+  for (; i < n; ++i) {
+    const std::uint32_t a = coverage[i];
+    if (a == 0) continue;
+    dst[i] = a == 255 ? colour : Blend(dst[i], colour, a);
+  }
+}
+
 void BlitGlyph(Surface& target, const CRect& area, std::int64_t gx, std::int64_t gy, const Glyph& g,
                std::uint32_t colour) {
   if (g.width == 0 || g.rows == 0) return;
@@ -271,12 +381,7 @@ void BlitGlyph(Surface& target, const CRect& area, std::int64_t gx, std::int64_t
   for (std::int64_t py = y0; py < y1; ++py) {
     const std::uint8_t* src =
         g.coverage.data() + static_cast<std::size_t>((py - gy) * g.width + (x0 - gx));
-    std::uint32_t* dst = target.Row(static_cast<int>(py)) + x0;
-    for (std::int64_t n = x1 - x0; n > 0; --n, ++src, ++dst) {
-      const std::uint32_t a = *src;
-      if (a == 0) continue;
-      *dst = a == 255 ? colour : Blend(*dst, colour, a);
-    }
+    BlendRow(target.Row(static_cast<int>(py)) + x0, src, x1 - x0, colour);
   }
 }
 
@@ -712,6 +817,81 @@ void DrawText(Surface& target, int x, int y, std::string_view text, const FontSp
       lineTop = std::clamp(lineTop, top, std::max(top, baseline - t));
       FillBox(target, area, left, lineTop, left + width, lineTop + t, colour);
     }
+  }
+  target.Touch();
+}
+
+TextMask MaskText(std::string_view text, const FontSpec& font) {
+  TextMask mask;
+  if (text.empty() || font.underline || font.strikeOut) {
+    mask.size = MeasureText(text, font);
+    return mask;
+  }
+  struct Piece {
+    std::int64_t x, y;
+    int width, rows;
+    std::vector<std::uint8_t> coverage;
+  };
+  std::vector<Piece> pieces;
+  std::int64_t advance = 0;
+  int cell = NominalCell(font);
+  {
+    Engine& engine = TheEngine();
+    std::lock_guard<std::mutex> lock(engine.mutex);
+    Request* request = engine.RequestFor(font);
+    if (!request) {
+      mask.size = CSize(0, cell);
+      return mask;
+    }
+    const Scale sc = ScaleFor(engine.PrimaryOf(*request), font);
+    cell = sc.cell;
+    advance = engine.Walk(*request, sc, text, [&](const Glyph& g, std::int64_t pen) {
+      if (g.width == 0 || g.rows == 0) return;
+      pieces.push_back({pen + g.left, std::int64_t{sc.ascent} - g.top, g.width, g.rows, g.coverage});
+    });
+  }
+  mask.size = CSize(static_cast<int>(std::min<std::int64_t>(advance, std::numeric_limits<int>::max())), cell);
+  if (pieces.empty()) return mask;
+  std::int64_t x0 = pieces[0].x, y0 = pieces[0].y, x1 = x0, y1 = y0;
+  for (const Piece& p : pieces) {
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x + p.width);
+    y1 = std::max(y1, p.y + p.rows);
+  }
+  constexpr std::int64_t kMaxMaskPixels = 1 << 20;
+  if ((x1 - x0) * (y1 - y0) > kMaxMaskPixels || x0 < INT_MIN / 2 || x1 > INT_MAX / 2) return mask;
+  mask.left = static_cast<int>(x0);
+  mask.top = static_cast<int>(y0);
+  mask.width = static_cast<int>(x1 - x0);
+  mask.height = static_cast<int>(y1 - y0);
+  mask.coverage.assign(static_cast<std::size_t>(mask.width) * mask.height, 0);
+  for (const Piece& p : pieces) {
+    for (int row = 0; row < p.rows; ++row) {
+      std::uint8_t* out = mask.coverage.data() + static_cast<std::size_t>(p.y - y0 + row) * mask.width + (p.x - x0);
+      const std::uint8_t* in = p.coverage.data() + static_cast<std::size_t>(row) * p.width;
+      for (int col = 0; col < p.width; ++col) {
+        // Coverage over coverage, as a second glyph drawn over the first.
+        const std::uint32_t a = out[col];
+        const std::uint32_t b = in[col];
+        out[col] = static_cast<std::uint8_t>(a + Mix(0, 255 - a, b));
+      }
+    }
+  }
+  return mask;
+}
+
+void DrawTextMask(Surface& target, int x, int y, const TextMask& mask, std::uint32_t rgb, const CRect& clip) {
+  if (mask.width == 0 || mask.height == 0) return;
+  const CRect area = clip.Intersect(target.Bounds());
+  std::int64_t x0 = std::int64_t{x} + mask.left, y0 = std::int64_t{y} + mask.top;
+  const std::int64_t gx = x0, gy = y0;
+  std::int64_t x1 = x0 + mask.width, y1 = y0 + mask.height;
+  if (area.IsRectEmpty() || !ClipBox(area, x0, y0, x1, y1)) return;
+  const std::uint32_t colour = rgb & 0x00FFFFFF;
+  for (std::int64_t py = y0; py < y1; ++py) {
+    const std::uint8_t* src = mask.coverage.data() + static_cast<std::size_t>((py - gy) * mask.width + (x0 - gx));
+    BlendRow(target.Row(static_cast<int>(py)) + x0, src, x1 - x0, colour);
   }
   target.Touch();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/Surface.h"
@@ -30,6 +31,25 @@ struct FontSpec {
 // face lacks are taken from a face that has them (a CJK face for Chinese).
 void DrawText(Surface& target, int x, int y, std::string_view text, const FontSpec& font,
               std::uint32_t rgb, const CRect& clip);
+
+// A text laid down once as its glyphs' coverage, to be drawn again and again
+// (in any colour) without laying it out each time: what DrawText would draw,
+// as one picture of coverage (glyphs that overlap add up), without underline
+// or strike-out. `left`, `top`: the picture's corner from the cell's top-left.
+struct TextMask {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> coverage;  // width * height, 0..255
+  CSize size;                          // MeasureText's answer for the text
+};
+// Empty (width 0) for an empty text, no font, or a text of more than a
+// million pixels.
+TextMask MaskText(std::string_view text, const FontSpec& font);
+// Draws `mask` in colour `rgb` (0x00RRGGBB) with the cell's top-left at
+// (x, y), anti-aliased against what is there, inside `clip` only.
+void DrawTextMask(Surface& target, int x, int y, const TextMask& mask, std::uint32_t rgb, const CRect& clip);
 
 // Advance width of `text` and the font's cell height, in pixels. Control
 // characters take no room; a byte that is not valid UTF-8 counts as U+FFFD.

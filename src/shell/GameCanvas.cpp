@@ -1,5 +1,7 @@
 #include "shell/GameCanvas.h"
 
+#include "shell/ShellText.h"
+
 #include <wx/dialog.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -94,6 +96,7 @@ int GameCanvas::MessageBox(const CString& text) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(new wxStaticText(&box, wxID_ANY, wxString::FromUTF8(text.str())), 0, wxALIGN_CENTER | wxALL, 20);
   sizer->Add(box.CreateButtonSizer(wxOK), 0, wxALIGN_CENTER | wxBOTTOM | wxLEFT | wxRIGHT, 12);
+  TranslateButtons(&box);
   box.SetSizerAndFit(sizer);
   box.CentreOnParent();
   m_openBox = &box;

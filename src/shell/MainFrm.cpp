@@ -114,13 +114,13 @@ void CMainFrame::BindTrainingMenu() {
   }, WxCommandId(ID_RECORD_TRAINING));
 }
 
-// Options > 电脑难度: 1 (easiest) .. 4, and 经典.
+// Options > 电脑难度: 1 (easiest) .. 4, and 经典 (the hardest), labelled so.
 void CMainFrame::BuildComputerLevelMenu(wxMenu* options) {
   options->AppendSeparator();
   auto* levels = new wxMenu;
   for (int item = 0; item < kComputerLevelItems; ++item) {
     const int level = item + 1 < kComputerLevelItems ? item + 1 : kLevelClassic;
-    const wxString label = level == kLevelClassic ? TrText("经典") : wxString::Format("%d", level);
+    const wxString label = wxString::FromUTF8(ComputerLevelLabel(level));
     levels->AppendRadioItem(WxCommandId(ID_COMPUTER_LEVEL_FIRST + item), label);
   }
   options->AppendSubMenu(levels, TrText("电脑难度"));

@@ -92,6 +92,7 @@ CNetMatchDlg::CNetMatchDlg(wxWindow* parent)
   sizer->Add(grid, 0, wxALL, 12);
   sizer->Add(m_error, 0, wxLEFT | wxRIGHT, 12);
   sizer->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 12);
+  TranslateButtons(this);
   SetSizerAndFit(sizer);
   CentreOnParent();
 

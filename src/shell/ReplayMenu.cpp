@@ -2,6 +2,8 @@
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 
+#include <dlfcn.h>
+
 #include "i18n/Tr.h"
 #include "platform/CmdUI.h"
 #include "replay/Replay.h"
@@ -22,6 +24,23 @@ wxMenu* MenuTitled(wxMenuBar* bar, const wxString& title, const wxString& before
   if (next != wxNOT_FOUND) bar->Insert(static_cast<size_t>(next), menu, title);
   else bar->Append(menu, title);
   return menu;
+}
+
+// The file chooser is the desktop's own (GTK's), whose buttons the toolkit
+// labels in English whatever the game's language: they get the game's own
+// labels. GTK is already loaded with the toolkit; its two calls are looked
+// up by name, and without them the buttons stay as they are.
+void LabelFileDialogButtons(wxFileDialog& dialog) {
+  using ForResponse = void* (*)(void*, int);
+  using SetLabel = void (*)(void*, const char*);
+  static const auto forResponse = reinterpret_cast<ForResponse>(dlsym(RTLD_DEFAULT, "gtk_dialog_get_widget_for_response"));
+  static const auto setLabel = reinterpret_cast<SetLabel>(dlsym(RTLD_DEFAULT, "gtk_button_set_label"));
+  void* widget = dialog.GetHandle();
+  if (!forResponse || !setLabel || !widget) return;
+  constexpr int kAccept = -3;  // GTK_RESPONSE_ACCEPT
+  constexpr int kCancel = -6;  // GTK_RESPONSE_CANCEL
+  if (void* open = forResponse(widget, kAccept)) setLabel(open, i18n::Tr("打开"));
+  if (void* cancel = forResponse(widget, kCancel)) setLabel(cancel, i18n::Tr("取消"));
 }
 
 }  // namespace
@@ -49,6 +68,7 @@ void CMainFrame::BuildReplayMenus(wxMenuBar* bar) {
     wxFileDialog dialog(this, TrTitle("观看录像"), wxString::FromUTF8(folder.string()), last,
                         TrText("Vantrok 录像") + " (*.vtreplay)|*.vtreplay|" + TrText("所有文件") + " (*)|*",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    LabelFileDialogButtons(dialog);
     const int answer = dialog.ShowModal();
     m_canvas->SetFocus();
     if (answer != wxID_OK || !m_view) return;

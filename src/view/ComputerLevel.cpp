@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "i18n/Tr.h"
 #include "match/Fight.h"
 #include "settings/Settings.h"
 #include "view/VantrokView.h"
@@ -24,6 +25,12 @@ int LoadComputerLevel(const settings::Settings& file, std::string* problem) {
 void SaveComputerLevel(settings::Settings& file, int level) {
   if (level >= kLevelEasiest && level <= kLevelHardest) file.SetInt(kComputerLevelKey, level);
   else file.Set(kComputerLevelKey, "classic");
+}
+
+std::string ComputerLevelLabel(int level) {
+  if (level == kLevelEasiest) return i18n::Tr("1（最容易）");
+  if (level > kLevelEasiest && level <= kLevelHardest) return std::to_string(level);
+  return i18n::Tr("经典（最难）");
 }
 
 void CVantrokView::OnComputerLevel(int level) {

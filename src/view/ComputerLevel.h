@@ -14,3 +14,8 @@ inline constexpr const char* kComputerLevelKey = "computer.level";
 // Any other value gives classic too, with one line about it in `*problem`.
 int LoadComputerLevel(const settings::Settings& file, std::string* problem);
 void SaveComputerLevel(settings::Settings& file, int level);
+
+// The menu's label of a level (Options > 电脑难度), in the player's language:
+// 1 says it is the easiest, 经典 that it is the classic computer, the
+// hardest; 2 to 4 are their numbers.
+std::string ComputerLevelLabel(int level);

@@ -35,7 +35,9 @@ void CVantrokView::BeginFight(std::uint32_t seed) {
 void CVantrokView::BeginFight(const FightSetup& setup) {
   m_paused = false;
   m_pending.Clear();
+  m_afterEscape.clear();
   m_fight.Begin(setup);
+  m_portraitsRead = false;  // read again for this fight
   // A training session begins with a training fight, and ends with any other.
   if (m_gameMode == kModeTraining && !m_netPlay) {
     if (!m_training) m_training = std::make_unique<training::Session>();

@@ -83,6 +83,7 @@ CString BuildPadHelpText(const PadBindings& pads) {
     }
   }
   text += std::string(i18n::Tr("菜单中：十字键或左摇杆移动选择，A 键确定。")) + "\r\n";
+  text += std::string(i18n::Tr("对战中：Start 键暂停/继续。")) + "\r\n";
   return CString(text);
 }
 
@@ -95,7 +96,8 @@ CString BuildGameKeysHelpText() {
       "    P 或 Pause-暂停/继续",
       "    M-静音/恢复声音",
       "    F2-显示判定框",
-      "    训练模式：F3 录制键 F4 复位 F5 陪练 F6 录制 F7 回放 F8 存位 F9 回血",
+      "    训练模式：F3 录制键 F4 复位 F5 陪练 F6 录制",
+      "        F7 回放 F8 存位 F9 回血",
       "    F11 或 Alt+回车-全屏/窗口",
       "    Alt 或 F10-打开菜单栏",
       "    Ctrl+1/2/3-窗口 x1/x2/x3",

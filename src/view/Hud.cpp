@@ -3,6 +3,7 @@
 
 #include "graphics/AssetCatalogue.h"
 #include "i18n/Tr.h"
+#include "view/TextCache.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -24,31 +25,38 @@ void CreateHudFont(CFont& font, int height) {
 
 }  // namespace
 
+void CVantrokView::ReadPortraits() {
+  for (int side = 0; side < 2; ++side) {
+    const int pick = m_fight.Pick(side + 1);
+    m_portraits[side].DeleteObject();
+    m_portraits[side].Attach(LoadImageA(nullptr, PortraitPath(pick), IMAGE_BITMAP, kPortraitSize,
+                                        kPortraitSize, LR_LOADFROMFILE));
+    m_portraitPicks[side] = pick;
+  }
+  m_portraitsRead = true;
+}
+
 void CVantrokView::DrawHud() {
   // Without a back buffer there is nothing to draw into (and the blit source
   // has no picture of its own to go back to).
   if (!m_memDC.GetSurface() || !m_bmpDC.GetSurface()) return;
 
-  // Portraits are read afresh every frame. One that cannot be read leaves the
-  // blit source as it was, and that is what gets copied.
+  // The portraits were read when the fight began; a frame only copies them.
+  // One that could not be read leaves the blit source as it was, and that is
+  // what gets copied.
   const CString name1 = assets::FighterName(m_fight.Pick(1));
   const CString name2 = assets::FighterName(m_fight.Pick(2));
-  CBitmap portrait1;
-  CBitmap portrait2;
-  portrait1.Attach(LoadImageA(nullptr, PortraitPath(m_fight.Pick(1)), IMAGE_BITMAP, kPortraitSize,
-                              kPortraitSize, LR_LOADFROMFILE));
-  portrait2.Attach(LoadImageA(nullptr, PortraitPath(m_fight.Pick(2)), IMAGE_BITMAP, kPortraitSize,
-                              kPortraitSize, LR_LOADFROMFILE));
+  if (!m_portraitsRead || m_portraitPicks[0] != m_fight.Pick(1) || m_portraitPicks[1] != m_fight.Pick(2)) {
+    ReadPortraits();
+  }
   auto drawPortrait = [&](CBitmap& portrait, int x) {
     CBitmap* previous = m_bmpDC.SelectObject(&portrait);
     m_memDC.TransparentBlt(x, 45, kPortraitSize, kPortraitSize, &m_bmpDC, 0, 0, kPortraitSize,
                            kPortraitSize, kSeeThrough);
     if (previous) m_bmpDC.SelectObject(previous);
   };
-  drawPortrait(portrait1, 100);
-  drawPortrait(portrait2, 600);
-  portrait1.DeleteObject();
-  portrait2.DeleteObject();
+  drawPortrait(m_portraits[0], 100);
+  drawPortrait(m_portraits[1], 600);
 
   // Names. The text background stays transparent from the menus on.
   CFont nameFont;
@@ -91,8 +99,24 @@ void CVantrokView::DrawHud() {
   DrawMatchHud();
 }
 
+void CVantrokView::AnimateScreen() {
+  const int state = m_gameState;
+  if (state == kStatePick1 || state == kStatePick2) {
+    m_backgrounds[1].AdvanceOverlay();
+    m_backgrounds[2].AdvanceOverlay();
+  } else if (FightOnScreen() && m_fight.Shown().over) {
+    m_backgrounds[3].AdvanceOverlay();
+    // A new colour every tick: the prompt blinks. Red, green, blue drawn in
+    // that order.
+    const int r = std::rand() % 256;
+    const int g = std::rand() % 256;
+    const int b = std::rand() % 256;
+    m_promptColour = RGB(r, g, b);
+  }
+}
+
 void CVantrokView::DrawGameOver() {
-  m_backgrounds[3].DrawOverlay(&m_memDC, &m_bmpDC);
+  m_backgrounds[3].PaintOverlay(&m_memDC, &m_bmpDC);
   if (NetGameOverHasItsOwnKeys()) {
     // The match draws its keys' line at the bottom: who won goes where
     // "any key" would be.
@@ -102,16 +126,9 @@ void CVantrokView::DrawGameOver() {
 
   CFont promptFont;
   CreateHudFont(promptFont, 30);
-  CFont* previousFont = m_memDC.SelectObject(&promptFont);
   m_memDC.SetBkMode(TRANSPARENT);
-  // A new colour every frame: the prompt blinks. Red, green, blue drawn in
-  // that order.
-  const int r = std::rand() % 256;
-  const int g = std::rand() % 256;
-  const int b = std::rand() % 256;
-  m_memDC.SetTextColor(RGB(r, g, b));
-  m_memDC.TextOut(110, 312, i18n::Tr("按任意键继续..."));
-  m_memDC.SelectObject(previousFont);
+  m_memDC.SetTextColor(m_promptColour);
+  m_memDC.TextOut(110, 312, CachedText(i18n::Tr("按任意键继续..."), promptFont.Spec()));
   promptFont.DeleteObject();
 
   DrawWinner();

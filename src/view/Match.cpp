@@ -8,6 +8,7 @@
 #include "settings/Settings.h"
 #include "view/MatchText.h"
 #include "view/NetPlay.h"
+#include "view/TextCache.h"
 #include "view/VantrokView.h"
 
 namespace {
@@ -22,15 +23,14 @@ void CentredText(CDC& dc, const std::string& text, int centreX, int top, int hei
   CFont font;
   font.CreateFont(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
-  const CSize size = MeasureText(text, font.Spec());
-  CFont* previous = dc.SelectObject(&font);
+  // The same texts come every frame: laid down once.
+  const TextMask& laid = CachedText(text, font.Spec());
+  const int left = centreX - laid.size.cx / 2;
   dc.SetBkMode(TRANSPARENT);
-  const int left = centreX - size.cx / 2;
   dc.SetTextColor(kShadow);
-  dc.TextOut(left + 2, top + 2, text.c_str());
+  dc.TextOut(left + 2, top + 2, laid);
   dc.SetTextColor(colour);
-  dc.TextOut(left, top, text.c_str());
-  dc.SelectObject(previous);
+  dc.TextOut(left, top, laid);
   font.DeleteObject();
 }
 

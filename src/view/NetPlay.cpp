@@ -244,7 +244,13 @@ void NetPlay::OnTick(std::int64_t nowMs) {
     if (m_match.IsSpectator()) WatchTick(nowMs);
     else FightTick(nowMs);
   }
-  if (!m_finished) Draw();
+  if (!m_finished) {
+    {
+      std::lock_guard<std::mutex> lock(m_view->m_drawLock);
+      m_view->AnimateScreen();  // a repaint between ticks moves nothing
+    }
+    Draw();
+  }
   --m_depth;
 }
 

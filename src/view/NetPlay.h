@@ -153,7 +153,7 @@ class NetPlay {
   static constexpr int kCatchUpBehind = 8;
   static constexpr UINT kOverlayKey = VK_F1 + 2;  // F3
   // Where the overlay is drawn.
-  static constexpr int kOverlayLeft = 490, kOverlayTop = 100, kOverlayRight = 790, kOverlayBottom = 210;
+  static constexpr int kOverlayLeft = 440, kOverlayTop = 100, kOverlayRight = 740, kOverlayBottom = 210;
 
   // The host's port on the router (NetPortMap.cpp): kept open while this
   // match lasts, its address shown while the host waits.

@@ -15,7 +15,14 @@ void CVantrokView::HandlePadOutputs(const std::vector<input::PadOutput>& outputs
         if (state == kStateFight) HandleActionDown(o.player, o.action);
         break;
       case input::PadOutput::ActionUp: HandleActionUp(o.player, o.action); break;
-      case input::PadOutput::Menu: HandleMenuInput(o.menu); break;
+      case input::PadOutput::Menu:
+        // Start pauses and resumes a fight, as P does (Esc's tick aside).
+        if (o.start && m_gameState == kStateFight && !m_netPlay && !EscapeQueued()) {
+          TogglePause();
+          break;
+        }
+        HandleMenuInput(o.menu);
+        break;
     }
   }
 }

@@ -7,6 +7,8 @@
 
 namespace {
 constexpr int kPauseFontHeight = 60;
+constexpr int kHintFontHeight = 24;
+constexpr COLORREF kHintColour = RGB(255, 220, 0);
 }  // namespace
 
 void CVantrokView::TogglePause() {
@@ -52,9 +54,27 @@ void CVantrokView::DrawPaused() {
   CFont* previousFont = m_memDC.SelectObject(&font);
   m_memDC.SetBkMode(TRANSPARENT);
   m_memDC.SetTextColor(RGB(255, 255, 255));
-  m_memDC.TextOut((kPlayWidth - size.cx) / 2, (kPlayHeight - size.cy) / 2, text);
+  const int top = (kPlayHeight - size.cy) / 2;
+  m_memDC.TextOut((kPlayWidth - size.cx) / 2, top, text);
   m_memDC.SelectObject(previousFont);
   font.DeleteObject();
+
+  // How to go on, under it.
+  CFont hintFont;
+  hintFont.CreateFont(kHintFontHeight, 0, 0, 0, FW_MEDIUM, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                      DEFAULT_PITCH | FF_SWISS, "Arial");
+  const char* hint = i18n::Tr("按 P 或手柄的 Start 键继续");
+  const CSize hintSize = MeasureText(hint, hintFont.Spec());
+  previousFont = m_memDC.SelectObject(&hintFont);
+  const int hintLeft = (kPlayWidth - hintSize.cx) / 2;
+  const int hintTop = top + size.cy + 12;
+  m_memDC.SetTextColor(RGB(0, 0, 0));  // a shadow, to read it over a bright stage
+  m_memDC.TextOut(hintLeft + 2, hintTop + 2, hint);
+  m_memDC.SetTextColor(kHintColour);
+  m_memDC.TextOut(hintLeft, hintTop, hint);
+  m_memDC.SelectObject(previousFont);
+  hintFont.DeleteObject();
 
   CDC* window = m_window->GetDC();
   window->BitBlt(0, 0, kPlayWidth, kPlayHeight, &m_memDC, 0, 0, SRCCOPY);

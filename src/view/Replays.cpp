@@ -160,6 +160,7 @@ void CVantrokView::StartPlayback(replay::Replay replay) {
   // levels too), nothing of the last fight.
   m_fight.Begin(FightSetup{});
   m_fight.Restore(d.playback->start);
+  m_portraitsRead = false;
   m_gameState = kStateFight;
   // As after the menus: text over the stage without a box behind it. The
   // first frame shows at the next tick.
@@ -365,7 +366,7 @@ void CVantrokView::DrawPlaybackStatus() {
   std::string status = Text("录像回放");
   status += d.paused ? std::string("  ") + Text("暂停") : d.speed == 4 ? "  x4" : "  x1";
   m_memDC.TextOut(10, 2, status);
-  m_memDC.TextOut(10, 21, Text("空格 暂停  1/4 速度  方向键右 单步  Esc 退出"));
+  m_memDC.TextOut(10, 21, Text("空格 暂停  1：正常速度 · 4：四倍速  方向键右 单步  Esc 退出"));
   m_memDC.SelectObject(previous);
   font.DeleteObject();
 }

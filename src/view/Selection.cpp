@@ -137,9 +137,9 @@ void CVantrokView::DrawFighterPick(CPoint point) {
   m_memDC.SelectObject(previousFont);
   small.DeleteObject();
 
-  // The stand animations, facing each other; each moves on a frame per draw.
-  m_backgrounds[1].DrawOverlay(&m_memDC, &m_bmpDC);
-  m_backgrounds[2].DrawOverlay(&m_memDC, &m_bmpDC);
+  // The stand animations, facing each other, as the last tick left them.
+  m_backgrounds[1].PaintOverlay(&m_memDC, &m_bmpDC);
+  m_backgrounds[2].PaintOverlay(&m_memDC, &m_bmpDC);
 
   window->BitBlt(0, 0, kPlayWidth, kPlayHeight, &m_memDC, 0, 0, SRCCOPY);
   m_memDC.SelectObject(previousBrush);
@@ -153,7 +153,9 @@ void CVantrokView::ModeMenuClick(CPoint point) {
     if (!entry.rect.PtInRect(point)) continue;
     m_gameMode = entry.mode;
     m_gameState = kStatePick1;
-    // Shown at once rather than at the next tick.
+    // Shown at once rather than at the next tick: the choice moves the
+    // previews on as a tick would.
+    AnimateScreen();
     DrawFighterPick(m_mousePoint);
     return;
   }
@@ -197,6 +199,10 @@ bool CVantrokView::HandleMenuKey(UINT vk, UINT flags) {
 
 void CVantrokView::HandleMenuInput(input::MenuInput input) {
   using input::MenuInput;
+  if (EscapeQueued() && !m_gameOverBoxOpen) {
+    m_afterEscape.push_back({AfterEscape::Menu, 0, input});
+    return;
+  }
   const int state = m_gameState;
   // A pad's choice (A or Start) closes the "Game Over!!!" box, as its OK
   // button does; the next one leaves the screen under it.

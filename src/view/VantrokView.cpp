@@ -100,6 +100,8 @@ void CVantrokView::OnTimer(UINT id) {
   }
   {
     std::lock_guard<std::mutex> lock(m_drawLock);
+    // The fight's screens move on in the fight's tick below.
+    if (!FightOnScreen()) AnimateScreen();
     DrawModeMenu(m_mousePoint);
     DrawFighterPick(m_mousePoint);
   }
@@ -139,6 +141,15 @@ void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT flags) {
     if ((flags & KF_REPEAT) == 0) PlaybackKey(vk);
     return;
   }
+  if (EscapeQueued()) {
+    // The game-over screen waits for a fresh press; repeats do nothing there.
+    if ((flags & KF_REPEAT) == 0) m_afterEscape.push_back({AfterEscape::KeyDown, vk, input::MenuInput::Choose});
+    return;
+  }
+  KeyDownOnScreen(vk, flags);
+}
+
+void CVantrokView::KeyDownOnScreen(UINT vk, UINT flags) {
   // A held pause key pauses once.
   if ((flags & KF_REPEAT) != 0 && IsPauseKey(vk) && m_gameState == kStateFight) return;
   if (vk == kHitBoxKey && (flags & KF_REPEAT) == 0) OnToggleHitBoxes();
@@ -155,7 +166,33 @@ void CVantrokView::OnKeyDown(UINT vk, UINT /*repeatCount*/, UINT flags) {
 
 void CVantrokView::OnKeyUp(UINT vk, UINT /*repeatCount*/, UINT /*flags*/) {
   if (IsPlayingBack()) return;
+  if (EscapeQueued()) {
+    m_afterEscape.push_back({AfterEscape::KeyUp, vk, input::MenuInput::Choose});
+    return;
+  }
   HandleKeyUp(vk);
+}
+
+bool CVantrokView::EscapeQueued() const {
+  if (m_gameState != kStateFight || m_netPlay) return false;
+  for (const FightEvent& e : m_pending.events) {
+    if (e.kind == FightEventKind::Escape) return true;
+  }
+  return false;
+}
+
+void CVantrokView::DeliverAfterEscape() {
+  // Each reaches the screen showing when its turn comes: the first the
+  // game-over screen, the next ones the screen that one led to.
+  std::vector<AfterEscape> events;
+  events.swap(m_afterEscape);
+  for (const AfterEscape& e : events) {
+    switch (e.kind) {
+      case AfterEscape::KeyDown: KeyDownOnScreen(e.vk, 0); break;
+      case AfterEscape::KeyUp: HandleKeyUp(e.vk); break;
+      case AfterEscape::Menu: HandleMenuInput(e.menu); break;
+    }
+  }
 }
 
 void CVantrokView::OnKillFocus(const std::vector<UINT>& heldKeys) {
@@ -183,6 +220,7 @@ void CVantrokView::RenderFight() {
 
 void CVantrokView::FightTick(bool draw) {
   if (m_gameState != kStateFight && m_gameState != kStateGameOver) return;
+  const bool escape = EscapeQueued();
   // The input gathered since the last tick is this tick's.
   m_stepInput.events.swap(m_pending.events);
   m_pending.Clear();
@@ -193,6 +231,7 @@ void CVantrokView::FightTick(bool draw) {
   TrainingAfterTick();
   if (draw) {
     std::lock_guard<std::mutex> lock(m_drawLock);
+    AnimateScreen();
     PaintFight();
   }
   NoteFightTick();
@@ -202,6 +241,11 @@ void CVantrokView::FightTick(bool draw) {
     m_window->MessageBox(i18n::Tr("Game Over!!!"));
     m_gameOverBoxOpen = false;
   }
+  // What came after Esc in this tick's input was for the screen after the
+  // fight, which shows now; what waited for an Esc that never came to a
+  // tick (a playback, a new fight came first) goes nowhere.
+  if (escape) DeliverAfterEscape();
+  else m_afterEscape.clear();
 }
 
 void CVantrokView::StepFight() {

@@ -124,6 +124,22 @@ class CVantrokView : public IWindowEvents {
   void BeginFight(const FightSetup& setup);
   void HandleKeyDown(UINT vk);
   void HandleKeyUp(UINT vk);
+  // Esc ends the fight at the next tick. Until then, the keys pressed and
+  // released and the pads' menu moves after it wait, and reach the
+  // game-over screen in order once the tick has shown it (a quick tap of
+  // Esc, pressed and released within one tick, leaves it on the release as
+  // a slow one does).
+  bool EscapeQueued() const;
+  struct AfterEscape {
+    enum Kind { KeyDown, KeyUp, Menu } kind;
+    UINT vk;
+    input::MenuInput menu;
+  };
+  std::vector<AfterEscape> m_afterEscape;
+  void DeliverAfterEscape();
+  // A key's press as the screen showing takes it (all of OnKeyDown after the
+  // keys that act on any screen).
+  void KeyDownOnScreen(UINT vk, UINT flags);
   // A player's action pressed or released, from a key or any other device:
   // it joins the input of the next fight tick. Only in the fight; presses
   // wait while the fight is paused, releases do not.
@@ -142,6 +158,18 @@ class CVantrokView : public IWindowEvents {
   // A network match's players: their game-over screen says which keys act
   // there (Enter, Esc), in place of "any key".
   bool NetGameOverHasItsOwnKeys() const;
+  // What moves from one tick to the next on the screen showing, outside the
+  // fight: the pick screens' stand animations and the game-over prompt's
+  // colour. Only a tick calls it; a paint draws what the last tick left.
+  void AnimateScreen();
+  COLORREF m_promptColour = RGB(255, 255, 255);
+  // The two fighters' portraits, read from their files when a fight begins
+  // (or a playback, or the fighters on screen change), not every frame: a
+  // portrait file changed during a fight shows from the next one.
+  void ReadPortraits();
+  std::array<CBitmap, 2> m_portraits;
+  std::array<int, 2> m_portraitPicks{{-1, -1}};
+  bool m_portraitsRead = false;
 
   // Menu commands and their item updates.
   void OnStartGame();
@@ -157,9 +185,9 @@ class CVantrokView : public IWindowEvents {
   int SceneShown() const;
   void OnGameHelp();
 
-  // Pause: P, the Pause key or the View menu's item stop a running fight
-  // where it stands and show it dimmed under "暂停"; the same again resumes.
-  // Outside a fight they do nothing.
+  // Pause: P, the Pause key, a pad's Start or the View menu's item stop a
+  // running fight where it stands and show it dimmed under "暂停" and how to
+  // go on; the same again resumes. Outside a fight they do nothing.
   static bool IsPauseKey(UINT vk) { return vk == 'P' || vk == VK_PAUSE; }
   void TogglePause();
   bool IsPaused() const { return m_paused && m_gameState == kStateFight; }

@@ -302,14 +302,13 @@ TEST(Keys, EscapeAndTheGameOverScreen) {
     }
   }
   // Esc pressed and let go within one tick: the game-over screen comes with
-  // the tick and stays until the next key.
+  // the tick and the release, held back until then, leaves it, as a release
+  // after the tick does.
   probe::Game game;
   game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Zantho");
   game.window.KeyDown(VK_ESCAPE);
   game.window.KeyUp(VK_ESCAPE);
   game.window.Ticks(2);
-  EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateGameOver);
-  game.window.KeyDown(VK_SPACE);
   EXPECT_EQ(game.view.m_gameState, CVantrokView::kStateModeMenu);
 }
 

@@ -506,3 +506,92 @@ TEST(TextDeathTest, WithoutAnyFontNothingIsDrawnAndNothingCrashes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A background of every kind of pixel, top byte included.
+std::shared_ptr<Surface> Noise(int width, int height, std::uint32_t seed) {
+  auto s = Surface::Create(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      s->Row(y)[x] = seed;
+    }
+  }
+  return s;
+}
+
+std::uint32_t Channel(std::uint32_t d, std::uint32_t c, std::uint32_t a, int shift) {
+  const std::uint32_t t = ((c >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255 - a) + 128;
+  return ((t + (t >> 8)) >> 8) << shift;
+}
+
+TEST(TextMask, DrawnAsTheReferenceMixOfItsCoverageToTheBit) {
+  // Sizes and texts whose rows run through the eight- and four-pixel paths
+  // and their tails; the background keeps a top byte the text must clear
+  // where it draws and keep where it does not.
+  struct Case {
+    const char* text;
+    int height;
+    int weight;
+  };
+  for (const Case& c : {Case{"Velmora 胜", 40, FW_BOLD}, Case{"K.O.", 46, FW_BOLD}, Case{"按任意键继续...", 30, FW_MEDIUM},
+                        Case{"Ping 410 ms", 13, FW_NORMAL}, Case{"i", 9, FW_NORMAL}}) {
+    SCOPED_TRACE(c.text);
+    FontSpec font;
+    font.height = c.height;
+    font.weight = c.weight;
+    font.face = "Arial";
+    const TextMask mask = MaskText(c.text, font);
+    ASSERT_GT(mask.width, 0);
+    EXPECT_EQ(mask.size, MeasureText(c.text, font));
+    const std::uint32_t colour = 0x3A9FE1;
+    auto drawn = Noise(400, 120, 7);
+    const auto before = Noise(400, 120, 7);
+    DrawTextMask(*drawn, 11, 13, mask, colour, drawn->Bounds());
+    int partial = 0;
+    for (int y = 0; y < 120; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        const int mx = x - 11 - mask.left, my = y - 13 - mask.top;
+        const bool inside = mx >= 0 && my >= 0 && mx < mask.width && my < mask.height;
+        const std::uint32_t a = inside ? mask.coverage[static_cast<std::size_t>(my) * mask.width + mx] : 0;
+        const std::uint32_t d = before->At(x, y);
+        std::uint32_t want = d;
+        if (a == 255) want = colour;
+        else if (a > 0) want = Channel(d, colour, a, 16) | Channel(d, colour, a, 8) | Channel(d, colour, a, 0);
+        partial += a > 0 && a < 255;
+        ASSERT_EQ(drawn->At(x, y), want) << "at " << x << "," << y << ", coverage " << a;
+      }
+    }
+    EXPECT_GT(partial, 0) << "anti-aliased edges";
+  }
+}
+
+TEST(TextMask, LooksAsDrawTextDoesAndIsClipped) {
+  FontSpec font;
+  font.height = 40;
+  font.weight = FW_BOLD;
+  font.face = "Arial";
+  for (const char* text : {"电脑 胜", "Player 1", "平局"}) {
+    SCOPED_TRACE(text);
+    auto direct = Noise(300, 80, 3);
+    auto masked = Noise(300, 80, 3);
+    DrawText(*direct, 5, 9, text, font, 0xFFDC00, direct->Bounds());
+    DrawTextMask(*masked, 5, 9, MaskText(text, font), 0xFFDC00, masked->Bounds());
+    int differ = 0;
+    for (int y = 0; y < 80; ++y) {
+      for (int x = 0; x < 300; ++x) differ += direct->At(x, y) != masked->At(x, y);
+    }
+    EXPECT_EQ(differ, 0);  // glyphs that do not overlap: the same picture
+  }
+  // Nothing outside the clip, nor off the surface.
+  auto s = Surface::Create(60, 40, 0x123456);
+  const TextMask mask = MaskText("平局", font);
+  DrawTextMask(*s, -20, -10, mask, 0xFFFFFF, CRect(0, 0, 30, 40));
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 30; x < 60; ++x) ASSERT_EQ(s->At(x, y), 0x123456u) << x << "," << y;
+  }
+  EXPECT_EQ(MaskText("", font).width, 0);
+}
+
+}  // namespace

@@ -133,6 +133,30 @@ TEST(Hud, PortraitsReadScaledAndSeeThrough) {
   }
 }
 
+TEST(Hud, PortraitsAreReadWhenAFightBeginsNotEveryFrame) {
+  constexpr std::uint32_t kBefore = 0x3050A0;
+  constexpr std::uint32_t kAfter = 0x20A040;
+  probe::Game game;
+  const std::string file = game.dir.Prepare("images/Velmora/头像.bmp");
+  testbmp::Write(file, testbmp::Make(40, 40, [](int, int) { return kBefore; }));
+  game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Velmora");
+  game.window.Tick();
+  ASSERT_EQ(game.window.PixelAt(100, 45), kBefore);
+
+  // Changed during the fight (another size, so no cache takes it for the
+  // same file): the frames keep what the fight began with.
+  testbmp::Write(file, testbmp::Make(60, 60, [](int, int) { return kAfter; }));
+  game.window.Ticks(3);
+  EXPECT_EQ(game.window.PixelAt(100, 45), kBefore);
+  EXPECT_EQ(game.window.PixelAt(600, 45), kBefore);
+
+  // The next fight reads the file again.
+  game.NewFight(CVantrokView::kModeTwoPlayers);
+  game.window.Tick();
+  EXPECT_EQ(game.window.PixelAt(100, 45), kAfter);
+  EXPECT_EQ(game.window.PixelAt(600, 45), kAfter);
+}
+
 TEST(GameOverOverlay, BannerAndBlinkingPromptOnlyOnTheGameOverScreen) {
   constexpr std::uint32_t kBanner = 0x2266AA;
   probe::Game game;

@@ -157,3 +157,35 @@ TEST(FullScreenRule, EscBelongsToTheFightOnScreen) {
 }
 
 }  // namespace
+
+#include "input/PadRig.h"
+
+namespace {
+
+TEST(PadPause, APadsStartPausesAndResumesAFightAndStillChoosesOnTheMenus) {
+  padrig::Rig rig;
+  rig.game.StartFight(CVantrokView::kModeTwoPlayers, "Velmora", "Zantho");
+  const int pad = rig.pads.Plug();
+  rig.Poll();
+  rig.Tap(pad, input::PadButton::Start);
+  EXPECT_TRUE(rig.game.view.IsPaused());
+  rig.Tap(pad, input::PadButton::A);  // a choice, and an attack: neither resumes
+  EXPECT_TRUE(rig.game.view.IsPaused());
+  rig.Tap(pad, input::PadButton::Start);
+  EXPECT_FALSE(rig.game.view.IsPaused());
+
+  // Start bound to a fighter's action is that action, not the pause.
+  rig.game.view.m_padBindings.Bind(1, PlayerAction::Attack1, input::PadButton::Start);
+  rig.Tap(pad, input::PadButton::Start);
+  EXPECT_FALSE(rig.game.view.IsPaused());
+
+  // On the mode menu Start chooses, as before.
+  rig.game.view.m_padBindings = PadBindings::Defaults();
+  rig.game.view.OnStartGame();
+  ASSERT_EQ(rig.game.view.m_gameState, CVantrokView::kStateModeMenu);
+  rig.Tap(pad, input::PadButton::Start);  // highlights the first entry
+  rig.Tap(pad, input::PadButton::Start);  // chooses it
+  EXPECT_EQ(rig.game.view.m_gameState, CVantrokView::kStatePick1);
+}
+
+}  // namespace
