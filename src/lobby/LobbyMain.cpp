@@ -13,11 +13,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "lobby/LobbyServer.h"
 #include "lobby/RedisDirectory.h"
@@ -46,7 +48,12 @@ constexpr const char* kUsage =
     "                        lobbies send joiners of its rooms there (default:\n"
     "                        the bound address and port)\n"
     "  --redis URL           share the room directory with other lobbies through\n"
-    "                        Redis, e.g. redis://127.0.0.1:6379/0\n"
+    "                        Redis: redis://[:PASSWORD@]HOST[:PORT][/DB], e.g.\n"
+    "                        redis://127.0.0.1:6379/0 (or the password in\n"
+    "                        VANTROK_LOBBY_REDIS_PASSWORD); no rediss:// (TLS):\n"
+    "                        this build's hiredis has none. While Redis is down\n"
+    "                        or answers errors the lobby makes its rooms itself\n"
+    "                        and tries again now and then\n"
     "  --max-rooms N         rooms held at once (default 4096)\n"
     "  --relay-rate BYTES    relayed bytes per second per room (default 32768)\n"
     "  --help                this text\n"
@@ -123,8 +130,13 @@ int main(int argc, char** argv) {
       if (!publicAddr || !publicAddr->IsSet()) return Usage("--public needs ADDRESS:PORT, like 192.0.2.10:7780");
     } else if (arg == "--redis") {
       const auto v = value();
-      redis = v ? lobby::ParseRedisUrl(*v) : std::nullopt;
-      if (!redis) return Usage("--redis needs a URL like redis://127.0.0.1:6379/0");
+      std::string why = "a URL like redis://127.0.0.1:6379/0 is needed";
+      redis = v ? lobby::ParseRedisUrl(*v, &why) : std::nullopt;
+      if (!redis) return Usage("--redis: " + why);
+      // A password kept out of the command line (and of ps).
+      if (const char* pw = std::getenv("VANTROK_LOBBY_REDIS_PASSWORD"); pw && *pw && redis->password.empty()) {
+        redis->password = pw;
+      }
     } else if (arg == "--max-rooms") {
       const auto v = value();
       if (!v || !ParseNumber(*v, 1, 1000000, n)) return Usage("--max-rooms needs a number, 1 to 1000000");
@@ -181,10 +193,57 @@ int main(int argc, char** argv) {
   std::vector<lobby::Datagram> out;
   std::uint64_t nextTick = 0;
   std::uint8_t buf[2048];
+  // Answers go out from the address their request came to (local), when
+  // the lobby listens on all addresses.
+  auto sendOne = [&](const lobby::Datagram& d, const std::optional<in_addr>& local) {
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_addr.s_addr = htonl(d.to.ip);
+      to.sin_port = htons(d.to.port);
+      iovec oiov{const_cast<std::uint8_t*>(d.bytes.data()), d.bytes.size()};
+      alignas(cmsghdr) char ocontrol[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+      msghdr omsg{};
+      omsg.msg_name = &to;
+      omsg.msg_namelen = sizeof to;
+      omsg.msg_iov = &oiov;
+      omsg.msg_iovlen = 1;
+      if (local && bindIp == 0) {
+        omsg.msg_control = ocontrol;
+        omsg.msg_controllen = sizeof ocontrol;
+        cmsghdr* c = CMSG_FIRSTHDR(&omsg);
+        c->cmsg_level = IPPROTO_IP;
+        c->cmsg_type = IP_PKTINFO;
+        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+        in_pktinfo info{};
+        info.ipi_spec_dst = *local;
+        std::memcpy(CMSG_DATA(c), &info, sizeof info);
+      }
+      sendmsg(fd, &omsg, MSG_DONTWAIT);
+  };
+  // Where each request that waits for the directory came to, so that its
+  // late answer leaves from there too.
+  std::unordered_map<std::uint64_t, in_addr> waitingLocal;
+  auto endpointKey = [](const lobby::Endpoint& e) { return (std::uint64_t{e.ip} << 16) | e.port; };
   while (!gStop) {
-    pollfd p{fd, POLLIN, 0};
-    poll(&p, 1, 50);
+    pollfd p[2] = {{fd, POLLIN, 0}, {-1, 0, 0}};
+    if (directory) p[1] = {directory->fd(), directory->events(), 0};
+    poll(p, p[1].fd >= 0 ? 2 : 1, 50);
+    // Redis's answers first: requests that waited for them are answered below.
+    if (directory) {
+      if (p[1].fd >= 0 && p[1].revents) directory->OnReady(p[1].revents);
+      directory->Tick();
+    }
     const std::uint64_t now = NowMs();
+    server.Service(now, out);
+    for (const lobby::Datagram& d : out) {
+      std::optional<in_addr> local;
+      if (auto w = waitingLocal.find(endpointKey(d.to)); w != waitingLocal.end()) {
+        local = w->second;
+        waitingLocal.erase(w);
+      }
+      sendOne(d, local);
+    }
+    out.clear();
     // At most a bounded batch per wake, so expiry runs even under a flood.
     for (int n = 0; n < 512; ++n) {
       // recvmsg with the address the datagram was sent to, so that the
@@ -209,35 +268,18 @@ int main(int argc, char** argv) {
           local = info.ipi_addr;
         }
       }
-      out.clear();
-      server.OnDatagram({ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)},
-                        std::span<const std::uint8_t>(buf, static_cast<std::size_t>(got)), now, out);
-      for (const lobby::Datagram& d : out) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(d.to.ip);
-        to.sin_port = htons(d.to.port);
-        iovec oiov{const_cast<std::uint8_t*>(d.bytes.data()), d.bytes.size()};
-        alignas(cmsghdr) char ocontrol[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-        msghdr omsg{};
-        omsg.msg_name = &to;
-        omsg.msg_namelen = sizeof to;
-        omsg.msg_iov = &oiov;
-        omsg.msg_iovlen = 1;
-        if (local && bindIp == 0) {
-          omsg.msg_control = ocontrol;
-          omsg.msg_controllen = sizeof ocontrol;
-          cmsghdr* c = CMSG_FIRSTHDR(&omsg);
-          c->cmsg_level = IPPROTO_IP;
-          c->cmsg_type = IP_PKTINFO;
-          c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-          in_pktinfo info{};
-          info.ipi_spec_dst = *local;
-          std::memcpy(CMSG_DATA(c), &info, sizeof info);
-        }
-        sendmsg(fd, &omsg, MSG_DONTWAIT);
+      const lobby::Endpoint source{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
+      const std::size_t waitsBefore = server.directoryWaits();
+      server.OnDatagram(source, std::span<const std::uint8_t>(buf, static_cast<std::size_t>(got)), now, out);
+      if (local && server.directoryWaits() > waitsBefore) {
+        if (waitingLocal.size() > 4 * config.maxDirectoryWaits) waitingLocal.clear();  // stale ones
+        waitingLocal[endpointKey(source)] = *local;
       }
+      for (const lobby::Datagram& d : out) sendOne(d, local);
+      out.clear();
     }
+    // Commands the batch asked for go to Redis now.
+    if (directory) directory->Tick();
     if (now >= nextTick) {
       server.Tick(now);
       nextTick = now + 100;

@@ -68,6 +68,8 @@ void LobbyServer::OnDatagram(const Endpoint& from, std::span<const std::uint8_t>
         }
       },
       *parsed.message);
+  // A directory that answered inside the call.
+  Service(nowMs, out);
 }
 
 Cookie LobbyServer::MakeCookie(const Endpoint& from, const Hello& h, std::uint64_t nowMs) const {
@@ -148,14 +150,17 @@ void LobbyServer::Place(Room& room, std::uint64_t key, int slot, const Endpoint&
   if (slot < 2) room.emptySinceMs.reset();
 }
 
+void LobbyServer::Refuse(const Endpoint& to, RefuseReason why, std::uint64_t nonce, Endpoint lobbyAddr,
+                         std::vector<Datagram>& out) {
+  stats_.refused++;
+  if (why == RefuseReason::RateLimited) stats_.rateLimited++;
+  Reply(to, Refused{why, nonce, lobbyAddr}, kRequestBytes, out);
+}
+
 void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uint64_t nowMs,
                                 std::vector<Datagram>& out) {
   const Hello& h = c.hello;
-  auto refuse = [&](RefuseReason why, Endpoint lobbyAddr = {}) {
-    stats_.refused++;
-    if (why == RefuseReason::RateLimited) stats_.rateLimited++;
-    Reply(from, Refused{why, h.nonce, lobbyAddr}, kRequestBytes, out);
-  };
+  auto refuse = [&](RefuseReason why) { Refuse(from, why, h.nonce, {}, out); };
   if (MakeCookie(from, h, c.cookie.issuedMs).mac != c.cookie.mac) return refuse(RefuseReason::BadCookie);
   const std::uint32_t age = static_cast<std::uint32_t>(nowMs) - c.cookie.issuedMs;
   if (age > config_.helloTimeoutMs) return refuse(RefuseReason::HelloExpired);
@@ -170,6 +175,12 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
       return Reply(from, InfoFor(room, ref.slot, nowMs, 0), kRequestBytes, out);
     }
   }
+  // Sent again while it waits for the directory: its answer is on the way.
+  // Another request from the same address takes the waiting one's place.
+  if (auto w = waitByAddr_.find(AddrKey(from)); w != waitByAddr_.end()) {
+    if (waits_.at(w->second).hello == h) return;
+    EndWait(w->second);
+  }
 
   Rate& rate = RateFor(from.ip, nowMs);
   if (h.want == Want::Create) {
@@ -177,44 +188,152 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
       return refuse(RefuseReason::RateLimited);
     }
     if (rooms_.size() >= config_.maxRooms) return refuse(RefuseReason::LobbyFull);
-    std::optional<RoomCode> code;
-    for (int attempt = 0; attempt < 8 && !code; ++attempt) {
-      const RoomCode candidate = CodeFromRandom(random_.Next());
-      if (rooms_.count(CodeKey(candidate)) != 0) continue;
-      if (directory_ && !directory_->Claim(candidate, config_.self)) continue;
-      code = candidate;
-    }
+    std::optional<RoomCode> code = FreeCode();
     if (!code) return refuse(RefuseReason::LobbyFull);
-    const std::uint64_t key = CodeKey(*code);
-    Room& room = rooms_[key];
-    room.code = *code;
-    room.createdMs = nowMs;
-    room.punchKey = random_.Next();
-    room.lastPublishedMs = nowMs;
-    room.relayBudget = config_.relayBytesPerSecond;
-    room.relayRefillMs = nowMs;
-    Place(room, key, 0, from, h, nowMs);
-    stats_.roomsCreated++;
-    stats_.peakRooms = std::max(stats_.peakRooms, rooms_.size());
-    Log(room, "created by " + EndpointText(from));
-    return Reply(from, InfoFor(room, 0, nowMs, 0), kRequestBytes, out);
+    // Without a directory, or with too many requests waiting for it, the
+    // code is unique here and the room is made at once.
+    if (!directory_ || waits_.size() >= config_.maxDirectoryWaits) return OpenRoom(from, h, *code, nowMs, out);
+    const std::uint64_t id = nextWait_++;
+    Wait& w = waits_[id];
+    w.from = from;
+    w.hello = h;
+    w.code = *code;
+    w.deadlineMs = nowMs + config_.directoryWaitMs;
+    waitByAddr_[AddrKey(from)] = id;
+    waitDeadlines_.emplace_back(w.deadlineMs, id);
+    return AskClaim(id, w);
   }
 
   // Join or spectate.
   if (!Spend(rate.join, config_.joinBurst, config_.joinEveryMs, 1, nowMs)) {
     return refuse(RefuseReason::RateLimited);
   }
+  if (rooms_.count(CodeKey(h.code)) == 0 && directory_ && waits_.size() < config_.maxDirectoryWaits) {
+    // Perhaps another lobby's room: ask the directory, answer when it does.
+    const std::uint64_t id = nextWait_++;
+    Wait& w = waits_[id];
+    w.from = from;
+    w.hello = h;
+    w.deadlineMs = nowMs + config_.directoryWaitMs;
+    waitByAddr_[AddrKey(from)] = id;
+    waitDeadlines_.emplace_back(w.deadlineMs, id);
+    directory_->Find(h.code, [inbox = inbox_, id](DirectoryAnswer a, Endpoint home) {
+      inbox->replies.push_back({id, a, home, {}});
+    });
+    return;
+  }
+  EnterRoom(from, h, nowMs, out);
+}
+
+std::optional<RoomCode> LobbyServer::FreeCode() {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const RoomCode candidate = CodeFromRandom(random_.Next());
+    if (rooms_.count(CodeKey(candidate)) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+void LobbyServer::AskClaim(std::uint64_t id, Wait& w) {
+  w.attempts++;
+  directory_->Claim(w.code, config_.self, [inbox = inbox_, id, code = w.code](DirectoryAnswer a) {
+    inbox->replies.push_back({id, a, {}, code});
+  });
+}
+
+void LobbyServer::EndWait(std::uint64_t id) {
+  auto it = waits_.find(id);
+  if (it == waits_.end()) return;
+  if (auto a = waitByAddr_.find(AddrKey(it->second.from)); a != waitByAddr_.end() && a->second == id) {
+    waitByAddr_.erase(a);
+  }
+  waits_.erase(it);
+}
+
+void LobbyServer::OpenRoom(const Endpoint& from, const Hello& h, const RoomCode& code, std::uint64_t nowMs,
+                           std::vector<Datagram>& out) {
+  if (rooms_.size() >= config_.maxRooms) return Refuse(from, RefuseReason::LobbyFull, h.nonce, {}, out);
+  const std::uint64_t key = CodeKey(code);
+  Room& room = rooms_[key];
+  room.code = code;
+  room.createdMs = nowMs;
+  room.punchKey = random_.Next();
+  room.lastPublishedMs = nowMs;
+  room.relayBudget = config_.relayBytesPerSecond;
+  room.relayRefillMs = nowMs;
+  Place(room, key, 0, from, h, nowMs);
+  stats_.roomsCreated++;
+  stats_.peakRooms = std::max(stats_.peakRooms, rooms_.size());
+  Log(room, "created by " + EndpointText(from));
+  Reply(from, InfoFor(room, 0, nowMs, 0), kRequestBytes, out);
+}
+
+void LobbyServer::NoSuchRoom(const Endpoint& from, const Hello& h, std::uint64_t nowMs,
+                             std::vector<Datagram>& out) {
+  RateFor(from.ip, nowMs).join.tokens -= config_.wrongCodeCost;
+  Refuse(from, RefuseReason::NoSuchRoom, h.nonce, {}, out);
+}
+
+void LobbyServer::OnDirectoryReply(const DirectoryReply& r, std::uint64_t nowMs, std::vector<Datagram>& out) {
+  auto it = waits_.find(r.wait);
+  if (it == waits_.end()) {
+    // Answered already (or given up for a newer request): a code claimed
+    // for no room here goes back.
+    if (r.claimed && r.answer == DirectoryAnswer::Yes && rooms_.count(CodeKey(*r.claimed)) == 0 && directory_) {
+      directory_->Release(*r.claimed);
+    }
+    return;
+  }
+  Wait& w = it->second;
+  const Endpoint from = w.from;
+  const Hello h = w.hello;
+  if (h.want == Want::Create) {
+    if (r.answer == DirectoryAnswer::No) {
+      // Another lobby holds the code: claim another one.
+      std::optional<RoomCode> code = w.attempts < 8 ? FreeCode() : std::nullopt;
+      if (!code) {
+        EndWait(r.wait);
+        return Refuse(from, RefuseReason::LobbyFull, h.nonce, {}, out);
+      }
+      w.code = *code;
+      return AskClaim(r.wait, w);
+    }
+    // Claimed, or the directory is down or late: the code is unique here
+    // (unless a room of this lobby took it meanwhile).
+    std::optional<RoomCode> code = w.code;
+    if (rooms_.count(CodeKey(*code)) != 0) code = FreeCode();
+    EndWait(r.wait);
+    if (!code) return Refuse(from, RefuseReason::LobbyFull, h.nonce, {}, out);
+    return OpenRoom(from, h, *code, nowMs, out);
+  }
+  EndWait(r.wait);
+  if (rooms_.count(CodeKey(h.code)) == 0 && r.answer == DirectoryAnswer::Yes && r.home.IsSet() &&
+      r.home != config_.self) {
+    return Refuse(from, RefuseReason::Redirect, h.nonce, r.home, out);
+  }
+  EnterRoom(from, h, nowMs, out);
+}
+
+void LobbyServer::Service(std::uint64_t nowMs, std::vector<Datagram>& out) {
+  // An answer may ask the directory again (a claim of another code), and a
+  // directory may answer inside the call: until nothing is left.
+  while (!inbox_->replies.empty()) {
+    std::vector<DirectoryReply> replies;
+    replies.swap(inbox_->replies);
+    for (const DirectoryReply& r : replies) OnDirectoryReply(r, nowMs, out);
+  }
+  // Past their deadline: answered from the lobby's own rooms.
+  while (!waitDeadlines_.empty() && waitDeadlines_.front().first <= nowMs) {
+    const std::uint64_t id = waitDeadlines_.front().second;
+    waitDeadlines_.pop_front();
+    if (waits_.count(id) != 0) OnDirectoryReply({id, DirectoryAnswer::Unavailable, {}, {}}, nowMs, out);
+  }
+}
+
+void LobbyServer::EnterRoom(const Endpoint& from, const Hello& h, std::uint64_t nowMs,
+                            std::vector<Datagram>& out) {
   const std::uint64_t key = CodeKey(h.code);
   auto it = rooms_.find(key);
-  if (it == rooms_.end()) {
-    if (directory_) {
-      if (std::optional<Endpoint> home = directory_->Find(h.code); home && home->IsSet() && *home != config_.self) {
-        return refuse(RefuseReason::Redirect, *home);
-      }
-    }
-    rate.join.tokens -= config_.wrongCodeCost;
-    return refuse(RefuseReason::NoSuchRoom);
-  }
+  if (it == rooms_.end()) return NoSuchRoom(from, h, nowMs, out);
   Room& room = it->second;
   // The same address starting over in this room gives up its old slot first.
   if (auto old = byAddr_.find(AddrKey(from)); old != byAddr_.end() && tokens_.at(old->second).room == key) {
@@ -228,7 +347,7 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
       if (!room.slots[static_cast<std::size_t>(s)].used) slot = s;
     }
   }
-  if (slot < 0) return refuse(RefuseReason::RoomFull);
+  if (slot < 0) return Refuse(from, RefuseReason::RoomFull, h.nonce, {}, out);
   Place(room, key, slot, from, h, nowMs);
   if (slot == 1) {
     room.matched = true;

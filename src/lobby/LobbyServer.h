@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,12 +32,22 @@ struct Datagram {
 };
 
 // Where rooms live when several lobbies share one directory (Redis in the
-// program, a map in the tests). Claim fails when another lobby holds the code.
+// program, a map in the tests). Claims and finds answer later, through their
+// callback, on the lobby's own thread (or at once, inside the call); the lobby
+// never waits for them. Unavailable means the directory is down or erred: the
+// lobby then goes on with its own rooms. Refresh and Release answer nothing.
+enum class DirectoryAnswer : std::uint8_t {
+  Yes,          // Claim: the code is ours now; Find: another lobby has it (home)
+  No,           // Claim: another lobby holds the code; Find: no lobby has it
+  Unavailable,  // no answer to be had now
+};
 class RoomDirectory {
  public:
+  using ClaimDone = std::function<void(DirectoryAnswer)>;
+  using FindDone = std::function<void(DirectoryAnswer, Endpoint home)>;
   virtual ~RoomDirectory() = default;
-  virtual bool Claim(const RoomCode& code, const Endpoint& home) = 0;
-  virtual std::optional<Endpoint> Find(const RoomCode& code) = 0;
+  virtual void Claim(const RoomCode& code, const Endpoint& home, ClaimDone done) = 0;
+  virtual void Find(const RoomCode& code, FindDone done) = 0;
   virtual void Refresh(const RoomCode& code, const Endpoint& home) = 0;
   virtual void Release(const RoomCode& code) = 0;
 };
@@ -58,6 +70,10 @@ struct LobbyConfig {
   std::uint32_t joinEveryMs = 2000;
   int wrongCodeCost = 3;  // a join with a code that names no room costs this many more
   std::uint64_t directoryRefreshMs = 5 * 60 * 1000;
+  // A Create waits this long for its claim, a Join of a code not here for
+  // the directory's find; then the lobby answers from its own rooms.
+  std::uint32_t directoryWaitMs = 1000;
+  std::size_t maxDirectoryWaits = 1024;  // requests waiting at once; past it, answered at once
 };
 
 struct LobbyStats {
@@ -86,6 +102,11 @@ class LobbyServer {
   // Expiry: silent members, rooms without a match, empty rooms. Call often
   // (every 100 ms is plenty); it costs time only when something expires.
   void Tick(std::uint64_t nowMs);
+  // Answers to requests that waited for the directory: those it answered and
+  // those past directoryWaitMs. Call after the directory's own work and on
+  // every turn of the loop (OnDatagram does it too).
+  void Service(std::uint64_t nowMs, std::vector<Datagram>& out);
+  std::size_t directoryWaits() const { return waits_.size(); }
 
   const LobbyStats& stats() const { return stats_; }
   std::size_t roomCount() const { return rooms_.size(); }
@@ -132,6 +153,27 @@ class LobbyServer {
     int slot = 0;
   };
 
+  // A Confirm waiting for the directory: a Create for its claim, a Join or
+  // Watch of a code this lobby does not have for the find.
+  struct Wait {
+    Endpoint from;
+    Hello hello;
+    RoomCode code{};  // the code being claimed (Create)
+    int attempts = 0;
+    std::uint64_t deadlineMs = 0;
+  };
+  struct DirectoryReply {
+    std::uint64_t wait = 0;
+    DirectoryAnswer answer = DirectoryAnswer::Unavailable;
+    Endpoint home;
+    std::optional<RoomCode> claimed;  // the code, for a claim
+  };
+  // Where the directory's callbacks put their answers; shared, so that a
+  // late callback after the server is gone harms nothing.
+  struct DirectoryInbox {
+    std::vector<DirectoryReply> replies;
+  };
+
   void HandleHello(const Endpoint& from, const Hello& h, std::uint64_t nowMs, std::vector<Datagram>& out);
   void HandleConfirm(const Endpoint& from, const Confirm& c, std::uint64_t nowMs,
                      std::vector<Datagram>& out);
@@ -149,6 +191,16 @@ class LobbyServer {
   void CloseRoom(std::uint64_t key, const char* why);
   RoomInfo InfoFor(const Room& room, int slot, std::uint64_t nowMs, std::uint32_t seq) const;
   void Reply(const Endpoint& to, const Message& m, std::size_t requestBytes, std::vector<Datagram>& out);
+  void Refuse(const Endpoint& to, RefuseReason why, std::uint64_t nonce, Endpoint lobbyAddr,
+              std::vector<Datagram>& out);
+  void OpenRoom(const Endpoint& from, const Hello& h, const RoomCode& code, std::uint64_t nowMs,
+                std::vector<Datagram>& out);
+  void EnterRoom(const Endpoint& from, const Hello& h, std::uint64_t nowMs, std::vector<Datagram>& out);
+  void NoSuchRoom(const Endpoint& from, const Hello& h, std::uint64_t nowMs, std::vector<Datagram>& out);
+  std::optional<RoomCode> FreeCode();
+  void AskClaim(std::uint64_t id, Wait& w);
+  void EndWait(std::uint64_t id);
+  void OnDirectoryReply(const DirectoryReply& r, std::uint64_t nowMs, std::vector<Datagram>& out);
   void Log(const Room& room, const std::string& what);
 
   LobbyConfig config_;
@@ -161,6 +213,11 @@ class LobbyServer {
   std::unordered_map<std::uint32_t, Rate> rates_;        // by source IP
   std::list<std::uint32_t> rateLru_;                     // least recently used first
   LobbyStats stats_;
+  std::shared_ptr<DirectoryInbox> inbox_ = std::make_shared<DirectoryInbox>();
+  std::unordered_map<std::uint64_t, Wait> waits_;            // by id
+  std::unordered_map<std::uint64_t, std::uint64_t> waitByAddr_;  // endpoint -> id
+  std::deque<std::pair<std::uint64_t, std::uint64_t>> waitDeadlines_;  // (deadline, id), in order
+  std::uint64_t nextWait_ = 1;
 };
 
 std::uint64_t CodeKey(const RoomCode& code);
