@@ -216,7 +216,9 @@ void RedisDirectory::Connect() {
   Send(new Pending{this, Kind::Ping, {}, {}, {}}, 1, argv, lens);
 }
 
-bool RedisDirectory::Usable() const {
+bool RedisDirectory::Usable() {
+  // Not connected, and not pausing after a failure: connect now.
+  if (!ac_ && !destroying_ && NowMs() >= nextTryMs_) Connect();
   return ac_ && !closing_ && !destroying_ && sent_.size() < options_.maxInFlight;
 }
 

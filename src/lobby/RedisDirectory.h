@@ -92,7 +92,7 @@ class RedisDirectory : public RoomDirectory {
   static void DelWrite(void* self);
   static void Cleanup(void* self);
 
-  bool Usable() const;
+  bool Usable();
   bool Send(Pending* p, int argc, const char** argv, const std::size_t* lens);
   void OnReply(Pending& p, const void* reply);
   void Connect();
