@@ -176,10 +176,12 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
     }
   }
   // Sent again while it waits for the directory: its answer is on the way.
-  // Another request from the same address takes the waiting one's place.
+  // Another request from the same address that passes the rate limit takes
+  // the waiting one's place.
+  std::optional<std::uint64_t> replaced;
   if (auto w = waitByAddr_.find(AddrKey(from)); w != waitByAddr_.end()) {
     if (waits_.at(w->second).hello == h) return;
-    EndWait(w->second);
+    replaced = w->second;
   }
 
   Rate& rate = RateFor(from.ip, nowMs);
@@ -187,6 +189,7 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
     if (!Spend(rate.create, config_.createBurst, config_.createEveryMs, 1, nowMs)) {
       return refuse(RefuseReason::RateLimited);
     }
+    if (replaced) EndWait(*replaced);
     if (rooms_.size() >= config_.maxRooms) return refuse(RefuseReason::LobbyFull);
     std::optional<RoomCode> code = FreeCode();
     if (!code) return refuse(RefuseReason::LobbyFull);
@@ -208,8 +211,12 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
   if (!Spend(rate.join, config_.joinBurst, config_.joinEveryMs, 1, nowMs)) {
     return refuse(RefuseReason::RateLimited);
   }
+  if (replaced) EndWait(*replaced);
   if (rooms_.count(CodeKey(h.code)) == 0 && directory_ && waits_.size() < config_.maxDirectoryWaits) {
     // Perhaps another lobby's room: ask the directory, answer when it does.
+    // A wrong code is paid for now (a request given up before the answer
+    // pays too), and given back when the room is found.
+    rate.join.tokens -= config_.wrongCodeCost;
     const std::uint64_t id = nextWait_++;
     Wait& w = waits_[id];
     w.from = from;
@@ -306,10 +313,14 @@ void LobbyServer::OnDirectoryReply(const DirectoryReply& r, std::uint64_t nowMs,
     return OpenRoom(from, h, *code, nowMs, out);
   }
   EndWait(r.wait);
-  if (rooms_.count(CodeKey(h.code)) == 0 && r.answer == DirectoryAnswer::Yes && r.home.IsSet() &&
-      r.home != config_.self) {
-    return Refuse(from, RefuseReason::Redirect, h.nonce, r.home, out);
+  const bool here = rooms_.count(CodeKey(h.code)) != 0;
+  const bool elsewhere = !here && r.answer == DirectoryAnswer::Yes && r.home.IsSet() && r.home != config_.self;
+  if (here || elsewhere) {
+    Rate& rate = RateFor(from.ip, nowMs);
+    rate.join.tokens = std::min<double>(config_.joinBurst, rate.join.tokens + config_.wrongCodeCost);
   }
+  if (elsewhere) return Refuse(from, RefuseReason::Redirect, h.nonce, r.home, out);
+  if (!here) return Refuse(from, RefuseReason::NoSuchRoom, h.nonce, {}, out);
   EnterRoom(from, h, nowMs, out);
 }
 

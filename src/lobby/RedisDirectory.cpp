@@ -192,7 +192,8 @@ void RedisDirectory::Connect() {
   ac->ev.delWrite = DelWrite;
   ac->ev.cleanup = Cleanup;
   redisAsyncSetConnectCallback(ac, OnConnectC);
-  // The hello: the password, the database, and a PING that says it is up.
+  // The hello: the password, the database, and a write that says it takes
+  // claims (a PING would pass where a SET meets -OOM or -READONLY).
   if (!address_.password.empty()) {
     std::unique_ptr<Pending> p(new Pending{this, Kind::Auth, {}, {}, {}});
     if (address_.user.empty()) {
@@ -211,9 +212,9 @@ void RedisDirectory::Connect() {
     const std::size_t lens[] = {6, db.size()};
     if (!Send(new Pending{this, Kind::Select, {}, {}, {}}, 2, argv, lens)) return;
   }
-  const char* argv[] = {"PING"};
-  const std::size_t lens[] = {4};
-  Send(new Pending{this, Kind::Ping, {}, {}, {}}, 1, argv, lens);
+  const char* argv[] = {"SET", "vantrok:check", "1", "EX", "60"};
+  const std::size_t lens[] = {3, 13, 1, 2, 2};
+  Send(new Pending{this, Kind::Check, {}, {}, {}}, 5, argv, lens);
 }
 
 bool RedisDirectory::Usable() {
@@ -304,8 +305,8 @@ void RedisDirectory::OnReply(Pending& p, const void* raw) {
     case Kind::Select:
       if (r->type != REDIS_REPLY_STATUS) return unexpected();
       return;
-    case Kind::Ping:
-      if (r->type != REDIS_REPLY_STATUS || text != "PONG") return unexpected();
+    case Kind::Check:
+      if (r->type != REDIS_REPLY_STATUS || text != "OK") return unexpected();
       ready_ = true;
       retryMs_ = options_.firstRetryMs;
       if (!healthy_) Log("lobby: redis at " + EndpointText(address_.server) + " is back");

@@ -76,10 +76,10 @@ class RedisDirectory : public RoomDirectory {
   std::size_t inFlight() const { return sent_.size(); }
 
  private:
-  enum class Kind { Auth, Select, Ping, Claim, Find, Refresh, Release };
+  enum class Kind { Auth, Select, Check, Claim, Find, Refresh, Release };
   struct Pending {
     RedisDirectory* self = nullptr;
-    Kind kind = Kind::Ping;
+    Kind kind = Kind::Check;
     RoomCode code{};
     ClaimDone claim;
     FindDone find;
@@ -109,7 +109,7 @@ class RedisDirectory : public RoomDirectory {
   bool destroying_ = false;
   bool wantRead_ = false, wantWrite_ = false;
   bool healthy_ = true;      // until shown otherwise; "down" is said once
-  bool ready_ = false;       // the hello (AUTH, SELECT, PING) went through
+  bool ready_ = false;       // the hello (AUTH, SELECT, a check write) went through
   std::uint64_t connectMs_ = 0;
   std::uint64_t nextTryMs_ = 0;
   int retryMs_ = 0;

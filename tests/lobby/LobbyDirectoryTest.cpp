@@ -245,3 +245,34 @@ TEST(LobbyDirectory, AnAnswerAfterTheLobbyIsGoneHarmsNothing) {
   directory.claims[0].done(DirectoryAnswer::Yes);
   directory.finds[0].done(DirectoryAnswer::Yes, kOtherLobby);
 }
+
+TEST(LobbyDirectory, AGuessWaitingForTheDirectoryPaysForAWrongCodeEvenGivenUp) {
+  // Guesses sent one after another from one socket, each replacing the one
+  // before while the directory has not answered: each pays as a wrong code.
+  {
+    Lobby l;
+    const Endpoint guesser = Addr(7, 1);
+    const std::vector<const char*> guesses = {"ABCDEF", "ABCDEG", "ABCDEH"};
+    std::vector<Entered> got;
+    for (std::size_t i = 0; i < guesses.size(); ++i) {
+      got.push_back(Enter(*l.server, guesser, Want::Join, *NormalizeCode(guesses[i]), 1000 + i, 10 + i));
+    }
+    EXPECT_EQ(l.directory.finds.size(), 2u);
+    ASSERT_TRUE(got[2].refused);
+    EXPECT_EQ(got[2].refused->reason, RefuseReason::RateLimited);
+  }
+  // Codes the directory finds on another lobby cost a join each, no more.
+  {
+    Lobby l;
+    const Endpoint joiner = Addr(7, 1);
+    for (int i = 0; i < l.config.joinBurst; ++i) {
+      SCOPED_TRACE(i);
+      Enter(*l.server, joiner, Want::Join, *NormalizeCode("ABCDEF"), 1000, 10 + static_cast<std::uint64_t>(i));
+      ASSERT_EQ(l.directory.finds.size(), static_cast<std::size_t>(i + 1));
+      l.directory.finds.back().done(DirectoryAnswer::Yes, kOtherLobby);
+      const auto refused = AnswerTo<Refused>(l.Service(1000), joiner);
+      ASSERT_TRUE(refused);
+      EXPECT_EQ(refused->reason, RefuseReason::Redirect);
+    }
+  }
+}

@@ -117,7 +117,8 @@ TEST(RedisDirectory, ARedisAnsweringErrorsIsDownSaidOnceAndComesBack) {
 
 TEST(RedisDirectory, ASlowRedisNeverHoldsTheCallerAndOneThatStopsAnsweringIsDown) {
   Rig r;
-  ASSERT_TRUE(Pump(*r.directory, [&] { return r.redis.commands() >= 1; }, 2000));  // connected, PING
+  // Connected, and its first write answered.
+  ASSERT_TRUE(Pump(*r.directory, [&] { return r.redis.commands() >= 1 && r.directory->inFlight() == 0; }, 2000));
   r.redis.Hold(true);
   std::optional<DirectoryAnswer> claim;
   std::optional<DirectoryAnswer> find;

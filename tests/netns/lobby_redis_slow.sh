@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A slow Redis behind the lobby (a fake of the tests' own on the loopback of
+# the "internet" namespace that answers each command 270 ms after it came),
+# while 12 addresses of the flooder F guess codes and create rooms, each
+# guess a directory look-up: the lobby goes on answering at once. A member
+# polling its room every 50 ms gets every answer promptly and keeps its
+# slot, and a real pair behind two NAT routers meets and punches through.
+# Usage: lobby_redis_slow.sh LOBBY PROBE LINKEMU FAKE_REDIS POLLER
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+FAKE_REDIS=$(readlink -f "$4")
+POLLER=$(readlink -f "$5")
+need_netns
+build_topology
+in_ns i "$FAKE_REDIS" --bind 127.0.0.1 --port 6392 --delay-ms 270 --seconds 60 2>"$OUT/redis.log" &
+PIDS+=($!)
+for _ in $(seq 50); do grep -q "ready" "$OUT/redis.log" && break; sleep 0.1; done
+start_lobby main --bind 203.0.113.1 --port 7780 --redis redis://127.0.0.1:6392/0
+L=203.0.113.1:7780
+
+in_ns a2 "$POLLER" --lobby $L --every-ms 50 --seconds 10 >"$OUT/poller.out" 2>&1 &
+POLLER_PID=$!
+PIDS+=($POLLER_PID)
+sleep 1
+echo "12 addresses guessing codes and creating rooms, a pair meeting:"
+for n in $(seq 35 46); do
+  in_ns f ip addr add 203.0.113.$n/28 dev eth0
+done
+sleep 0.5  # the new addresses settle (no duplicate address detection for IPv4, but ARP)
+for n in $(seq 35 46); do
+  probe guess$n f --lobby $L --bind 203.0.113.$n --flood 8 --flood-seconds 6 --flood-kind guess
+  probe create$n f --lobby $L --bind 203.0.113.$n --flood 4 --flood-seconds 6 --flood-kind create
+done
+probe host a1 --lobby $L --create "$OUT/pair.code" --lan 192.0.2.10 --pings 100
+probe join b1 --lobby $L --join "$OUT/pair.code" --lan 198.51.100.10 --pings 100
+expect host "connected directly"
+expect join "connected directly"
+for n in $(seq 35 46); do
+  expect guess$n "flood: guess" >/dev/null
+  expect create$n "flood: create" >/dev/null
+done
+wait "$POLLER_PID"
+echo "  $(cat "$OUT/poller.out")"
+slowest=$(sed -nE 's/.*slowest ([0-9]+) ms.*/\1/p' "$OUT/poller.out")
+grep -q "slot kept" "$OUT/poller.out" || { echo "FAIL: the polling member lost its slot"; FAILED=1; }
+[ -n "$slowest" ] && [ "$slowest" -le 200 ] || { echo "FAIL: a poll waited ${slowest:-forever} ms for its answer"; FAILED=1; }
+stop_lobby main >"$OUT/figures"
+echo "  $(cat "$OUT/figures")"
+grep "redis at" "$OUT/main.log" | sed 's/^/  /'
+exit $FAILED
