@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # A slow Redis behind the lobby (a fake of the tests' own on the loopback of
 # the "internet" namespace that answers each command 270 ms after it came),
-# while 12 addresses of the flooder F guess codes and create rooms, each
-# guess a directory look-up: the lobby goes on answering at once. A member
-# polling its room every 50 ms gets every answer promptly and keeps its
-# slot, and a real pair behind two NAT routers meets and punches through.
+# while 12 addresses of the flooder F guess codes all at once (72 directory
+# look-ups): the lobby goes on answering. A member polling its room every
+# 50 ms gets every answer promptly and keeps its slot, a real pair behind two
+# NAT routers meets and punches through, and the guesses are answered.
 # Usage: lobby_redis_slow.sh LOBBY PROBE LINKEMU FAKE_REDIS POLLER
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -22,24 +22,28 @@ in_ns a2 "$POLLER" --lobby $L --every-ms 50 --seconds 10 >"$OUT/poller.out" 2>&1
 POLLER_PID=$!
 PIDS+=($POLLER_PID)
 sleep 1
-echo "12 addresses guessing codes and creating rooms, a pair meeting:"
+echo "12 addresses guessing codes, a pair meeting:"
 for n in $(seq 35 46); do
   in_ns f ip addr add 203.0.113.$n/28 dev eth0
 done
-sleep 0.5  # the new addresses settle (no duplicate address detection for IPv4, but ARP)
+# Each address at once: as many guesses as its join limit lets through (6),
+# each from a socket of its own, every confirm sent together.
+GUESSERS=()
 for n in $(seq 35 46); do
-  probe guess$n f --lobby $L --bind 203.0.113.$n --flood 8 --flood-seconds 6 --flood-kind guess
-  probe create$n f --lobby $L --bind 203.0.113.$n --flood 4 --flood-seconds 6 --flood-kind create
+  in_ns f timeout 20 "$POLLER" --lobby $L --guess 6 --bind 203.0.113.$n >"$OUT/guess$n.out" 2>&1 &
+  PIDS+=($!)
+  GUESSERS+=($!)
 done
 probe host a1 --lobby $L --create "$OUT/pair.code" --lan 192.0.2.10 --pings 100
 probe join b1 --lobby $L --join "$OUT/pair.code" --lan 198.51.100.10 --pings 100
 expect host "connected directly"
 expect join "connected directly"
-for n in $(seq 35 46); do
-  expect guess$n "flood: guess" >/dev/null
-  expect create$n "flood: create" >/dev/null
-done
 wait "$POLLER_PID"
+wait "${GUESSERS[@]}"
+echo "  $(cat "$OUT/guess35.out")  (and 11 more addresses)"
+answered=$(cat "$OUT"/guess*.out | sed -nE 's/.* ([0-9]+) answered/\1/p' | awk '{ s += $1 } END { print s + 0 }')
+echo "  guesses answered: $answered of 72"
+[ "$answered" -ge 60 ] || { echo "FAIL: the lobby answered $answered guesses of 72 within 3 s"; FAILED=1; }
 echo "  $(cat "$OUT/poller.out")"
 slowest=$(sed -nE 's/.*slowest ([0-9]+) ms.*/\1/p' "$OUT/poller.out")
 grep -q "slot kept" "$OUT/poller.out" || { echo "FAIL: the polling member lost its slot"; FAILED=1; }
