@@ -51,9 +51,10 @@ constexpr const char* kUsage =
     "                        Redis: redis://[:PASSWORD@]HOST[:PORT][/DB], e.g.\n"
     "                        redis://127.0.0.1:6379/0 (or the password in\n"
     "                        VANTROK_LOBBY_REDIS_PASSWORD); no rediss:// (TLS):\n"
-    "                        this build's hiredis has none. While Redis is down\n"
-    "                        or answers errors the lobby makes its rooms itself\n"
-    "                        and tries again now and then\n"
+    "                        this build's hiredis has none. While Redis is down,\n"
+    "                        slow or answers errors, the lobby says so once,\n"
+    "                        makes its rooms itself and tries again after 1 s,\n"
+    "                        2 s, 4 s... up to every 30 s\n"
     "  --max-rooms N         rooms held at once (default 4096)\n"
     "  --relay-rate BYTES    relayed bytes per second per room (default 32768)\n"
     "  --help                this text\n"
@@ -196,29 +197,29 @@ int main(int argc, char** argv) {
   // Answers go out from the address their request came to (local), when
   // the lobby listens on all addresses.
   auto sendOne = [&](const lobby::Datagram& d, const std::optional<in_addr>& local) {
-      sockaddr_in to{};
-      to.sin_family = AF_INET;
-      to.sin_addr.s_addr = htonl(d.to.ip);
-      to.sin_port = htons(d.to.port);
-      iovec oiov{const_cast<std::uint8_t*>(d.bytes.data()), d.bytes.size()};
-      alignas(cmsghdr) char ocontrol[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-      msghdr omsg{};
-      omsg.msg_name = &to;
-      omsg.msg_namelen = sizeof to;
-      omsg.msg_iov = &oiov;
-      omsg.msg_iovlen = 1;
-      if (local && bindIp == 0) {
-        omsg.msg_control = ocontrol;
-        omsg.msg_controllen = sizeof ocontrol;
-        cmsghdr* c = CMSG_FIRSTHDR(&omsg);
-        c->cmsg_level = IPPROTO_IP;
-        c->cmsg_type = IP_PKTINFO;
-        c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-        in_pktinfo info{};
-        info.ipi_spec_dst = *local;
-        std::memcpy(CMSG_DATA(c), &info, sizeof info);
-      }
-      sendmsg(fd, &omsg, MSG_DONTWAIT);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(d.to.ip);
+    to.sin_port = htons(d.to.port);
+    iovec oiov{const_cast<std::uint8_t*>(d.bytes.data()), d.bytes.size()};
+    alignas(cmsghdr) char ocontrol[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr omsg{};
+    omsg.msg_name = &to;
+    omsg.msg_namelen = sizeof to;
+    omsg.msg_iov = &oiov;
+    omsg.msg_iovlen = 1;
+    if (local && bindIp == 0) {
+      omsg.msg_control = ocontrol;
+      omsg.msg_controllen = sizeof ocontrol;
+      cmsghdr* c = CMSG_FIRSTHDR(&omsg);
+      c->cmsg_level = IPPROTO_IP;
+      c->cmsg_type = IP_PKTINFO;
+      c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+      in_pktinfo info{};
+      info.ipi_spec_dst = *local;
+      std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    }
+    sendmsg(fd, &omsg, MSG_DONTWAIT);
   };
   // Where each request that waits for the directory came to, so that its
   // late answer leaves from there too.
