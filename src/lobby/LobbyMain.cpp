@@ -270,9 +270,9 @@ int main(int argc, char** argv) {
         }
       }
       const lobby::Endpoint source{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)};
-      const std::size_t waitsBefore = server.directoryWaits();
+      const std::uint64_t waitsBefore = server.directoryWaitsBegun();
       server.OnDatagram(source, std::span<const std::uint8_t>(buf, static_cast<std::size_t>(got)), now, out);
-      if (local && server.directoryWaits() > waitsBefore) {
+      if (local && server.directoryWaitsBegun() != waitsBefore) {
         if (waitingLocal.size() > 4 * config.maxDirectoryWaits) waitingLocal.clear();  // stale ones
         waitingLocal[endpointKey(source)] = *local;
       }

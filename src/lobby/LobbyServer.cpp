@@ -195,7 +195,7 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
     if (!code) return refuse(RefuseReason::LobbyFull);
     // Without a directory, or with too many requests waiting for it, the
     // code is unique here and the room is made at once.
-    if (!directory_ || waits_.size() >= config_.maxDirectoryWaits) return OpenRoom(from, h, *code, nowMs, out);
+    if (!directory_ || waitDeadlines_.size() >= config_.maxDirectoryWaits) return OpenRoom(from, h, *code, nowMs, out);
     const std::uint64_t id = nextWait_++;
     Wait& w = waits_[id];
     w.from = from;
@@ -212,7 +212,7 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
     return refuse(RefuseReason::RateLimited);
   }
   if (replaced) EndWait(*replaced);
-  if (rooms_.count(CodeKey(h.code)) == 0 && directory_ && waits_.size() < config_.maxDirectoryWaits) {
+  if (rooms_.count(CodeKey(h.code)) == 0 && directory_ && waitDeadlines_.size() < config_.maxDirectoryWaits) {
     // Perhaps another lobby's room: ask the directory, answer when it does.
     // A wrong code is paid for now (a request given up before the answer
     // pays too), and given back when the room is found.
@@ -525,12 +525,18 @@ void LobbyServer::Tick(std::uint64_t nowMs) {
   for (std::size_t i = 0; i < closing.size(); ++i) CloseRoom(closing[i], reasons[i]);
 }
 
+// A request waiting for the directory: its entry, its address's, its
+// deadline's (counted from the deadlines, which outlast a request replaced).
+const std::size_t LobbyServer::kWaitBytes = sizeof(Wait) + sizeof(std::uint64_t) + 32 + 2 * sizeof(std::uint64_t) +
+                                            32 + 2 * sizeof(std::uint64_t);
+
 std::size_t LobbyServer::ApproxMemoryBytes() const {
   constexpr std::size_t kNode = 32;  // a hash node's own overhead, and the bucket
   return rooms_.size() * (sizeof(Room) + sizeof(std::uint64_t) + kNode) +
          tokens_.size() * (sizeof(MemberRef) + sizeof(std::uint64_t) + kNode) +
          byAddr_.size() * (2 * sizeof(std::uint64_t) + kNode) +
-         rates_.size() * (sizeof(Rate) + sizeof(std::uint32_t) + kNode + 3 * sizeof(void*));
+         rates_.size() * (sizeof(Rate) + sizeof(std::uint32_t) + kNode + 3 * sizeof(void*)) +
+         waitDeadlines_.size() * kWaitBytes;
 }
 
 std::size_t LobbyServer::MemoryBound(const LobbyConfig& c) {
@@ -539,7 +545,8 @@ std::size_t LobbyServer::MemoryBound(const LobbyConfig& c) {
   return c.maxRooms * (sizeof(Room) + sizeof(std::uint64_t) + kNode) +
          members * (sizeof(MemberRef) + sizeof(std::uint64_t) + kNode) +
          members * (2 * sizeof(std::uint64_t) + kNode) +
-         c.maxAddresses * (sizeof(Rate) + sizeof(std::uint32_t) + kNode + 3 * sizeof(void*));
+         c.maxAddresses * (sizeof(Rate) + sizeof(std::uint32_t) + kNode + 3 * sizeof(void*)) +
+         c.maxDirectoryWaits * kWaitBytes;
 }
 
 }  // namespace lobby

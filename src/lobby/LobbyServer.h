@@ -73,7 +73,9 @@ struct LobbyConfig {
   // A Create waits this long for its claim, a Join of a code not here for
   // the directory's find; then the lobby answers from its own rooms.
   std::uint32_t directoryWaitMs = 1000;
-  std::size_t maxDirectoryWaits = 1024;  // requests waiting at once; past it, answered at once
+  // Requests waiting at once (or given up within directoryWaitMs); past
+  // it, answered at once.
+  std::size_t maxDirectoryWaits = 1024;
 };
 
 struct LobbyStats {
@@ -107,6 +109,8 @@ class LobbyServer {
   // every turn of the loop (OnDatagram does it too).
   void Service(std::uint64_t nowMs, std::vector<Datagram>& out);
   std::size_t directoryWaits() const { return waits_.size(); }
+  // How many requests began to wait, ever (what arrived last waits when it grew).
+  std::uint64_t directoryWaitsBegun() const { return nextWait_ - 1; }
 
   const LobbyStats& stats() const { return stats_; }
   std::size_t roomCount() const { return rooms_.size(); }
@@ -162,6 +166,7 @@ class LobbyServer {
     int attempts = 0;
     std::uint64_t deadlineMs = 0;
   };
+  static const std::size_t kWaitBytes;
   struct DirectoryReply {
     std::uint64_t wait = 0;
     DirectoryAnswer answer = DirectoryAnswer::Unavailable;

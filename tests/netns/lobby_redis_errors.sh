@@ -6,9 +6,11 @@
 #   its rooms itself (players are never told "lobby full") and says so once;
 # - lobbies given it (in the URL, or in VANTROK_LOBBY_REDIS_PASSWORD) share
 #   their rooms: a room of lobby A is joined through lobby B;
+# - a value in Redis that is no public address (127.0.0.1:7, text) sends no
+#   joiner anywhere: it is ignored and logged;
 # - Redis out of memory (every write refused with -OOM): A makes its rooms
 #   itself, says so once, and is back in the directory once Redis is.
-# Usage: lobby_redis_auth.sh LOBBY PROBE LINKEMU FAKE_REDIS POLLER
+# Usage: lobby_redis_errors.sh LOBBY PROBE LINKEMU FAKE_REDIS POLLER
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 need_netns
@@ -53,6 +55,20 @@ expect join3 "connected directly"
 grep -q "joined" "$OUT/a.log" || { echo "FAIL: the joiner never reached lobby A"; FAILED=1; }
 grep -q "created" "$OUT/b.log" && { echo "FAIL: lobby B made a room"; FAILED=1; }
 [ "$(redis_lines a)$(redis_lines b)" = 00 ] || { echo "FAIL: a lobby with the password had trouble"; cat "$OUT/a.log" "$OUT/b.log"; FAILED=1; }
+
+echo "values in redis that are no lobby's public address:"
+rcli SET vantrok:room:AAAAAA 127.0.0.1:7 >/dev/null
+rcli SET vantrok:room:AAAAAB "not an address" >/dev/null
+for code in AAAAAA AAAAAB; do
+  echo $code >"$OUT/$code.code"
+  probe bad$code a2 --lobby 203.0.113.17:7781 --join "$OUT/$code.code" --pings 1 --timeout 5
+  eval "wait \$PROBE_PID_bad$code"
+  grep -q "failed: no such room" "$OUT/bad$code.out" ||
+    { echo "FAIL: a joiner of $code was not told \"no such room\""; cat "$OUT/bad$code.out" "$OUT/bad$code.err"; FAILED=1; }
+done
+grep -q 'vantrok:room:AAAAAA holds "127.0.0.1:7", not a public address and port: ignored' "$OUT/b.log" ||
+  { echo "FAIL: lobby B did not log the value it ignored"; FAILED=1; }
+grep "not a public address" "$OUT/b.log" | sed 's/^/  /'
 
 echo "redis out of memory, then fixed:"
 rcli CONFIG SET maxmemory 1 >/dev/null
