@@ -184,6 +184,9 @@ int main(int argc, char** argv) {
   stop.sa_handler = OnStop;
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
+  // hiredis writes to Redis with write(): a Redis that went away must cost
+  // an EPIPE (and a Redis that is down), not the lobby.
+  std::signal(SIGPIPE, SIG_IGN);
   struct sigaction report{};
   report.sa_handler = OnReport;
   sigaction(SIGUSR1, &report, nullptr);

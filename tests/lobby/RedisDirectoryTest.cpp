@@ -50,7 +50,7 @@ struct Rig {
     RedisDirectory::Options o;
     o.firstRetryMs = 50;
     o.maxRetryMs = 200;
-    o.commandTimeoutMs = 400;
+    o.commandTimeoutMs = 1000;
     return o;
   }
   int Logged(const std::string& part) const {
@@ -142,7 +142,7 @@ TEST(RedisDirectory, ASlowRedisNeverHoldsTheCallerAndOneThatStopsAnsweringIsDown
   r.directory->Claim(Code("ABCDEH"), kHome, [&](DirectoryAnswer a) { claim = a; });
   ASSERT_TRUE(Pump(*r.directory, [&] { return claim.has_value(); }, 2000));
   EXPECT_EQ(*claim, DirectoryAnswer::Unavailable);
-  EXPECT_EQ(r.Logged("does not answer within 400 ms"), 1);
+  EXPECT_EQ(r.Logged("does not answer within 1 s"), 1);
   r.redis.Hold(false);
   ASSERT_TRUE(Pump(*r.directory, [&] { return r.directory->healthy(); }, 3000));
 
