@@ -280,8 +280,10 @@ void RedisDirectory::OnConnectC(const redisAsyncContext* ac, int status) {
 void RedisDirectory::OnReply(Pending& p, const void* raw) {
   const auto* r = static_cast<const redisReply*>(raw);
   if (!r) {
-    // The connection is going (closed, or freed here): nothing was decided.
-    Down("closed the connection");
+    // The connection is going (closed, broken, or freed here): nothing was
+    // decided.
+    Down(ac_ && ac_->err && ac_->errstr[0] ? "broke the connection (" + Printable(ac_->errstr) + ")"
+                                           : std::string("closed the connection"));
   } else {
     if (!sent_.empty()) sent_.pop_front();
     if (r->type == REDIS_REPLY_ERROR) {

@@ -115,6 +115,24 @@ TEST(RedisDirectory, ARedisAnsweringErrorsIsDownSaidOnceAndComesBack) {
   }
 }
 
+TEST(RedisDirectory, ARedisSpeakingNonsenseIsDownToo) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"HTTP/1.1 400 Bad Request\r\n\r\n", "broke the connection (Protocol error"},
+      {":1\r\n", "sent an answer that makes no sense here"},
+      {"*1\r\n$2\r\nOK\r\n", "sent an answer that makes no sense here"},
+  };
+  for (const auto& [raw, why] : cases) {
+    SCOPED_TRACE(raw);
+    Rig r;
+    r.redis.SetRaw(raw);
+    EXPECT_EQ(r.ClaimNow(Code("ABCDEF")), DirectoryAnswer::Unavailable);
+    EXPECT_EQ(r.FindNow(Code("ABCDEF"))->first, DirectoryAnswer::Unavailable);
+    EXPECT_FALSE(r.directory->healthy());
+    ASSERT_EQ(r.log.size(), 1u) << ::testing::PrintToString(r.log);
+    EXPECT_NE(r.log[0].find(why), std::string::npos) << r.log[0];
+  }
+}
+
 TEST(RedisDirectory, ASlowRedisNeverHoldsTheCallerAndOneThatStopsAnsweringIsDown) {
   Rig r;
   // Connected, and its first write answered.

@@ -73,6 +73,11 @@ class FakeRedis {
     std::lock_guard<std::mutex> lock(mutex_);
     error_ = e;
   }
+  // Every command answered with these bytes, as they are (RESP or not).
+  void SetRaw(const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    raw_ = bytes;
+  }
   void SetDelayMs(int ms) { delayMs_ = ms; }
   // Answers are kept back while held, then sent in order.
   void Hold(bool on) { hold_ = on; }
@@ -134,6 +139,7 @@ class FakeRedis {
   std::string Execute(std::vector<std::string> a) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++commands_;
+    if (!raw_.empty()) return raw_;
     if (!error_.empty()) return "-" + error_ + "\r\n";
     for (char& c : a[0]) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (a[0] == "PING") return "+PONG\r\n";
@@ -205,7 +211,7 @@ class FakeRedis {
   std::atomic<bool> stop_{false}, hold_{false};
   std::atomic<int> delayMs_{0}, commands_{0}, connections_{0};
   std::mutex mutex_;
-  std::string error_;
+  std::string error_, raw_;
   std::map<std::string, std::string> store_;
   std::vector<Client> clients_;
 };
