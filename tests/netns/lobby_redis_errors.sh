@@ -5,7 +5,8 @@
 # - a lobby not given the password gets an error for every command: it makes
 #   its rooms itself (players are never told "lobby full") and says so once;
 # - lobbies given it (in the URL, or in VANTROK_LOBBY_REDIS_PASSWORD) share
-#   their rooms: a room of lobby A is joined through lobby B;
+#   their rooms: a room of lobby A is joined through lobby B, and one of
+#   lobby D (an ACL user allowed only SET, GET and DEL on vantrok:*) too;
 # - a value in Redis that is no public address (127.0.0.1:7, text) sends no
 #   joiner anywhere: it is ignored and logged;
 # - Redis out of memory (every write refused with -OOM): A makes its rooms
@@ -56,6 +57,16 @@ grep -q "joined" "$OUT/a.log" || { echo "FAIL: the joiner never reached lobby A"
 grep -q "created" "$OUT/b.log" && { echo "FAIL: lobby B made a room"; FAILED=1; }
 [ "$(redis_lines a)$(redis_lines b)" = 00 ] || { echo "FAIL: a lobby with the password had trouble"; cat "$OUT/a.log" "$OUT/b.log"; FAILED=1; }
 
+echo "a lobby logged in as an ACL user with the least rights, a room joined through B:"
+rcli ACL SETUSER vtlobby on '>pw-d' '~vantrok:*' resetchannels -@all +set +get +del >/dev/null
+start_lobby d --bind 203.0.113.17 --port 7783 --redis "redis://vtlobby:pw-d@127.0.0.1:6391"
+probe host6 b1 --lobby 203.0.113.17:7783 --create "$OUT/d6.code" --lan 198.51.100.10 --pings 20
+probe join6 a1 --lobby 203.0.113.17:7781 --join "$OUT/d6.code" --lan 192.0.2.10 --pings 20
+expect host6 "connected directly"
+expect join6 "connected directly"
+grep -q "joined" "$OUT/d.log" || { echo "FAIL: the joiner never reached lobby D"; FAILED=1; }
+[ "$(redis_lines d)" = 0 ] || { echo "FAIL: lobby D had trouble with redis"; cat "$OUT/d.log"; FAILED=1; }
+
 echo "values in redis that are no lobby's public address:"
 rcli SET vantrok:room:AAAAAA 127.0.0.1:7 >/dev/null
 rcli SET vantrok:room:AAAAAB "not an address" >/dev/null
@@ -87,5 +98,5 @@ expect host5 "connected directly"
 expect join5 "connected directly"
 [ "$(rcli --raw GET "vantrok:room:$(cat "$OUT/a5.code")")" = 203.0.113.1:7780 ] ||
   { echo "FAIL: the room made after the fix is not in the directory"; FAILED=1; }
-for l in a b c; do stop_lobby $l >/dev/null; done
+for l in a b c d; do stop_lobby $l >/dev/null; done
 exit $FAILED
