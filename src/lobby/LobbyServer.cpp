@@ -257,11 +257,12 @@ void LobbyServer::EndWait(std::uint64_t id) {
 }
 
 void LobbyServer::OpenRoom(const Endpoint& from, const Hello& h, const RoomCode& code, std::uint64_t nowMs,
-                           std::vector<Datagram>& out) {
+                           std::vector<Datagram>& out, bool listed) {
   if (rooms_.size() >= config_.maxRooms) return Refuse(from, RefuseReason::LobbyFull, h.nonce, {}, out);
   const std::uint64_t key = CodeKey(code);
   Room& room = rooms_[key];
   room.code = code;
+  room.listed = listed;
   room.createdMs = nowMs;
   room.punchKey = random_.Next();
   room.lastPublishedMs = nowMs;
@@ -283,10 +284,15 @@ void LobbyServer::NoSuchRoom(const Endpoint& from, const Hello& h, std::uint64_t
 void LobbyServer::OnDirectoryReply(const DirectoryReply& r, std::uint64_t nowMs, std::vector<Datagram>& out) {
   auto it = waits_.find(r.wait);
   if (it == waits_.end()) {
-    // Answered already (or given up for a newer request): a code claimed
-    // for no room here goes back.
-    if (r.claimed && r.answer == DirectoryAnswer::Yes && rooms_.count(CodeKey(*r.claimed)) == 0 && directory_) {
-      directory_->Release(*r.claimed);
+    // Answered already (or given up for a newer request): a code
+    // claimed for no room here goes back; one for a room made meanwhile
+    // (at the deadline) is the room's now.
+    if (r.claimed && r.answer == DirectoryAnswer::Yes) {
+      if (auto room = rooms_.find(CodeKey(*r.claimed)); room != rooms_.end()) {
+        room->second.listed = true;
+      } else if (directory_) {
+        directory_->Release(*r.claimed);
+      }
     }
     return;
   }
@@ -307,10 +313,14 @@ void LobbyServer::OnDirectoryReply(const DirectoryReply& r, std::uint64_t nowMs,
     // Claimed, or the directory is down or late: the code is unique here
     // (unless a room of this lobby took it meanwhile).
     std::optional<RoomCode> code = w.code;
-    if (rooms_.count(CodeKey(*code)) != 0) code = FreeCode();
+    bool listed = r.answer == DirectoryAnswer::Yes;
+    if (rooms_.count(CodeKey(*code)) != 0) {
+      code = FreeCode();
+      listed = false;
+    }
     EndWait(r.wait);
     if (!code) return Refuse(from, RefuseReason::LobbyFull, h.nonce, {}, out);
-    return OpenRoom(from, h, *code, nowMs, out);
+    return OpenRoom(from, h, *code, nowMs, out, listed);
   }
   EndWait(r.wait);
   const bool here = rooms_.count(CodeKey(h.code)) != 0;
@@ -496,7 +506,9 @@ void LobbyServer::CloseRoom(std::uint64_t key, const char* why) {
     if (auto a = byAddr_.find(AddrKey(m.addr)); a != byAddr_.end() && a->second == m.token) byAddr_.erase(a);
   }
   Log(room, std::string("closed (") + why + ")");
-  if (directory_) directory_->Release(room.code);
+  // Only a code the directory gave this lobby: one made here while it was
+  // down may be another lobby's there.
+  if (directory_ && room.listed) directory_->Release(room.code);
   stats_.roomsClosed++;
   rooms_.erase(it);
 }
@@ -517,7 +529,7 @@ void LobbyServer::Tick(std::uint64_t nowMs) {
     } else if (room.emptySinceMs && nowMs - *room.emptySinceMs >= config_.emptyRoomMs) {
       closing.push_back(key);
       reasons.push_back("both players gone for 30 s");
-    } else if (directory_ && nowMs - room.lastPublishedMs >= config_.directoryRefreshMs) {
+    } else if (directory_ && room.listed && nowMs - room.lastPublishedMs >= config_.directoryRefreshMs) {
       directory_->Refresh(room.code, config_.self);
       room.lastPublishedMs = nowMs;
     }

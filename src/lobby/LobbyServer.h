@@ -136,6 +136,7 @@ class LobbyServer {
     std::uint64_t createdMs = 0;
     bool matched = false;
     bool relayLogged = false;
+    bool listed = false;  // the directory has the code as this lobby's: refreshed, released
     std::optional<std::uint64_t> punchAtMs;
     std::optional<std::uint64_t> emptySinceMs;
     std::uint64_t punchKey = 0;
@@ -199,7 +200,7 @@ class LobbyServer {
   void Refuse(const Endpoint& to, RefuseReason why, std::uint64_t nonce, Endpoint lobbyAddr,
               std::vector<Datagram>& out);
   void OpenRoom(const Endpoint& from, const Hello& h, const RoomCode& code, std::uint64_t nowMs,
-                std::vector<Datagram>& out);
+                std::vector<Datagram>& out, bool listed = false);
   void EnterRoom(const Endpoint& from, const Hello& h, std::uint64_t nowMs, std::vector<Datagram>& out);
   void NoSuchRoom(const Endpoint& from, const Hello& h, std::uint64_t nowMs, std::vector<Datagram>& out);
   std::optional<RoomCode> FreeCode();

@@ -22,12 +22,12 @@ struct ScriptedDirectory : RoomDirectory {
   };
   std::vector<ClaimCall> claims;
   std::vector<FindCall> finds;
-  std::vector<RoomCode> released;
+  std::vector<RoomCode> refreshed, released;
   void Claim(const RoomCode& c, const Endpoint& home, ClaimDone done) override {
     claims.push_back({c, home, std::move(done)});
   }
   void Find(const RoomCode& c, FindDone done) override { finds.push_back({c, std::move(done)}); }
-  void Refresh(const RoomCode&, const Endpoint&) override {}
+  void Refresh(const RoomCode& c, const Endpoint&) override { refreshed.push_back(c); }
   void Release(const RoomCode& c) override { released.push_back(c); }
 };
 
@@ -274,5 +274,44 @@ TEST(LobbyDirectory, AGuessWaitingForTheDirectoryPaysForAWrongCodeEvenGivenUp) {
       ASSERT_TRUE(refused);
       EXPECT_EQ(refused->reason, RefuseReason::Redirect);
     }
+  }
+}
+
+TEST(LobbyDirectory, OnlyACodeTheDirectoryGaveIsRefreshedAndReleased) {
+  // A room made while the directory was down, or at the deadline, may have
+  // a code another lobby holds there: this lobby leaves that entry alone.
+  struct Case {
+    const char* name;
+    std::optional<DirectoryAnswer> answer;      // before the deadline
+    std::optional<DirectoryAnswer> lateAnswer;  // after it
+    bool listed;
+  };
+  using A = DirectoryAnswer;
+  const std::vector<Case> cases = {
+      {"claimed", A::Yes, std::nullopt, true},
+      {"directory down", A::Unavailable, std::nullopt, false},
+      {"claimed after the deadline", std::nullopt, A::Yes, true},
+      {"taken, said after the deadline", std::nullopt, A::No, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lobby l;
+    LobbyServer& s = *l.server;
+    std::uint64_t now = 1000;
+    Enter(s, Addr(5, 1), Want::Create, {}, now);
+    ASSERT_EQ(l.directory.claims.size(), 1u);
+    if (c.answer) l.directory.claims[0].done(*c.answer);
+    now += l.config.directoryWaitMs;
+    l.Service(now);
+    if (c.lateAnswer) l.directory.claims[0].done(*c.lateAnswer);
+    l.Service(now);
+    ASSERT_EQ(s.roomCount(), 1u);
+    const RoomCode code = l.directory.claims[0].code;
+    ASSERT_TRUE(s.HasRoom(code));
+    s.Tick(now + l.config.directoryRefreshMs);                         // the host is silent, the room empty
+    s.Tick(now + l.config.directoryRefreshMs + l.config.emptyRoomMs);  // and closed
+    EXPECT_EQ(s.roomCount(), 0u);
+    EXPECT_EQ(l.directory.refreshed, c.listed ? std::vector<RoomCode>{code} : std::vector<RoomCode>{});
+    EXPECT_EQ(l.directory.released, c.listed ? std::vector<RoomCode>{code} : std::vector<RoomCode>{});
   }
 }
