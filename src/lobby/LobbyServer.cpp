@@ -532,6 +532,13 @@ void LobbyServer::Tick(std::uint64_t nowMs) {
     } else if (directory_ && room.listed && nowMs - room.lastPublishedMs >= config_.directoryRefreshMs) {
       directory_->Refresh(room.code, config_.self);
       room.lastPublishedMs = nowMs;
+    } else if (directory_ && !room.listed && nowMs - room.lastPublishedMs >= config_.directoryRelistMs) {
+      // Made while the directory was down: claimed now and then until it
+      // is listed (or found to be another lobby's there).
+      room.lastPublishedMs = nowMs;
+      directory_->Claim(room.code, config_.self, [inbox = inbox_, code = room.code](DirectoryAnswer a) {
+        inbox->replies.push_back({0, a, {}, code});
+      });
     }
   }
   for (std::size_t i = 0; i < closing.size(); ++i) CloseRoom(closing[i], reasons[i]);

@@ -70,6 +70,7 @@ struct LobbyConfig {
   std::uint32_t joinEveryMs = 2000;
   int wrongCodeCost = 3;  // a join with a code that names no room costs this many more
   std::uint64_t directoryRefreshMs = 5 * 60 * 1000;
+  std::uint64_t directoryRelistMs = 10 * 1000;  // a room made while it was down tries again
   // A Create waits this long for its claim, a Join of a code not here for
   // the directory's find; then the lobby answers from its own rooms.
   std::uint32_t directoryWaitMs = 1000;

@@ -279,23 +279,29 @@ TEST(LobbyDirectory, AGuessWaitingForTheDirectoryPaysForAWrongCodeEvenGivenUp) {
 
 TEST(LobbyDirectory, OnlyACodeTheDirectoryGaveIsRefreshedAndReleased) {
   // A room made while the directory was down, or at the deadline, may have
-  // a code another lobby holds there: this lobby leaves that entry alone.
+  // a code another lobby holds there: this lobby leaves that entry alone,
+  // and claims the code again now and then until the directory answers.
   struct Case {
     const char* name;
     std::optional<DirectoryAnswer> answer;      // before the deadline
     std::optional<DirectoryAnswer> lateAnswer;  // after it
+    std::optional<DirectoryAnswer> relisted;    // to the claim made again later
     bool listed;
   };
   using A = DirectoryAnswer;
   const std::vector<Case> cases = {
-      {"claimed", A::Yes, std::nullopt, true},
-      {"directory down", A::Unavailable, std::nullopt, false},
-      {"claimed after the deadline", std::nullopt, A::Yes, true},
-      {"taken, said after the deadline", std::nullopt, A::No, false},
+      {"claimed", A::Yes, std::nullopt, std::nullopt, true},
+      {"directory down", A::Unavailable, std::nullopt, std::nullopt, false},
+      {"directory down, then back", A::Unavailable, std::nullopt, A::Yes, true},
+      {"claimed after the deadline", std::nullopt, A::Yes, std::nullopt, true},
+      {"taken, said after the deadline", std::nullopt, A::No, std::nullopt, false},
+      {"taken, said when claimed again", A::Unavailable, std::nullopt, A::No, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Lobby l;
+    l.config.memberSilenceMs = 60 * 60 * 1000;  // the host stays: the room lasts its 10 minutes
+    l.server = std::make_unique<LobbyServer>(l.config, nullptr, &l.directory);
     LobbyServer& s = *l.server;
     std::uint64_t now = 1000;
     Enter(s, Addr(5, 1), Want::Create, {}, now);
@@ -308,8 +314,16 @@ TEST(LobbyDirectory, OnlyACodeTheDirectoryGaveIsRefreshedAndReleased) {
     ASSERT_EQ(s.roomCount(), 1u);
     const RoomCode code = l.directory.claims[0].code;
     ASSERT_TRUE(s.HasRoom(code));
-    s.Tick(now + l.config.directoryRefreshMs);                         // the host is silent, the room empty
-    s.Tick(now + l.config.directoryRefreshMs + l.config.emptyRoomMs);  // and closed
+    s.Tick(now + l.config.directoryRelistMs);
+    if (c.relisted) {
+      ASSERT_EQ(l.directory.claims.size(), 2u);
+      EXPECT_EQ(l.directory.claims[1].code, code);
+      l.directory.claims[1].done(*c.relisted);
+      l.Service(now + l.config.directoryRelistMs);
+    }
+    EXPECT_EQ(l.directory.claims.size(), c.answer == A::Yes || c.lateAnswer == A::Yes ? 1u : 2u);
+    s.Tick(now + l.config.directoryRelistMs + l.config.directoryRefreshMs);
+    s.Tick(now + l.config.unmatchedRoomMs);  // closed: no match
     EXPECT_EQ(s.roomCount(), 0u);
     EXPECT_EQ(l.directory.refreshed, c.listed ? std::vector<RoomCode>{code} : std::vector<RoomCode>{});
     EXPECT_EQ(l.directory.released, c.listed ? std::vector<RoomCode>{code} : std::vector<RoomCode>{});

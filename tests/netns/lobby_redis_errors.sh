@@ -10,7 +10,8 @@
 # - a value in Redis that is no public address (127.0.0.1:7, text) sends no
 #   joiner anywhere: it is ignored and logged;
 # - Redis out of memory (every write refused with -OOM): A makes its rooms
-#   itself, says so once, and is back in the directory once Redis is.
+#   itself, says so once, and is back in the directory once Redis is, with
+#   the room it made meanwhile.
 # Usage: lobby_redis_errors.sh LOBBY PROBE LINKEMU FAKE_REDIS POLLER
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -92,6 +93,11 @@ rcli CONFIG SET maxmemory 0 >/dev/null
 wait_for a "6391 is back$" 40
 grep "redis at" "$OUT/a.log" | sed 's/^/  /'
 [ "$(redis_lines a)" -eq 2 ] || { echo "FAIL: lobby A said $(redis_lines a) lines about redis, not two (down, back)"; FAILED=1; }
+# The room made while Redis refused writes is listed once it takes them.
+code4=$(cat "$OUT/a4.code")
+for _ in $(seq 150); do [ "$(rcli --raw GET "vantrok:room:$code4")" = 203.0.113.1:7780 ] && break; sleep 0.1; done
+[ "$(rcli --raw GET "vantrok:room:$code4")" = 203.0.113.1:7780 ] ||
+  { echo "FAIL: room $code4, made while redis was out of memory, was never listed"; FAILED=1; }
 probe host5 a1 --lobby 203.0.113.1:7780 --create "$OUT/a5.code" --lan 192.0.2.10 --pings 20
 probe join5 b1 --lobby 203.0.113.17:7781 --join "$OUT/a5.code" --lan 198.51.100.10 --pings 20
 expect host5 "connected directly"
