@@ -225,9 +225,22 @@ int main(int argc, char** argv) {
     sendmsg(fd, &omsg, MSG_DONTWAIT);
   };
   // Where each request that waits for the directory came to, so that its
-  // late answer leaves from there too.
+  // late answer leaves from there too (whichever turn of the loop sends it).
   std::unordered_map<std::uint64_t, in_addr> waitingLocal;
   auto endpointKey = [](const lobby::Endpoint& e) { return (std::uint64_t{e.ip} << 16) | e.port; };
+  auto sendAll = [&](const std::optional<in_addr>& local) {
+    for (const lobby::Datagram& d : out) {
+      std::optional<in_addr> from = local;
+      if (!waitingLocal.empty()) {
+        if (auto w = waitingLocal.find(endpointKey(d.to)); w != waitingLocal.end()) {
+          from = w->second;
+          waitingLocal.erase(w);
+        }
+      }
+      sendOne(d, from);
+    }
+    out.clear();
+  };
   while (!gStop) {
     pollfd p[2] = {{fd, POLLIN, 0}, {-1, 0, 0}};
     if (directory) p[1] = {directory->fd(), directory->events(), 0};
@@ -239,15 +252,7 @@ int main(int argc, char** argv) {
     }
     const std::uint64_t now = NowMs();
     server.Service(now, out);
-    for (const lobby::Datagram& d : out) {
-      std::optional<in_addr> local;
-      if (auto w = waitingLocal.find(endpointKey(d.to)); w != waitingLocal.end()) {
-        local = w->second;
-        waitingLocal.erase(w);
-      }
-      sendOne(d, local);
-    }
-    out.clear();
+    sendAll(std::nullopt);
     // At most a bounded batch per wake, so expiry runs even under a flood.
     for (int n = 0; n < 512; ++n) {
       // recvmsg with the address the datagram was sent to, so that the
@@ -279,8 +284,7 @@ int main(int argc, char** argv) {
         if (waitingLocal.size() > 4 * config.maxDirectoryWaits) waitingLocal.clear();  // stale ones
         waitingLocal[endpointKey(source)] = *local;
       }
-      for (const lobby::Datagram& d : out) sendOne(d, local);
-      out.clear();
+      sendAll(local);
     }
     // Commands the batch asked for go to Redis now.
     if (directory) directory->Tick();
