@@ -386,11 +386,19 @@ void RedisDirectory::DelWrite(void* self) { static_cast<RedisDirectory*>(self)->
 void RedisDirectory::Cleanup(void* self) {
   // hiredis is freeing the connection (after an error, or ours).
   auto* d = static_cast<RedisDirectory*>(self);
+  // An idle connection Redis closed (its client timeout): connected again
+  // at once, quietly; a failure then is a failure.
+  const bool idleClose = !d->closing_ && d->ready_ && d->sent_.empty();
   d->ac_ = nullptr;
   d->closing_ = false;
   d->wantRead_ = d->wantWrite_ = false;
   d->sent_.clear();
-  if (d->healthy_ || d->ready_) d->Down("closed the connection");
+  if (idleClose) {
+    d->ready_ = false;
+    d->nextTryMs_ = 0;
+  } else if (d->healthy_ || d->ready_) {
+    d->Down("closed the connection");
+  }
 }
 
 }  // namespace lobby

@@ -88,7 +88,14 @@ TEST(RedisDirectory, ClaimsFindsAndReleasesThroughRedis) {
   r.directory->Release(Code("ABCDEF"));
   ASSERT_TRUE(Pump(*r.directory, [&] { return !r.redis.Get("vantrok:room:ABCDEF"); }, 2000));
   EXPECT_EQ(r.FindNow(Code("ABCDEF"))->first, DirectoryAnswer::No);
-  EXPECT_TRUE(r.log.empty());
+  // Redis closes an idle connection: the next command connects again,
+  // and that is nothing to report.
+  r.redis.DropClients();
+  ASSERT_TRUE(Pump(*r.directory, [&] { return r.redis.connections() == 2; }, 2000));
+  EXPECT_EQ(r.ClaimNow(Code("ABCDEG")), DirectoryAnswer::Yes);
+  EXPECT_EQ(r.redis.connections(), 2);
+  EXPECT_TRUE(r.directory->healthy());
+  EXPECT_TRUE(r.log.empty()) << ::testing::PrintToString(r.log);
 }
 
 TEST(RedisDirectory, ARedisAnsweringErrorsIsDownSaidOnceAndComesBack) {

@@ -90,6 +90,8 @@ class FakeRedis {
     auto it = store_.find(key);
     return it == store_.end() ? std::nullopt : std::optional<std::string>(it->second);
   }
+  // Closes every connection (as Redis does with idle clients).
+  void DropClients() { drop_ = true; }
   int commands() const { return commands_; }
   int connections() const { return connections_; }
 
@@ -164,6 +166,10 @@ class FakeRedis {
   }
 
   void Turn(int waitMs) {
+    if (drop_.exchange(false)) {
+      for (Client& c : clients_) close(c.fd);
+      clients_.clear();
+    }
     std::vector<pollfd> fds{{listen_, POLLIN, 0}};
     for (const Client& c : clients_) fds.push_back({c.fd, POLLIN, 0});
     poll(fds.data(), fds.size(), waitMs);
@@ -208,7 +214,7 @@ class FakeRedis {
   int listen_ = -1;
   std::uint16_t port_ = 0;
   std::thread thread_;
-  std::atomic<bool> stop_{false}, hold_{false};
+  std::atomic<bool> stop_{false}, hold_{false}, drop_{false};
   std::atomic<int> delayMs_{0}, commands_{0}, connections_{0};
   std::mutex mutex_;
   std::string error_, raw_;
