@@ -357,7 +357,8 @@ void RedisDirectory::Down(const std::string& why) {
   if (healthy_) {
     Log("lobby: redis at " + EndpointText(address_.server) + " " + why +
         "; rooms are made here only, and rooms of other lobbies cannot be found, until it is back (trying "
-        "again every " + SecondsText(options_.firstRetryMs) + " to " + SecondsText(options_.maxRetryMs) + ")");
+        "again after " + SecondsText(options_.firstRetryMs) + ", then less often, at least every " +
+        SecondsText(options_.maxRetryMs) + ")");
   }
   if (healthy_ || ready_ || nextTryMs_ <= now) {
     // The first failure of this connection sets the pause before the next.
