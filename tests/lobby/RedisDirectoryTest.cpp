@@ -171,6 +171,25 @@ TEST(RedisDirectory, ASlowRedisNeverHoldsTheCallerAndOneThatStopsAnsweringIsDown
   r.redis.Hold(false);
   ASSERT_TRUE(Pump(*r.directory, [&] { return r.directory->healthy(); }, 3000));
 
+  // Past the bound on commands in flight, answered at once, Unavailable.
+  {
+    RedisDirectory::Options o = Rig::Quick();
+    o.maxInFlight = 2;
+    Rig small(o);
+    ASSERT_TRUE(Pump(*small.directory, [&] { return small.redis.commands() >= 1 && small.directory->inFlight() == 0; },
+                     2000));
+    small.redis.Hold(true);
+    std::vector<DirectoryAnswer> got;
+    for (const char* code : {"ABCDEF", "ABCDEG", "ABCDEH"}) {
+      small.directory->Claim(Code(code), kHome, [&](DirectoryAnswer a) { got.push_back(a); });
+    }
+    EXPECT_EQ(got, std::vector<DirectoryAnswer>{DirectoryAnswer::Unavailable});
+    small.redis.Hold(false);
+    ASSERT_TRUE(Pump(*small.directory, [&] { return got.size() == 3; }, 2000));
+    EXPECT_EQ(got[1], DirectoryAnswer::Yes);
+    EXPECT_EQ(got[2], DirectoryAnswer::Yes);
+  }
+
   // Destroyed with a command in flight: it is answered, Unavailable.
   r.redis.Hold(true);
   claim.reset();
