@@ -84,10 +84,10 @@ grep "not a public address" "$OUT/b.log" | sed 's/^/  /'
 
 echo "redis out of memory, then fixed:"
 rcli CONFIG SET maxmemory 1 >/dev/null
-probe host4 a1 --lobby 203.0.113.1:7780 --create "$OUT/a4.code" --lan 192.0.2.10 --pings 20
-probe join4 a2 --lobby 203.0.113.1:7780 --join "$OUT/a4.code" --lan 192.0.2.11 --pings 20
-expect host4 "connected on the LAN"
-expect join4 "connected on the LAN"
+# Two players behind one router are no match: their room lasts while they
+# are in it, so they stay (20 s) until it is listed.
+probe host4 a1 --lobby 203.0.113.1:7780 --create "$OUT/a4.code" --lan 192.0.2.10 --pings 600
+probe join4 a2 --lobby 203.0.113.1:7780 --join "$OUT/a4.code" --lan 192.0.2.11 --pings 600
 wait_for a "answers with an error (OOM" 5
 rcli CONFIG SET maxmemory 0 >/dev/null
 wait_for a "6391 is back$" 40
@@ -98,6 +98,8 @@ code4=$(cat "$OUT/a4.code")
 for _ in $(seq 150); do [ "$(rcli --raw GET "vantrok:room:$code4")" = 203.0.113.1:7780 ] && break; sleep 0.1; done
 [ "$(rcli --raw GET "vantrok:room:$code4")" = 203.0.113.1:7780 ] ||
   { echo "FAIL: room $code4, made while redis was out of memory, was never listed"; FAILED=1; }
+expect host4 "connected on the LAN"
+expect join4 "connected on the LAN"
 probe host5 a1 --lobby 203.0.113.1:7780 --create "$OUT/a5.code" --lan 192.0.2.10 --pings 20
 probe join5 b1 --lobby 203.0.113.17:7781 --join "$OUT/a5.code" --lan 198.51.100.10 --pings 20
 expect host5 "connected directly"

@@ -2,7 +2,8 @@
 # A slow Redis behind the lobby (a fake of the tests' own on the loopback of
 # the "internet" namespace that answers each command 270 ms after it came),
 # while 12 addresses of the flooder F guess codes all at once (72 directory
-# look-ups): the lobby goes on answering. A member polling its room every
+# look-ups; from a /24 of their own, as wrong codes are limited per /24 and
+# the pair's routers are in 203.0.113.0/24): the lobby goes on answering. A member polling its room every
 # 50 ms gets every answer promptly and keeps its slot, a real pair behind two
 # NAT routers meets and punches through, the guesses are answered, and a
 # late answer leaves from the lobby's address its request came to.
@@ -26,14 +27,15 @@ POLLER_PID=$!
 PIDS+=($POLLER_PID)
 sleep 1
 echo "12 addresses guessing codes, a pair meeting:"
-for n in $(seq 35 46); do
-  in_ns f ip addr add 203.0.113.$n/28 dev eth0
+in_ns i ip route add 192.0.2.192/27 via 203.0.113.34
+for n in $(seq 200 211); do
+  in_ns f ip addr add 192.0.2.$n/32 dev eth0
 done
 # Each address at once: as many guesses as its join limit lets through (6),
 # each from a socket of its own, every confirm sent together.
 GUESSERS=()
-for n in $(seq 35 46); do
-  in_ns f timeout 20 "$POLLER" --lobby $L --guess 6 --bind 203.0.113.$n >"$OUT/guess$n.out" 2>&1 &
+for n in $(seq 200 211); do
+  in_ns f timeout 20 "$POLLER" --lobby $L --guess 6 --bind 192.0.2.$n >"$OUT/guess$n.out" 2>&1 &
   PIDS+=($!)
   GUESSERS+=($!)
 done
@@ -50,7 +52,7 @@ grep -q "failed: no such room" "$OUT/none.out" ||
 echo "  none: $(cat "$OUT/none.out")"
 wait "$POLLER_PID"
 wait "${GUESSERS[@]}"
-echo "  $(cat "$OUT/guess35.out")  (and 11 more addresses)"
+echo "  $(cat "$OUT/guess200.out")  (and 11 more addresses)"
 answered=$(cat "$OUT"/guess*.out | sed -nE 's/.* ([0-9]+) answered/\1/p' | awk '{ s += $1 } END { print s + 0 }')
 echo "  guesses answered: $answered of 72"
 [ "$answered" -ge 60 ] || { echo "FAIL: the lobby answered $answered guesses of 72 within 3 s"; FAILED=1; }
