@@ -329,3 +329,136 @@ TEST(LobbyDirectory, OnlyACodeTheDirectoryGaveIsRefreshedAndReleased) {
     EXPECT_EQ(l.directory.released, c.listed ? std::vector<RoomCode>{code} : std::vector<RoomCode>{});
   }
 }
+
+namespace {
+
+// A request through the handshake that arrives on one of the lobby's
+// addresses; what it sends at once.
+std::vector<Datagram> ConfirmOn(LobbyServer& s, const Endpoint& from, Want want, const RoomCode& code,
+                                std::uint64_t now, std::uint32_t local, std::uint64_t nonce = 7) {
+  const Hello h{want, want == Want::Create ? RoomCode{} : code, nonce, {}};
+  std::vector<Datagram> out;
+  s.OnDatagram(from, Encode(h), now, out, local);
+  const Cookie cookie = std::get<Challenge>(Parse(out.at(0).bytes).message.value()).cookie;
+  out.clear();
+  s.OnDatagram(from, Encode(Confirm{h, cookie}), now, out, local);
+  return out;
+}
+
+}  // namespace
+
+TEST(LobbyDirectory, AnAnswerThatWaitedLeavesFromTheAddressItsRequestCameTo) {
+  constexpr std::uint32_t kFirst = 0xcb007101u, kSecond = 0xcb007105u;  // 203.0.113.1 and .5
+  Lobby l;
+  LobbyServer& s = *l.server;
+  const Endpoint host = Addr(5, 1), joiner = Addr(6, 1), other = Addr(8, 1), seeker = Addr(9, 1);
+  EXPECT_TRUE(ConfirmOn(s, host, Want::Create, {}, 1000, kSecond).empty());
+  // Datagrams on the other address come between the request and its answer.
+  ConfirmOn(s, other, Want::Create, {}, 1010, kFirst);
+  l.directory.claims[0].done(DirectoryAnswer::Yes);
+  std::vector<Datagram> out;
+  s.Service(1020, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].to, host);
+  EXPECT_EQ(out[0].fromIp, kSecond);
+  const RoomInfo made = std::get<RoomInfo>(*Parse(out[0].bytes).message);
+  // The host made that way hears the relay from its own address too.
+  const std::vector<Datagram> j = ConfirmOn(s, joiner, Want::Join, made.code, 1030, kFirst);
+  ASSERT_EQ(j.size(), 1u);
+  const RoomInfo joined = std::get<RoomInfo>(*Parse(j[0].bytes).message);
+  out.clear();
+  s.OnDatagram(joiner, Encode(Relay{joined.token, 0, {1}}), 1040, out, kFirst);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].fromIp, kSecond);
+  // A find's answer, and one given at the deadline with nothing arriving.
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "answered" : "at the deadline");
+    const std::uint64_t at = answered ? 2000 : 5000;
+    EXPECT_TRUE(ConfirmOn(s, seeker, Want::Join, *NormalizeCode("ABCDEF"), at, kSecond, at).empty());
+    ConfirmOn(s, other, Want::Spectate, made.code, at + 1, kFirst, at);
+    out.clear();
+    if (answered) {
+      l.directory.finds.back().done(DirectoryAnswer::Yes, kOtherLobby);
+      s.Service(at + 2, out);
+    } else {
+      s.Service(at + l.config.directoryWaitMs, out);
+    }
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].to, seeker);
+    EXPECT_EQ(out[0].fromIp, kSecond);
+  }
+}
+
+TEST(LobbyDirectory, RequestsThatWaitKeepTheLobbysLimits) {
+  // Rooms held per address: counted when the room is made, so that creations
+  // waiting at once from one address's sockets make no more than its share;
+  // a code claimed for a room refused goes back.
+  {
+    Lobby l;
+    l.config.maxRoomsPerAddress = 1;
+    l.server = std::make_unique<LobbyServer>(l.config, nullptr, &l.directory);
+    const Endpoint a = Addr(5, 1), b = Addr(5, 2), c = Addr(5, 3);
+    Enter(*l.server, a, Want::Create, {}, 1000);
+    Enter(*l.server, b, Want::Create, {}, 1000);
+    ASSERT_EQ(l.directory.claims.size(), 2u);
+    for (auto& claim : l.directory.claims) claim.done(DirectoryAnswer::Yes);
+    const auto sent = l.Service(1010);
+    EXPECT_TRUE(AnswerTo<RoomInfo>(sent, a));
+    const auto refused = AnswerTo<Refused>(sent, b);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->reason, RefuseReason::RateLimited);
+    EXPECT_EQ(l.directory.released, std::vector<RoomCode>{l.directory.claims[1].code});
+    // Over the cap, a creation asks the directory nothing.
+    const Entered third = Enter(*l.server, c, Want::Create, {}, 1020);
+    ASSERT_TRUE(third.refused);
+    EXPECT_EQ(third.refused->reason, RefuseReason::RateLimited);
+    EXPECT_EQ(l.directory.claims.size(), 2u);
+    EXPECT_EQ(l.server->stats().heldCapRefusals, 2u);
+  }
+  // Wrong codes per /24: a guess waiting for the find pays at once, so that
+  // guesses sent together from many addresses of a /24 stop at its burst;
+  // a code found on another lobby is given back.
+  {
+    Lobby l;
+    l.config.subnetGuessBurst = 2;
+    l.server = std::make_unique<LobbyServer>(l.config, nullptr, &l.directory);
+    const RoomCode code = *NormalizeCode("ABCDEF");
+    for (std::uint32_t host = 10; host < 15; ++host) {
+      Enter(*l.server, Addr(host, 1), Want::Join, code, 1000);
+      l.directory.finds.back().done(DirectoryAnswer::Yes, kOtherLobby);
+      const auto refused = AnswerTo<Refused>(l.Service(1000), Addr(host, 1));
+      ASSERT_TRUE(refused);
+      EXPECT_EQ(refused->reason, RefuseReason::Redirect);
+    }
+    const std::size_t finds = l.directory.finds.size();
+    Enter(*l.server, Addr(20, 1), Want::Join, code, 1000);
+    Enter(*l.server, Addr(21, 1), Want::Join, code, 1000);
+    const Entered over = Enter(*l.server, Addr(22, 1), Want::Join, code, 1000);
+    ASSERT_TRUE(over.refused);
+    EXPECT_EQ(over.refused->reason, RefuseReason::RateLimited);
+    EXPECT_EQ(l.directory.finds.size(), finds + 2);
+  }
+  // Wrong codes naming a room's prefix, answered by the directory, lock it.
+  {
+    Lobby l;
+    l.config.roomGuessLimit = 2;
+    l.server = std::make_unique<LobbyServer>(l.config, nullptr, &l.directory);
+    Enter(*l.server, Addr(5, 1), Want::Create, {}, 1000);
+    l.directory.claims[0].done(DirectoryAnswer::Yes);
+    const auto made = AnswerTo<RoomInfo>(l.Service(1000), Addr(5, 1));
+    ASSERT_TRUE(made);
+    for (std::uint32_t host = 10; host < 12; ++host) {
+      RoomCode wrong = made->code;
+      wrong[kCodeLength - 1] = wrong[kCodeLength - 1] == kCodeAlphabet[host] ? kCodeAlphabet[0] : kCodeAlphabet[host];
+      Enter(*l.server, Addr(host, 1), Want::Join, wrong, 1000);
+      l.directory.finds.back().done(DirectoryAnswer::No, {});
+      const auto refused = AnswerTo<Refused>(l.Service(1000), Addr(host, 1));
+      ASSERT_TRUE(refused);
+      EXPECT_EQ(refused->reason, RefuseReason::NoSuchRoom);
+    }
+    EXPECT_EQ(l.server->stats().wrongCodes, 2u);
+    const Entered right = Enter(*l.server, Addr(13, 1), Want::Join, made->code, 1000);
+    ASSERT_TRUE(right.refused);
+    EXPECT_EQ(right.refused->reason, RefuseReason::RoomLocked);
+  }
+}
