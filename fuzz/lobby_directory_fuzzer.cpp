@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   config.maxRooms = 8;
   config.maxAddresses = 8;
   config.maxDirectoryWaits = 6;
+  config.subnetGuessCells = 16;  // small, so that runs stay fast and cells are shared
   Directory directory;
   auto server = std::make_unique<lobby::LobbyServer>(config, nullptr, &directory);
   std::uint64_t now = 1000, lastWaitMs = 0;
