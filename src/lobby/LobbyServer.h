@@ -135,16 +135,17 @@ class LobbyServer {
   // relays to a member leave from the address that member talks to.
   void OnDatagram(const Endpoint& from, std::span<const std::uint8_t> bytes, std::uint64_t nowMs,
                   std::vector<Datagram>& out, std::uint32_t localIp = 0);
-  // Expiry: silent members, rooms without a match, empty rooms. Call often
-  // (every 100 ms is plenty); its work is what expires, not the rooms held.
+  // Expiry: silent members, rooms without a match, empty rooms, and the
+  // directory's refreshes and claims again of rooms it does not list yet.
+  // Call often (every 100 ms is plenty); its work is what expires, not the
+  // rooms held.
   void Tick(std::uint64_t nowMs);
   // Answers to requests that waited for the directory: those it answered and
-  // those past directoryWaitMs. Call after the directory's own work and on
-  // every turn of the loop (OnDatagram does it too).
+  // those past directoryWaitMs, each from the lobby's address its request
+  // came to. Call after the directory's own work and on every turn of the
+  // loop (OnDatagram does it too).
   void Service(std::uint64_t nowMs, std::vector<Datagram>& out);
   std::size_t directoryWaits() const { return waits_.size(); }
-  // How many requests began to wait, ever (what arrived last waits when it grew).
-  std::uint64_t directoryWaitsBegun() const { return nextWait_ - 1; }
 
   const LobbyStats& stats() const { return stats_; }
   const LobbyConfig& config() const { return config_; }
