@@ -28,8 +28,8 @@ packages=(
   # pages, and file (which lintian and CPack use)
   dpkg-dev lintian appstream desktop-file-utils man-db file
   # the lobby's tests: network namespaces, NAT routers, and a shared room
-  # directory
-  iproute2 iptables redis-server
+  # directory (and redis-cli, to set it up and look into it)
+  iproute2 iptables redis-server redis-tools
   # the lobby's Redis client (asynchronous) and its keyed hashes
   libhiredis-dev libsodium-dev
   # a port mapping on the player's router when hosting directly (UPnP-IGD

@@ -13,7 +13,7 @@
 
 namespace lobby {
 
-enum class TimerKind : std::uint8_t { MemberSilent, RoomUnmatched, RoomEmpty, DirectoryRefresh };
+enum class TimerKind : std::uint8_t { MemberSilent, RoomUnmatched, RoomEmpty, DirectoryRefresh, DirectoryRelist };
 
 struct Timer {
   std::uint64_t atMs = 0;

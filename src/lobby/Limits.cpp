@@ -53,6 +53,13 @@ void SubnetGuessTable::Wrong(std::uint32_t ip, std::uint64_t nowMs) {
   if (&second != &first) second.tokens -= 1.0f;
 }
 
+void SubnetGuessTable::Refund(std::uint32_t ip, std::uint64_t nowMs) {
+  GuessCell& first = Cell(ip, 0, nowMs);
+  first.tokens = static_cast<float>(std::min<double>(burst_, first.tokens + 1.0));
+  GuessCell& second = Cell(ip, 1, nowMs);
+  if (&second != &first) second.tokens = static_cast<float>(std::min<double>(burst_, second.tokens + 1.0));
+}
+
 std::size_t PrefixIndex(const RoomCode& code) {
   std::size_t i = 0;
   for (std::size_t k = 0; k < kPrefixLength; ++k) {

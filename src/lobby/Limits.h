@@ -36,6 +36,8 @@ class SubnetGuessTable {
   bool MayGuess(std::uint32_t ip, std::uint64_t nowMs);
   // A code that named no room.
   void Wrong(std::uint32_t ip, std::uint64_t nowMs);
+  // A code paid for as wrong that named a room after all.
+  void Refund(std::uint32_t ip, std::uint64_t nowMs);
   std::size_t cells() const { return cells_.size(); }
   std::size_t MemoryBytes() const { return cells_.size() * sizeof(GuessCell) + cells_.size() / 8; }
   static std::size_t MemoryBytesFor(std::size_t cells) { return cells * sizeof(GuessCell) + cells / 8; }

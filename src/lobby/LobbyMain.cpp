@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -47,7 +48,13 @@ constexpr const char* kUsage =
     "                        lobbies send joiners of its rooms there (default:\n"
     "                        the bound address and port)\n"
     "  --redis URL           share the room directory with other lobbies through\n"
-    "                        Redis, e.g. redis://127.0.0.1:6379/0\n"
+    "                        Redis: redis://[:PASSWORD@]HOST[:PORT][/DB], e.g.\n"
+    "                        redis://127.0.0.1:6379/0 (or the password in\n"
+    "                        VANTROK_LOBBY_REDIS_PASSWORD); no rediss:// (TLS):\n"
+    "                        this build's hiredis has none. While Redis is down,\n"
+    "                        slow or answers errors, the lobby says so once,\n"
+    "                        makes its rooms itself and tries again after 1 s,\n"
+    "                        2 s, 4 s... up to every 30 s\n"
     "  --max-rooms N         rooms held at once (default 1000000, about 1.1 GB\n"
     "                        of tables at most, or fewer to fit three quarters\n"
     "                        of the memory limit, e.g. the unit's MemoryMax)\n"
@@ -169,8 +176,13 @@ int main(int argc, char** argv) {
       if (!publicAddr || !publicAddr->IsSet()) return Usage("--public needs ADDRESS:PORT, like 192.0.2.10:7780");
     } else if (arg == "--redis") {
       const auto v = value();
-      redis = v ? lobby::ParseRedisUrl(*v) : std::nullopt;
-      if (!redis) return Usage("--redis needs a URL like redis://127.0.0.1:6379/0");
+      std::string why = "a URL like redis://127.0.0.1:6379/0 is needed";
+      redis = v ? lobby::ParseRedisUrl(*v, &why) : std::nullopt;
+      if (!redis) return Usage("--redis: " + why);
+      // A password kept out of the command line (and of ps).
+      if (const char* pw = std::getenv("VANTROK_LOBBY_REDIS_PASSWORD"); pw && *pw && redis->password.empty()) {
+        redis->password = pw;
+      }
     } else if (arg == "--max-rooms") {
       const auto v = value();
       if (!v || !ParseNumber(*v, 1, 16000000, n)) return Usage("--max-rooms needs a number, 1 to 16000000");
@@ -234,6 +246,9 @@ int main(int argc, char** argv) {
   stop.sa_handler = OnStop;
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
+  // hiredis writes to Redis with write(): a Redis that went away must cost
+  // an EPIPE (and a Redis that is down), not the lobby.
+  std::signal(SIGPIPE, SIG_IGN);
   struct sigaction report{};
   report.sa_handler = OnReport;
   sigaction(SIGUSR1, &report, nullptr);
@@ -248,10 +263,50 @@ int main(int argc, char** argv) {
   std::vector<lobby::Datagram> out;
   std::uint64_t nextTick = 0;
   std::uint8_t buf[2048];
+  // Each datagram leaves from the lobby's address its receiver talks to (its
+  // member's, or its request's, also for an answer that waited for the
+  // directory): on a machine with several, the one it accepts.
+  auto sendOne = [&](const lobby::Datagram& d) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(d.to.ip);
+    to.sin_port = htons(d.to.port);
+    iovec oiov{const_cast<std::uint8_t*>(d.bytes.data()), d.bytes.size()};
+    alignas(cmsghdr) char ocontrol[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr omsg{};
+    omsg.msg_name = &to;
+    omsg.msg_namelen = sizeof to;
+    omsg.msg_iov = &oiov;
+    omsg.msg_iovlen = 1;
+    if (d.fromIp != 0 && bindIp == 0) {
+      omsg.msg_control = ocontrol;
+      omsg.msg_controllen = sizeof ocontrol;
+      cmsghdr* c = CMSG_FIRSTHDR(&omsg);
+      c->cmsg_level = IPPROTO_IP;
+      c->cmsg_type = IP_PKTINFO;
+      c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+      in_pktinfo info{};
+      info.ipi_spec_dst.s_addr = htonl(d.fromIp);
+      std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    }
+    sendmsg(fd, &omsg, MSG_DONTWAIT);
+  };
+  auto sendAll = [&]() {
+    for (const lobby::Datagram& d : out) sendOne(d);
+    out.clear();
+  };
   while (!gStop) {
-    pollfd p{fd, POLLIN, 0};
-    poll(&p, 1, 50);
+    pollfd p[2] = {{fd, POLLIN, 0}, {-1, 0, 0}};
+    if (directory) p[1] = {directory->fd(), directory->events(), 0};
+    poll(p, p[1].fd >= 0 ? 2 : 1, 50);
+    // Redis's answers first: requests that waited for them are answered below.
+    if (directory) {
+      if (p[1].fd >= 0 && p[1].revents) directory->OnReady(p[1].revents);
+      directory->Tick();
+    }
     const std::uint64_t now = NowMs();
+    server.Service(now, out);
+    sendAll();
     // At most a bounded batch per wake, so expiry runs even under a flood.
     for (int n = 0; n < 512; ++n) {
       // recvmsg with the address the datagram was sent to, so that the
@@ -276,41 +331,16 @@ int main(int argc, char** argv) {
           local = ntohl(info.ipi_addr.s_addr);
         }
       }
-      out.clear();
       server.OnDatagram({ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)},
                         std::span<const std::uint8_t>(buf, static_cast<std::size_t>(got)), now, out, local);
-      for (const lobby::Datagram& d : out) {
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(d.to.ip);
-        to.sin_port = htons(d.to.port);
-        iovec oiov{const_cast<std::uint8_t*>(d.bytes.data()), d.bytes.size()};
-        alignas(cmsghdr) char ocontrol[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-        msghdr omsg{};
-        omsg.msg_name = &to;
-        omsg.msg_namelen = sizeof to;
-        omsg.msg_iov = &oiov;
-        omsg.msg_iovlen = 1;
-        // From the address the receiver talks to (its member's, or this
-        // request's): on a machine with several, the one it accepts.
-        if (d.fromIp != 0 && bindIp == 0) {
-          omsg.msg_control = ocontrol;
-          omsg.msg_controllen = sizeof ocontrol;
-          cmsghdr* c = CMSG_FIRSTHDR(&omsg);
-          c->cmsg_level = IPPROTO_IP;
-          c->cmsg_type = IP_PKTINFO;
-          c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-          in_pktinfo info{};
-          info.ipi_spec_dst.s_addr = htonl(d.fromIp);
-          std::memcpy(CMSG_DATA(c), &info, sizeof info);
-        }
-        sendmsg(fd, &omsg, MSG_DONTWAIT);
-      }
+      sendAll();
     }
     if (now >= nextTick) {
       server.Tick(now);
       nextTick = now + 100;
     }
+    // Commands the batch and the tick asked for go to Redis now.
+    if (directory) directory->Tick();
     if (gReport) {
       gReport = 0;
       Report(server, "figures");

@@ -89,6 +89,8 @@ void LobbyServer::OnDatagram(const Endpoint& from, std::span<const std::uint8_t>
         }
       },
       *parsed.message);
+  // A directory that answered inside the call.
+  Service(nowMs, out);
 }
 
 Cookie LobbyServer::MakeCookie(const Endpoint& from, const Hello& h, std::uint64_t nowMs) const {
@@ -196,14 +198,33 @@ void LobbyServer::Place(Room& room, std::uint64_t key, int slot, const Endpoint&
                      static_cast<std::uint8_t>(slot)});
 }
 
+void LobbyServer::Refuse(const Endpoint& to, RefuseReason why, std::uint64_t nonce, Endpoint lobbyAddr,
+                         std::vector<Datagram>& out) {
+  stats_.refused++;
+  if (why == RefuseReason::RateLimited) stats_.rateLimited++;
+  Reply(to, Refused{why, nonce, lobbyAddr}, kRequestBytes, out, local_);
+}
+
+bool LobbyServer::OverHeldCap(std::uint32_t ip) const {
+  return held_.ByAddress(ip) >= config_.maxRoomsPerAddress || held_.BySubnet(ip) >= config_.maxRoomsPerSubnet;
+}
+
+std::uint64_t LobbyServer::BeginWait(const Endpoint& from, const Hello& h, std::uint64_t nowMs) {
+  const std::uint64_t id = nextWait_++;
+  Wait& w = waits_[id];
+  w.from = from;
+  w.local = local_;
+  w.hello = h;
+  w.deadlineMs = nowMs + config_.directoryWaitMs;
+  waitByAddr_[AddrKey(from)] = id;
+  waitDeadlines_.emplace_back(w.deadlineMs, id);
+  return id;
+}
+
 void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uint64_t nowMs,
                                 std::vector<Datagram>& out) {
   const Hello& h = c.hello;
-  auto refuse = [&](RefuseReason why, Endpoint lobbyAddr = {}) {
-    stats_.refused++;
-    if (why == RefuseReason::RateLimited) stats_.rateLimited++;
-    Reply(from, Refused{why, h.nonce, lobbyAddr}, kRequestBytes, out, local_);
-  };
+  auto refuse = [&](RefuseReason why) { Refuse(from, why, h.nonce, {}, out); };
   if (MakeCookie(from, h, c.cookie.issuedMs).mac != c.cookie.mac) return refuse(RefuseReason::BadCookie);
   const std::uint32_t age = static_cast<std::uint32_t>(nowMs) - c.cookie.issuedMs;
   if (age > config_.helloTimeoutMs) return refuse(RefuseReason::HelloExpired);
@@ -219,45 +240,38 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
     }
   }
   if (h.resume != 0) return Resume(from, h, nowMs, out);
+  // Sent again while it waits for the directory: its answer is on the way.
+  // Another request from the same address that passes the rate limit takes
+  // the waiting one's place.
+  std::optional<std::uint64_t> replaced;
+  if (auto w = waitByAddr_.find(AddrKey(from)); w != waitByAddr_.end()) {
+    if (waits_.at(w->second).hello == h) return;
+    replaced = w->second;
+  }
 
   Rate& rate = RateFor(from.ip, nowMs);
   if (h.want == Want::Create) {
     if (!Spend(rate.create, config_.createBurst, config_.createEveryMs, 1, nowMs)) {
       return refuse(RefuseReason::RateLimited);
     }
-    if (held_.ByAddress(from.ip) >= config_.maxRoomsPerAddress ||
-        held_.BySubnet(from.ip) >= config_.maxRoomsPerSubnet) {
+    if (OverHeldCap(from.ip)) {
       stats_.heldCapRefusals++;
       return refuse(RefuseReason::RateLimited);
     }
+    if (replaced) EndWait(*replaced);
     if (rooms_.size() >= config_.maxRooms) return refuse(RefuseReason::LobbyFull);
-    std::optional<RoomCode> code;
-    for (int attempt = 0; attempt < 8 && !code; ++attempt) {
-      const RoomCode candidate = CodeFromRandom(random_.Next());
-      if (rooms_.count(CodeKey(candidate)) != 0) continue;
-      if (directory_ && !directory_->Claim(candidate, config_.self)) continue;
-      code = candidate;
-    }
+    std::optional<RoomCode> code = FreeCode();
     if (!code) return refuse(RefuseReason::LobbyFull);
-    const std::uint64_t key = CodeKey(*code);
-    Room& room = rooms_[key];
-    room.code = *code;
-    room.id = nextRoomId_++;
-    room.createdMs = nowMs;
-    room.creatorIp = from.ip;
-    room.punchKey = random_.Next();
-    room.lastPublishedMs = nowMs;
-    room.prefixBase = prefixGuesses_.Count(*code);
-    room.playersRelay = TokenBucket{kRelayStartCredit, nowMs};
-    PushTimer(Timer{nowMs + config_.unmatchedRoomMs, key, room.id, 0, TimerKind::RoomUnmatched, 0});
-    if (directory_) {
-      PushTimer(Timer{nowMs + config_.directoryRefreshMs, key, room.id, 0, TimerKind::DirectoryRefresh, 0});
+    // Without a directory, or with too many requests waiting for it, the
+    // code is unique here and the room is made at once.
+    if (!directory_ || waitDeadlines_.size() >= config_.maxDirectoryWaits) {
+      OpenRoom(from, h, *code, nowMs, out);
+      return;
     }
-    Place(room, key, 0, from, h, nowMs);
-    stats_.roomsCreated++;
-    stats_.peakRooms = std::max(stats_.peakRooms, rooms_.size());
-    Log(room, "created by " + EndpointText(from));
-    return Reply(from, InfoFor(room, 0, nowMs, 0), kRequestBytes, out, local_);
+    const std::uint64_t id = BeginWait(from, h, nowMs);
+    Wait& w = waits_.at(id);
+    w.code = *code;
+    return AskClaim(id, w);
   }
 
   // Join or spectate. Right codes and wrong ones pass the same limits, so
@@ -265,24 +279,185 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
   if (!Spend(rate.join, config_.joinBurst, config_.joinEveryMs, 1, nowMs) || !guesses_.MayGuess(from.ip, nowMs)) {
     return refuse(RefuseReason::RateLimited);
   }
-  const std::uint64_t key = CodeKey(h.code);
-  auto it = rooms_.find(key);
-  if (it == rooms_.end()) {
-    if (directory_) {
-      if (std::optional<Endpoint> home = directory_->Find(h.code); home && home->IsSet() && *home != config_.self) {
-        return refuse(RefuseReason::Redirect, *home);
-      }
-    }
+  if (replaced) EndWait(*replaced);
+  if (rooms_.count(CodeKey(h.code)) == 0 && directory_ && waitDeadlines_.size() < config_.maxDirectoryWaits) {
+    // Perhaps another lobby's room: ask the directory, answer when it does.
+    // A wrong code is paid for now, by the address and its /24 (a request
+    // given up before the answer pays too), and given back when the room is
+    // found.
     rate.join.tokens -= config_.wrongCodeCost;
     guesses_.Wrong(from.ip, nowMs);
-    prefixGuesses_.Wrong(h.code);
-    stats_.wrongCodes++;
-    return refuse(RefuseReason::NoSuchRoom);
+    const std::uint64_t id = BeginWait(from, h, nowMs);
+    directory_->Find(h.code, [inbox = inbox_, id](DirectoryAnswer a, Endpoint home) {
+      inbox->replies.push_back({id, a, home, {}});
+    });
+    return;
   }
+  EnterRoom(from, h, nowMs, out);
+}
+
+std::optional<RoomCode> LobbyServer::FreeCode() {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const RoomCode candidate = CodeFromRandom(random_.Next());
+    if (rooms_.count(CodeKey(candidate)) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+void LobbyServer::AskClaim(std::uint64_t id, Wait& w) {
+  w.attempts++;
+  directory_->Claim(w.code, config_.self, [inbox = inbox_, id, code = w.code](DirectoryAnswer a) {
+    inbox->replies.push_back({id, a, {}, code});
+  });
+}
+
+void LobbyServer::EndWait(std::uint64_t id) {
+  auto it = waits_.find(id);
+  if (it == waits_.end()) return;
+  if (auto a = waitByAddr_.find(AddrKey(it->second.from)); a != waitByAddr_.end() && a->second == id) {
+    waitByAddr_.erase(a);
+  }
+  waits_.erase(it);
+}
+
+bool LobbyServer::OpenRoom(const Endpoint& from, const Hello& h, const RoomCode& code, std::uint64_t nowMs,
+                           std::vector<Datagram>& out, bool listed) {
+  if (rooms_.size() >= config_.maxRooms) {
+    Refuse(from, RefuseReason::LobbyFull, h.nonce, {}, out);
+    return false;
+  }
+  // Checked again: rooms made while this request waited count too.
+  if (OverHeldCap(from.ip)) {
+    stats_.heldCapRefusals++;
+    Refuse(from, RefuseReason::RateLimited, h.nonce, {}, out);
+    return false;
+  }
+  const std::uint64_t key = CodeKey(code);
+  Room& room = rooms_[key];
+  room.code = code;
+  room.id = nextRoomId_++;
+  room.listed = listed;
+  room.createdMs = nowMs;
+  room.creatorIp = from.ip;
+  room.punchKey = random_.Next();
+  room.lastPublishedMs = nowMs;
+  room.prefixBase = prefixGuesses_.Count(code);
+  room.playersRelay = TokenBucket{kRelayStartCredit, nowMs};
+  PushTimer(Timer{nowMs + config_.unmatchedRoomMs, key, room.id, 0, TimerKind::RoomUnmatched, 0});
+  if (directory_) {
+    // A listed room is refreshed there; one made while the directory was
+    // down is claimed again now and then until it is listed.
+    PushTimer(listed ? Timer{nowMs + config_.directoryRefreshMs, key, room.id, 0, TimerKind::DirectoryRefresh, 0}
+                     : Timer{nowMs + config_.directoryRelistMs, key, room.id, 0, TimerKind::DirectoryRelist, 0});
+  }
+  Place(room, key, 0, from, h, nowMs);
+  stats_.roomsCreated++;
+  stats_.peakRooms = std::max(stats_.peakRooms, rooms_.size());
+  Log(room, "created by " + EndpointText(from));
+  Reply(from, InfoFor(room, 0, nowMs, 0), kRequestBytes, out, local_);
+  return true;
+}
+
+void LobbyServer::NoSuchRoom(const Endpoint& from, const Hello& h, std::uint64_t nowMs, std::vector<Datagram>& out,
+                             bool paid) {
+  if (!paid) {
+    RateFor(from.ip, nowMs).join.tokens -= config_.wrongCodeCost;
+    guesses_.Wrong(from.ip, nowMs);
+  }
+  prefixGuesses_.Wrong(h.code);
+  stats_.wrongCodes++;
+  Refuse(from, RefuseReason::NoSuchRoom, h.nonce, {}, out);
+}
+
+void LobbyServer::OnDirectoryReply(const DirectoryReply& r, std::uint64_t nowMs, std::vector<Datagram>& out) {
+  auto it = waits_.find(r.wait);
+  if (it == waits_.end()) {
+    // Answered already (or given up for a newer request): a code
+    // claimed for no room here goes back; one for a room made meanwhile
+    // (at the deadline, or while the directory was down) is the room's now.
+    if (r.claimed && r.answer == DirectoryAnswer::Yes) {
+      if (auto room = rooms_.find(CodeKey(*r.claimed)); room != rooms_.end()) {
+        Room& listed = room->second;
+        if (!listed.listed) {
+          listed.listed = true;
+          listed.lastPublishedMs = nowMs;
+          PushTimer(Timer{nowMs + config_.directoryRefreshMs, room->first, listed.id, 0, TimerKind::DirectoryRefresh,
+                          0});
+        }
+      } else if (directory_) {
+        directory_->Release(*r.claimed);
+      }
+    }
+    return;
+  }
+  Wait& w = it->second;
+  const Endpoint from = w.from;
+  const Hello h = w.hello;
+  // The answer leaves from the address the request came to.
+  local_ = w.local;
+  if (h.want == Want::Create) {
+    if (r.answer == DirectoryAnswer::No) {
+      // Another lobby holds the code: claim another one.
+      std::optional<RoomCode> code = w.attempts < 8 ? FreeCode() : std::nullopt;
+      if (!code) {
+        EndWait(r.wait);
+        return Refuse(from, RefuseReason::LobbyFull, h.nonce, {}, out);
+      }
+      w.code = *code;
+      return AskClaim(r.wait, w);
+    }
+    // Claimed, or the directory is down or late: the code is unique here
+    // (unless a room of this lobby took it meanwhile).
+    std::optional<RoomCode> code = w.code;
+    bool listed = r.answer == DirectoryAnswer::Yes;
+    if (rooms_.count(CodeKey(*code)) != 0) {
+      code = FreeCode();
+      listed = false;
+    }
+    EndWait(r.wait);
+    if (!code) return Refuse(from, RefuseReason::LobbyFull, h.nonce, {}, out);
+    // A code claimed for a room not made goes back.
+    if (!OpenRoom(from, h, *code, nowMs, out, listed) && listed && directory_) directory_->Release(*code);
+    return;
+  }
+  EndWait(r.wait);
+  const bool here = rooms_.count(CodeKey(h.code)) != 0;
+  const bool elsewhere = !here && r.answer == DirectoryAnswer::Yes && r.home.IsSet() && r.home != config_.self;
+  if (here || elsewhere) {
+    Rate& rate = RateFor(from.ip, nowMs);
+    rate.join.tokens = std::min<double>(config_.joinBurst, rate.join.tokens + config_.wrongCodeCost);
+    guesses_.Refund(from.ip, nowMs);
+  }
+  if (elsewhere) return Refuse(from, RefuseReason::Redirect, h.nonce, r.home, out);
+  if (!here) return NoSuchRoom(from, h, nowMs, out, /*paid=*/true);
+  EnterRoom(from, h, nowMs, out);
+}
+
+void LobbyServer::Service(std::uint64_t nowMs, std::vector<Datagram>& out) {
+  // An answer may ask the directory again (a claim of another code), and a
+  // directory may answer inside the call: until nothing is left.
+  while (!inbox_->replies.empty()) {
+    std::vector<DirectoryReply> replies;
+    replies.swap(inbox_->replies);
+    for (const DirectoryReply& r : replies) OnDirectoryReply(r, nowMs, out);
+  }
+  // Past their deadline: answered from the lobby's own rooms.
+  while (!waitDeadlines_.empty() && waitDeadlines_.front().first <= nowMs) {
+    const std::uint64_t id = waitDeadlines_.front().second;
+    waitDeadlines_.pop_front();
+    if (waits_.count(id) != 0) OnDirectoryReply({id, DirectoryAnswer::Unavailable, {}, {}}, nowMs, out);
+  }
+}
+
+void LobbyServer::EnterRoom(const Endpoint& from, const Hello& h, std::uint64_t nowMs,
+                            std::vector<Datagram>& out) {
+  const std::uint64_t key = CodeKey(h.code);
+  auto it = rooms_.find(key);
+  if (it == rooms_.end()) return NoSuchRoom(from, h, nowMs, out);
   Room& room = it->second;
   if (prefixGuesses_.Count(room.code) - room.prefixBase >= config_.roomGuessLimit) {
     stats_.lockedRefusals++;
-    return refuse(RefuseReason::RoomLocked);
+    return Refuse(from, RefuseReason::RoomLocked, h.nonce, {}, out);
   }
   // The same address starting over in this room gives up its old slot first.
   if (auto old = byAddr_.find(AddrKey(from)); old != byAddr_.end() && tokens_.at(old->second).room == key) {
@@ -297,7 +472,7 @@ void LobbyServer::HandleConfirm(const Endpoint& from, const Confirm& c, std::uin
       if (!m || !m->used) slot = s;
     }
   }
-  if (slot < 0) return refuse(RefuseReason::RoomFull);
+  if (slot < 0) return Refuse(from, RefuseReason::RoomFull, h.nonce, {}, out);
   Place(room, key, slot, from, h, nowMs);
   if (slot == 1) {
     // Joining one's own room (from the creator's address) is no match: it
@@ -480,7 +655,9 @@ void LobbyServer::CloseRoom(std::uint64_t key, const char* why) {
   if (room.held) held_.Remove(room.creatorIp);
   if (room.spectators) --watchedRooms_;
   Log(room, std::string("closed (") + why + ")");
-  if (directory_) directory_->Release(room.code);
+  // Only a code the directory gave this lobby: one made here while it was
+  // down may be another lobby's there.
+  if (directory_ && room.listed) directory_->Release(room.code);
   stats_.roomsClosed++;
   rooms_.erase(it);
 }
@@ -512,11 +689,25 @@ void LobbyServer::Expire(const Timer& t, std::uint64_t nowMs) {
       }
       return;
     case TimerKind::DirectoryRefresh:
-      if (directory_) {
+      if (directory_ && room.listed) {
         directory_->Refresh(room.code, config_.self);
         room.lastPublishedMs = nowMs;
         Timer again = t;
         again.atMs = nowMs + config_.directoryRefreshMs;
+        PushTimer(again);
+      }
+      return;
+    case TimerKind::DirectoryRelist:
+      // Made while the directory was down: claimed now and then until it
+      // is listed (or found to be another lobby's there). The claim's answer
+      // lists it (OnDirectoryReply), and its refreshes start then.
+      if (directory_ && !room.listed) {
+        room.lastPublishedMs = nowMs;
+        directory_->Claim(room.code, config_.self, [inbox = inbox_, code = room.code](DirectoryAnswer a) {
+          inbox->replies.push_back({0, a, {}, code});
+        });
+        Timer again = t;
+        again.atMs = nowMs + config_.directoryRelistMs;
         PushTimer(again);
       }
       return;
@@ -538,7 +729,8 @@ bool LobbyServer::Live(const Timer& t) const {
     }
     case TimerKind::RoomUnmatched: return !room.matched;
     case TimerKind::RoomEmpty: return room.emptySinceMs && *room.emptySinceMs + EmptyLinger(room) == t.atMs;
-    case TimerKind::DirectoryRefresh: return directory_ != nullptr;
+    case TimerKind::DirectoryRefresh: return directory_ != nullptr && room.listed;
+    case TimerKind::DirectoryRelist: return directory_ != nullptr && !room.listed;
   }
   return false;
 }
@@ -559,6 +751,11 @@ namespace {
 constexpr std::size_t kNode = 32;  // a hash node's own overhead, and the bucket
 }
 
+// A request waiting for the directory: its entry, its address's, its
+// deadline's (counted from the deadlines, which outlast a request replaced).
+const std::size_t LobbyServer::kWaitBytes = sizeof(Wait) + sizeof(std::uint64_t) + kNode +
+                                            2 * sizeof(std::uint64_t) + kNode + 2 * sizeof(std::uint64_t);
+
 std::size_t LobbyServer::ApproxMemoryBytes() const {
   return rooms_.size() * (sizeof(Room) + sizeof(std::uint64_t) + kNode) +
          watchedRooms_ * sizeof(std::array<Member, kSlotCount - 2>) +
@@ -566,7 +763,7 @@ std::size_t LobbyServer::ApproxMemoryBytes() const {
          byAddr_.size() * (2 * sizeof(std::uint64_t) + kNode) +
          rates_.size() * (sizeof(Rate) + sizeof(std::uint32_t) + kNode + 3 * sizeof(void*)) +
          held_.entries() * (2 * sizeof(std::uint32_t) + kNode) + timers_.size() * sizeof(Timer) +
-         guesses_.MemoryBytes() + prefixGuesses_.MemoryBytes();
+         guesses_.MemoryBytes() + prefixGuesses_.MemoryBytes() + waitDeadlines_.size() * kWaitBytes;
 }
 
 std::size_t LobbyServer::MemoryBound(const LobbyConfig& c) {
@@ -582,7 +779,7 @@ std::size_t LobbyServer::MemoryBound(const LobbyConfig& c) {
          c.maxAddresses * (sizeof(Rate) + sizeof(std::uint32_t) + kNode + 3 * sizeof(void*)) +
          2 * c.maxRooms * (2 * sizeof(std::uint32_t) + kNode) + timers * sizeof(Timer) +
          SubnetGuessTable::MemoryBytesFor(std::max<std::size_t>(c.subnetGuessCells, 1)) +
-         kPrefixCount * sizeof(std::uint32_t);
+         kPrefixCount * sizeof(std::uint32_t) + c.maxDirectoryWaits * kWaitBytes;
 }
 
 }  // namespace lobby

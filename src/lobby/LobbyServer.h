@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -39,12 +40,22 @@ struct Datagram {
 };
 
 // Where rooms live when several lobbies share one directory (Redis in the
-// program, a map in the tests). Claim fails when another lobby holds the code.
+// program, a map in the tests). Claims and finds answer later, through their
+// callback, on the lobby's own thread (or at once, inside the call); the lobby
+// never waits for them. Unavailable means the directory is down or erred: the
+// lobby then goes on with its own rooms. Refresh and Release answer nothing.
+enum class DirectoryAnswer : std::uint8_t {
+  Yes,          // Claim: the code is ours now; Find: another lobby has it (home)
+  No,           // Claim: another lobby holds the code; Find: no lobby has it
+  Unavailable,  // no answer to be had now
+};
 class RoomDirectory {
  public:
+  using ClaimDone = std::function<void(DirectoryAnswer)>;
+  using FindDone = std::function<void(DirectoryAnswer, Endpoint home)>;
   virtual ~RoomDirectory() = default;
-  virtual bool Claim(const RoomCode& code, const Endpoint& home) = 0;
-  virtual std::optional<Endpoint> Find(const RoomCode& code) = 0;
+  virtual void Claim(const RoomCode& code, const Endpoint& home, ClaimDone done) = 0;
+  virtual void Find(const RoomCode& code, FindDone done) = 0;
   virtual void Refresh(const RoomCode& code, const Endpoint& home) = 0;
   virtual void Release(const RoomCode& code) = 0;
 };
@@ -86,6 +97,13 @@ struct LobbyConfig {
   std::uint32_t subnetGuessEveryMs = 3000;
   std::uint32_t roomGuessLimit = 32;
   std::uint64_t directoryRefreshMs = 5 * 60 * 1000;
+  std::uint64_t directoryRelistMs = 10 * 1000;  // a room made while it was down tries again
+  // A Create waits this long for its claim, a Join of a code not here for
+  // the directory's find; then the lobby answers from its own rooms.
+  std::uint32_t directoryWaitMs = 1000;
+  // Requests waiting at once (or given up within directoryWaitMs); past
+  // it, answered at once.
+  std::size_t maxDirectoryWaits = 1024;
 };
 
 struct LobbyStats {
@@ -117,9 +135,17 @@ class LobbyServer {
   // relays to a member leave from the address that member talks to.
   void OnDatagram(const Endpoint& from, std::span<const std::uint8_t> bytes, std::uint64_t nowMs,
                   std::vector<Datagram>& out, std::uint32_t localIp = 0);
-  // Expiry: silent members, rooms without a match, empty rooms. Call often
-  // (every 100 ms is plenty); its work is what expires, not the rooms held.
+  // Expiry: silent members, rooms without a match, empty rooms, and the
+  // directory's refreshes and claims again of rooms it does not list yet.
+  // Call often (every 100 ms is plenty); its work is what expires, not the
+  // rooms held.
   void Tick(std::uint64_t nowMs);
+  // Answers to requests that waited for the directory: those it answered and
+  // those past directoryWaitMs, each from the lobby's address its request
+  // came to. Call after the directory's own work and on every turn of the
+  // loop (OnDatagram does it too).
+  void Service(std::uint64_t nowMs, std::vector<Datagram>& out);
+  std::size_t directoryWaits() const { return waits_.size(); }
 
   const LobbyStats& stats() const { return stats_; }
   const LobbyConfig& config() const { return config_; }
@@ -152,6 +178,7 @@ class LobbyServer {
     bool held = false;  // counted in held_ (while a player is in it)
     bool matched = false;
     bool relayLogged = false;
+    bool listed = false;  // the directory has the code as this lobby's: refreshed, released
     std::optional<std::uint64_t> punchAtMs;
     std::optional<std::uint64_t> emptySinceMs;
     std::uint64_t punchKey = 0;
@@ -172,6 +199,29 @@ class LobbyServer {
   struct MemberRef {
     std::uint64_t room = 0;
     int slot = 0;
+  };
+
+  // A Confirm waiting for the directory: a Create for its claim, a Join or
+  // Watch of a code this lobby does not have for the find.
+  struct Wait {
+    Endpoint from;
+    std::uint32_t local = 0;  // the lobby's address it came to: the answer leaves from it
+    Hello hello;
+    RoomCode code{};  // the code being claimed (Create)
+    int attempts = 0;
+    std::uint64_t deadlineMs = 0;
+  };
+  static const std::size_t kWaitBytes;
+  struct DirectoryReply {
+    std::uint64_t wait = 0;
+    DirectoryAnswer answer = DirectoryAnswer::Unavailable;
+    Endpoint home;
+    std::optional<RoomCode> claimed;  // the code, for a claim
+  };
+  // Where the directory's callbacks put their answers; shared, so that a
+  // late callback after the server is gone harms nothing.
+  struct DirectoryInbox {
+    std::vector<DirectoryReply> replies;
   };
 
   static Member* Slot(Room& room, int slot);
@@ -201,13 +251,29 @@ class LobbyServer {
   RoomInfo InfoFor(const Room& room, int slot, std::uint64_t nowMs, std::uint32_t seq) const;
   void Reply(const Endpoint& to, const Message& m, std::size_t requestBytes, std::vector<Datagram>& out,
              std::uint32_t fromIp);
+  // A refusal, from the address the request being answered came to (local_).
+  void Refuse(const Endpoint& to, RefuseReason why, std::uint64_t nonce, Endpoint lobbyAddr,
+              std::vector<Datagram>& out);
+  bool OverHeldCap(std::uint32_t ip) const;
+  std::uint64_t BeginWait(const Endpoint& from, const Hello& h, std::uint64_t nowMs);
+  // False when refused (the lobby full, or the creator over its rooms held).
+  bool OpenRoom(const Endpoint& from, const Hello& h, const RoomCode& code, std::uint64_t nowMs,
+                std::vector<Datagram>& out, bool listed = false);
+  void EnterRoom(const Endpoint& from, const Hello& h, std::uint64_t nowMs, std::vector<Datagram>& out);
+  // `paid`: the wrong code was paid for when the request began to wait.
+  void NoSuchRoom(const Endpoint& from, const Hello& h, std::uint64_t nowMs, std::vector<Datagram>& out,
+                  bool paid = false);
+  std::optional<RoomCode> FreeCode();
+  void AskClaim(std::uint64_t id, Wait& w);
+  void EndWait(std::uint64_t id);
+  void OnDirectoryReply(const DirectoryReply& r, std::uint64_t nowMs, std::vector<Datagram>& out);
   void Log(const Room& room, const std::string& what);
 
   LobbyConfig config_;
   LogSink log_;
   RoomDirectory* directory_;
   KeyedRandom random_;
-  std::uint32_t local_ = 0;  // the address the datagram being handled came to
+  std::uint32_t local_ = 0;  // the address the request being answered came to
   std::uint64_t nextRoomId_ = 1;
   std::size_t watchedRooms_ = 0;
   std::unordered_map<std::uint64_t, Room> rooms_;        // by code
@@ -220,6 +286,11 @@ class LobbyServer {
   HeldRooms held_;
   ExpiryQueue timers_;
   LobbyStats stats_;
+  std::shared_ptr<DirectoryInbox> inbox_ = std::make_shared<DirectoryInbox>();
+  std::unordered_map<std::uint64_t, Wait> waits_;            // by id
+  std::unordered_map<std::uint64_t, std::uint64_t> waitByAddr_;  // endpoint -> id
+  std::deque<std::pair<std::uint64_t, std::uint64_t>> waitDeadlines_;  // (deadline, id), in order
+  std::uint64_t nextWait_ = 1;
 };
 
 std::uint64_t CodeKey(const RoomCode& code);

@@ -116,10 +116,12 @@ TEST(LobbyClient, SpectatorsWatchThroughTheRelayAndPlayersSeeThem) {
 TEST(LobbyClient, AJoinerAtAnotherLobbyIsSentToTheRoomsLobby) {
   struct MapDirectory : RoomDirectory {
     std::map<std::uint64_t, Endpoint> rooms;
-    bool Claim(const RoomCode& c, const Endpoint& home) override { return rooms.emplace(CodeKey(c), home).second; }
-    std::optional<Endpoint> Find(const RoomCode& c) override {
+    void Claim(const RoomCode& c, const Endpoint& home, ClaimDone done) override {
+      done(rooms.emplace(CodeKey(c), home).second ? DirectoryAnswer::Yes : DirectoryAnswer::No);
+    }
+    void Find(const RoomCode& c, FindDone done) override {
       auto it = rooms.find(CodeKey(c));
-      return it == rooms.end() ? std::nullopt : std::optional<Endpoint>(it->second);
+      it == rooms.end() ? done(DirectoryAnswer::No, {}) : done(DirectoryAnswer::Yes, it->second);
     }
     void Refresh(const RoomCode&, const Endpoint&) override {}
     void Release(const RoomCode& c) override { rooms.erase(CodeKey(c)); }
