@@ -114,7 +114,8 @@ void ComputerMoves(const Fight& fight, int player, FightRandom& draws, FightInpu
   if (IsStandingOrWalking(oppAction)) {
     const int distance =
         onLeft ? opp.GetX() - me.GetX() - 100 : me.GetX() - opp.GetX() - 100;
-    if (myPick == 0) PlayVelmora(moves, distance, onLeft);
+    // Under the competitive rules both sides play alike.
+    if (myPick == 0) PlayVelmora(moves, distance, onLeft || fight.Competitive());
     else if (myPick == 1) PlayZantho(moves, distance);
   } else if (oppAttacks) {
     moves.Act(kGuard);
@@ -162,7 +163,8 @@ void PlayLevel(const Fight& fight, int player, const ComputerStyle& style, Fight
     }
     const int distance =
         onLeft ? opp.GetX() - me.GetX() - 100 : me.GetX() - opp.GetX() - 100;
-    if (myPick == 0) PlayVelmora(moves, distance, onLeft);
+    // Under the competitive rules both sides play alike.
+    if (myPick == 0) PlayVelmora(moves, distance, onLeft || fight.Competitive());
     else if (myPick == 1) PlayZantho(moves, distance);
   } else if (oppAttacks && opp.GetTickCount() >= style.reactTicks) {
     if (Chance(draws, style.guardPercent)) moves.Act(kGuard);

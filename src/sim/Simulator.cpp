@@ -51,8 +51,9 @@ bool IsGuard(const CString& action) { return action == "防御L" || action == "�
 // One computer-against-computer fight, from its seed to a knock-out or the
 // time-out, with its figures added to `out`.
 void RunFight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, const Sides& who,
-              PairFigures* out) {
+              GameRules game, PairFigures* out) {
   FightSetup setup;
+  setup.game = game;
   setup.seed = seed;
   // A bot plays a side the fight leaves to a person.
   const bool bot1 = who[0].bot;
@@ -78,7 +79,7 @@ void RunFight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, 
     for (std::optional<Bot>& bot : bots) {
       if (bot) bot->Play(fight, &input);
     }
-    fight.Step(input);
+    const FightOutcome outcome = fight.Step(input);
     for (int side = 0; side < 2; ++side) {
       const CMyRole& me = fight.Role(side + 1);
       const int attack = AttackOf(me.GetAction());
@@ -113,6 +114,17 @@ void RunFight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, 
       if (hp[0] == 0 && hp[1] == 0) ++out->draws;
       else if (hp[1] == 0) ++out->wins1;
       else ++out->wins2;
+      out->lengths.push_back(tick);
+      return;
+    }
+    // The competitive rules' timer: more health wins.
+    if (outcome.end == FightEnd::TimeUp) {
+      ++out->fights;
+      ++out->timeUps;
+      const int winner = fight.Winner();
+      if (winner == 1) ++out->wins1;
+      else if (winner == 2) ++out->wins2;
+      else ++out->draws;
       out->lengths.push_back(tick);
       return;
     }
@@ -183,6 +195,14 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       }
     } else if (a == "--ladder") {
       options->ladder = true;
+    } else if (a == "--balance") {
+      options->balance = true;
+    } else if (a == "--rules") {
+      if (!value(&v)) return false;
+      if (!GameRulesFromName(v.c_str(), &options->game)) {
+        *error = "--rules wants classic or competitive, not '" + v + "'";
+        return false;
+      }
     } else {
       *error = "unknown simulator option '" + a + "'";
       return false;
@@ -222,14 +242,16 @@ std::string WhoName(const Who& who) {
 }
 
 PairFigures RunPairing(int fighter1, int fighter2, int fights, std::uint32_t seed,
-                       const std::function<void()>& progress, int timeoutTicks, const Sides& who) {
+                       const std::function<void()>& progress, int timeoutTicks, const Sides& who,
+                       GameRules game) {
   PairFigures figures;
   figures.fighter1 = fighter1;
   figures.fighter2 = fighter2;
   figures.who = who;
+  figures.game = game;
   FightRandom seeds(seed);
   for (int i = 0; i < fights; ++i) {
-    RunFight(fighter1, fighter2, static_cast<std::uint32_t>(seeds.Next()), timeoutTicks, who, &figures);
+    RunFight(fighter1, fighter2, static_cast<std::uint32_t>(seeds.Next()), timeoutTicks, who, game, &figures);
     if (progress) progress();
   }
   std::sort(figures.lengths.begin(), figures.lengths.end());
@@ -252,6 +274,11 @@ std::string FormatTable(const PairFigures& f) {
                 f.wins1, Percent(f.wins1, f.fights).c_str(), f.wins2, Percent(f.wins2, f.fights).c_str(),
                 f.draws, f.timeouts);
   out << line;
+  if (f.game == GameRules::Competitive) {
+    std::snprintf(line, sizeof line, "  competitive rules: %d ended by knock-out, %d by the fight's timer\n",
+                  f.fights - f.timeUps - f.timeouts, f.timeUps);
+    out << line;
+  }
   if (f.lengths.empty()) {
     out << "  length: no fight ended\n";
   } else {

@@ -48,6 +48,7 @@ int Main(const std::vector<std::string>& args) {
   const int total = options.fights * static_cast<int>(options.pairs.size());
   int done = 0;
   std::vector<PairFigures> results;
+  if (options.game == GameRules::Competitive) std::printf("Competitive rules\n");
   if (options.who == Sides{}) {
     std::printf("Computer against computer, %d fights per pairing, seed %u\n\n", options.fights,
                 static_cast<unsigned>(options.seed));
@@ -63,7 +64,7 @@ int Main(const std::vector<std::string>& args) {
           ++done;
           if (showProgress && (done % 16 == 0 || done == total)) DrawProgress(done, total);
         },
-        kTimeoutTicks, options.who));
+        kTimeoutTicks, options.who, options.game));
   }
   for (const PairFigures& f : results) std::printf("%s\n", FormatTable(f).c_str());
   if (!options.csvFile.empty()) {
