@@ -133,6 +133,16 @@ class Reader {
       }
       return true;
     }
+    // Format 3: the rule set, after the levels; a file without it is of the
+    // classic rules.
+    if (key == "game" && m_version >= 3) {
+      if (m_header != 6 || !Count(2) || !GameRulesFromName(std::string(m_words[1]).c_str(), &m_setup.game)) {
+        return Fail("bad game rules");
+      }
+      m_sawGame = true;
+      ++m_header;
+      return true;
+    }
     if (key == "start") return Start();
     if (m_header != StartIndex() + 1) return Fail("the header is incomplete");
     if (key == "e") return EventLine();
@@ -171,7 +181,7 @@ class Reader {
   }
 
   // The start line's place among the header lines.
-  int StartIndex() const { return m_version >= 2 ? 6 : 4; }
+  int StartIndex() const { return (m_version >= 2 ? 6 : 4) + (m_sawGame ? 1 : 0); }
 
   bool Start() {
     if (!Header(StartIndex()) || m_words.size() != kStartWords + 1) return Fail("bad start state");
@@ -185,6 +195,7 @@ class Reader {
     m_out->start.shown = ShownState{m_out->start.stage.scrollX, m_out->start.fighter1.hp,
                                     m_out->start.fighter2.hp, m_out->start.screen == kPhaseOver ? 1 : 0};
     m_out->start.match = MatchAtStart(m_setup);
+    m_out->start.rules = RulesAtStart(m_setup);
     std::string why;
     if (!CheckFightState(m_out->start, &why)) {
       m_error = "start state: " + why;
@@ -250,7 +261,9 @@ class Reader {
     else if (how == "esc") m_out->endReason = EndReason::Escape;
     else if (how == "restart") m_out->endReason = EndReason::Restart;
     else if (how == "unfinished") m_out->endReason = EndReason::Unfinished;
-    else if (how == "time" && m_setup.rules == MatchRules::BestOfThree) m_out->endReason = EndReason::TimeUp;
+    else if (how == "time" && (m_setup.rules == MatchRules::BestOfThree || m_setup.game == GameRules::Competitive)) {
+      m_out->endReason = EndReason::TimeUp;
+    }
     else return Fail("bad end record");
     // Esc and the start command end a fight between ticks, as the last event.
     if (m_out->endReason == EndReason::Escape || m_out->endReason == EndReason::Restart) {
@@ -281,6 +294,7 @@ class Reader {
   int m_header = 0;
   int m_lastTick = 0;
   bool m_sawEnd = false;
+  bool m_sawGame = false;
 };
 
 // The time now, in UTC so that names sort by it across time zones and
@@ -363,7 +377,10 @@ const char* EndName(EndReason reason) {
 
 std::string Format(const Replay& r) {
   std::ostringstream out;
-  out << kMagic << ' ' << kFormatVersion << '\n';
+  // A classic fight is written as format 2 was; the competitive rules need
+  // format 3's rule set line.
+  const bool competitive = r.start.rules.set == 1;
+  out << kMagic << ' ' << (competitive ? kFormatVersion : 2) << '\n';
   out << "seed " << r.seed << '\n';
   out << "mode " << r.mode << '\n';
   out << "fighters " << assets::kFighterNames[r.fighter1 == 1 ? 1 : 0] << ' '
@@ -371,6 +388,7 @@ std::string Format(const Replay& r) {
   out << "scene " << r.scene << '\n';
   out << "rules " << (r.start.match.rules == 1 ? "best-of-three" : "single") << '\n';
   out << "levels " << r.start.match.level1 << ' ' << r.start.match.level2 << '\n';
+  if (competitive) out << "game " << GameRulesName(GameRules::Competitive) << '\n';
   std::int32_t words[kStartWords];
   std::memcpy(words, &r.start, sizeof words);
   out << "start";

@@ -11,6 +11,8 @@
 //   scene 2                          the stage's scene at the start (0..2)
 //   rules best-of-three              single or best-of-three
 //   levels 0 3                       each side's computer level (0 classic, 1..4)
+//   game competitive                 format 3: the rule set (classic when absent;
+//                                    a classic fight is written as format 2)
 //   start 4 11 0 1 0 ...             the FightState at the start, its 32-bit
 //                                    words in order up to `shown`, signed
 //                                    decimal (the match's words follow from
@@ -23,7 +25,8 @@
 //   e <tick> paint                   a paint the window system asked for
 //   h <tick> <hash>                  FightHash() after tick <tick> (every 60th)
 //   end <tick> <how> <hash>          how it ended (ko, esc, restart, unfinished,
-//                                    or time: the best of three's last timer)
+//                                    or time: the best of three's last timer,
+//                                    or a competitive fight's timer)
 //                                    after <tick> ticks, and the hash then
 //   crc <crc32>                      CRC-32 of every byte before this line
 //
@@ -44,7 +47,7 @@
 
 namespace replay {
 
-constexpr int kFormatVersion = 2;
+constexpr int kFormatVersion = 3;
 constexpr int kHashEvery = 60;
 // Limits of what is read: larger files or longer fights are refused.
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr const char* kRulesKey = "match.rules";
+constexpr const char* kGameRulesKey = "game.rules";
 constexpr COLORREF kShadow = RGB(0, 0, 0);
 
 // Writes `text` with its top edge at `top`, centred on `centreX`, over a
@@ -39,6 +40,17 @@ void CentredText(CDC& dc, const std::string& text, int centreX, int top, int hei
 void CVantrokView::LoadMatchRules() {
   const std::string rules = settings::AppSettings().GetString(kRulesKey, "single");
   m_matchRules = rules == "best-of-three" ? MatchRules::BestOfThree : MatchRules::Single;
+  // Anything but "competitive" is the classic game.
+  const std::string game = settings::AppSettings().GetString(kGameRulesKey, "classic");
+  if (!GameRulesFromName(game.c_str(), &m_gameRules)) m_gameRules = GameRules::Classic;
+}
+
+void CVantrokView::SetGameRules(GameRules rules) {
+  m_gameRules = rules;
+  settings::Settings& file = settings::AppSettings();
+  file.Set(kGameRulesKey, GameRulesName(rules));
+  std::string message;
+  if (!file.Save(&message)) std::fprintf(stderr, "vantrok: %s\n", message.c_str());
 }
 
 void CVantrokView::SetMatchRules(MatchRules rules) {

@@ -171,7 +171,7 @@ TEST(Replay, DamagedCutShortAndNewerFilesAreRefusedWithAReason) {
   }
   // A newer version says so, whatever follows.
   std::string newer = text;
-  newer.replace(0, 16, "vantrok-replay 3");
+  newer.replace(0, 16, "vantrok-replay 4");
   EXPECT_FALSE(replay::Parse(newer, &out, &error, &problem));
   EXPECT_EQ(problem, replay::Problem::NewerVersion);
   EXPECT_NE(error.find("newer version"), std::string::npos) << error;
