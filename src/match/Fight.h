@@ -150,6 +150,9 @@ class Fight {
   void UpdateFacing();
   void ScrollAtEdges();
   void ResolveCombat();
+  // The competitive rules' combat: mirrored boxes, chip damage and the guard
+  // gauge, push-back at the edge, the cap on blows of one attack.
+  void ResolveCompetitiveCombat();
   // Competitive only: fighters on the ground kept from walking through each
   // other.
   void PushApart();
@@ -174,7 +177,6 @@ class Fight {
   void ReleaseGuardCompetitive(int player);
   bool StepTimer(FightOutcome* outcome);
   void StepKeptPresses();
-  void ResolveCompetitiveCombat();
 
   int m_phase = kPhaseLeft;
   int m_mode = kModeVsComputer;
