@@ -1,0 +1,208 @@
+// The competitive rules against the classic game, rule by rule: each case
+// shows what a player could break under classic and what the competitive
+// rules do instead.
+#include <gtest/gtest.h>
+
+#include "graphics/AssetCatalogue.h"
+#include "match/Fight.h"
+
+namespace {
+
+constexpr int kVelmora = 0;
+constexpr int kZantho = 1;
+
+int Kind(const CMyRole& role) { return assets::KindOf(role.GetActionIndex()); }
+PlayerAction Attack(int n) { return static_cast<PlayerAction>(static_cast<int>(PlayerAction::Attack1) + n - 1); }
+
+Fight TwoPlayers(GameRules game, int fighter1 = kVelmora, int fighter2 = kZantho) {
+  Fight fight;
+  FightSetup setup{5, kModeTwoPlayers, fighter1, fighter2};
+  setup.scene = 0;
+  setup.game = game;
+  fight.Begin(setup);
+  fight.Step(FightInput{});  // both bodies have their sizes
+  return fight;
+}
+
+FightInput Press(int player, PlayerAction action) {
+  FightInput in;
+  in.Press(player, action);
+  return in;
+}
+
+// Player 2 stands `gap` pixels clear of player 1's body.
+void PlaceApart(Fight& fight, int gap) {
+  const CMyRole& me = fight.Role(1);
+  CMyRole& other = fight.MutableRole(2);
+  other.SetX(me.GetX() + me.GetBodyWidth() + gap + other.GetBodyWidth());
+}
+
+TEST(CompetitiveRules, LettingGoOfGuardCutsNoRecoveryAndNoFall) {
+  struct Case {
+    const char* what;
+    GameRules game;
+    bool fallen;      // player 1 lies knocked down, else it attacks
+    bool standsUp;    // letting go of guard stands it up at once
+  } const cases[] = {
+      {"classic: an attack's recovery", GameRules::Classic, false, true},
+      {"classic: a fall", GameRules::Classic, true, true},
+      {"competitive: an attack's recovery", GameRules::Competitive, false, false},
+      {"competitive: a fall", GameRules::Competitive, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fight fight = TwoPlayers(c.game);
+    CMyRole& me = fight.MutableRole(1);
+    if (c.fallen) me.SetActionIndex(assets::ActionOf(assets::kKindDown, true));
+    else fight.Step(Press(1, Attack(1)));
+    for (int i = 0; i < 3; ++i) fight.Step(FightInput{});
+    const int before = Kind(me);
+    FightInput tap;
+    tap.Press(1, PlayerAction::Guard);
+    tap.Release(1, PlayerAction::Guard);
+    tap.Press(1, Attack(3));
+    fight.Step(tap);
+    if (c.standsUp) {
+      EXPECT_EQ(Kind(me), assets::kKindAttack1 + 2) << "the tap cut it short and the next attack came out";
+    } else {
+      EXPECT_EQ(Kind(me), before);
+    }
+  }
+}
+
+TEST(CompetitiveRules, GuardingCostsChipAndAGaugeThatBreaks) {
+  Fight fight = TwoPlayers(GameRules::Competitive, kZantho, kVelmora);
+  fight.Step(Press(2, PlayerAction::Guard));
+  int guarded = 0;
+  int hp = fight.Role(2).GetHp();
+  // Zantho's attack 4 again and again, the guard kept in reach.
+  for (int tick = 0; tick < 400 && Kind(fight.Role(2)) == assets::kKindGuard; ++tick) {
+    FightInput in;
+    if (Kind(fight.Role(1)) == assets::kKindStand) {
+      PlaceApart(fight, 0);
+      in.Press(1, Attack(4));
+    }
+    fight.Step(in);
+    if (fight.Role(2).GetHp() < hp) {
+      ++guarded;
+      EXPECT_EQ(hp - fight.Role(2).GetHp(), competitive::kChipDamage);
+      hp = fight.Role(2).GetHp();
+    }
+  }
+  EXPECT_EQ(guarded, competitive::kGaugeMax / competitive::kGuardCost) << "blows guarded before the guard broke";
+  EXPECT_EQ(Kind(fight.Role(2)), assets::kKindDown) << "a broken guard falls";
+  EXPECT_EQ(fight.RulesNow().gauge[1], competitive::kGaugeMax) << "and its gauge refills";
+}
+
+TEST(CompetitiveRules, EveryFightHasATimerAndMoreHealthWinsAtTimeOut) {
+  struct Case {
+    GameRules game;
+    int hp2;
+    FightEnd end;
+    int winner;
+  } const cases[] = {
+      {GameRules::Classic, 100, FightEnd::None, -1},
+      {GameRules::Competitive, 100, FightEnd::TimeUp, 0},
+      {GameRules::Competitive, 90, FightEnd::TimeUp, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << GameRulesName(c.game) << " " << c.hp2);
+    Fight fight = TwoPlayers(c.game);
+    fight.MutableRole(2).SetHp(c.hp2);
+    FightOutcome ended;
+    for (int tick = 1; tick <= kRoundTicks + 20 && !ended; ++tick) ended = fight.Step(FightInput{});
+    EXPECT_EQ(ended.end, c.end);
+    if (ended) EXPECT_EQ(ended.tick, kRoundTicks);
+    EXPECT_EQ(fight.Winner(), c.winner);
+  }
+}
+
+TEST(CompetitiveRules, AtTheEdgeTheAttackerIsPushedBackAndOneAttackStrikesTwiceAtMost) {
+  struct Case {
+    GameRules game;
+    int atMost;  // blows of one attack on a cornered opponent
+  } const cases[] = {{GameRules::Classic, 99}, {GameRules::Competitive, competitive::kMaxStrikes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(GameRulesName(c.game));
+    Fight fight = TwoPlayers(c.game, kVelmora, kVelmora);
+    // Player 2 at the right edge, player 1 right in front of it.
+    fight.MutableRole(2).SetX(CMyRole::kRightLimit);
+    CMyRole& me = fight.MutableRole(1);
+    me.SetX(CMyRole::kRightLimit - fight.Role(2).GetBodyWidth() - me.GetBodyWidth());
+    const int x = me.GetX();
+    int blows = 0;
+    int hp = fight.Role(2).GetHp();
+    fight.Step(Press(1, Attack(4)));
+    for (int tick = 0; tick < 60 && Kind(me) == assets::kKindAttack1 + 3; ++tick) {
+      if (fight.Role(2).GetHp() < hp) ++blows;
+      hp = fight.Role(2).GetHp();
+      fight.Step(FightInput{});
+    }
+    if (c.game == GameRules::Classic) {
+      EXPECT_GT(blows, 2) << "classic: the edge keeps the victim in reach";
+    } else {
+      EXPECT_LE(blows, c.atMost);
+      EXPECT_GE(blows, 1);
+      EXPECT_LE(me.GetX(), x - competitive::kKnockBack * blows + 10) << "the blows pushed the attacker back";
+    }
+  }
+}
+
+TEST(CompetitiveRules, APressWhileWalkingComesOutAndOneWhileBusyIsKeptAMoment) {
+  // An attack pressed while walking.
+  for (const GameRules game : {GameRules::Classic, GameRules::Competitive}) {
+    SCOPED_TRACE(GameRulesName(game));
+    Fight fight = TwoPlayers(game);
+    fight.Step(Press(1, PlayerAction::MoveRight));
+    ASSERT_EQ(Kind(fight.Role(1)), assets::kKindForward);
+    fight.Step(Press(1, Attack(1)));
+    EXPECT_EQ(Kind(fight.Role(1)) == assets::kKindAttack1, game == GameRules::Competitive);
+  }
+  // An attack pressed n ticks before the fighter's attack ends comes out
+  // when it ends, if n is within the buffer.
+  Fight reference = TwoPlayers(GameRules::Competitive, kZantho, kVelmora);
+  reference.MutableRole(2).SetX(CMyRole::kRightLimit);
+  Fight run = reference;
+  run.Step(Press(1, Attack(5)));
+  int length = 1;
+  while (Kind(run.Role(1)) != assets::kKindStand && length < 100) {
+    run.Step(FightInput{});
+    ++length;
+  }
+  for (int early = 1; early <= competitive::kBufferTicks + 2; ++early) {
+    SCOPED_TRACE(testing::Message() << "pressed " << early << " ticks before the end");
+    Fight f = reference;
+    f.Step(Press(1, Attack(5)));
+    for (int tick = 2; tick <= length; ++tick) f.Step(tick == length - early + 1 ? Press(1, Attack(3)) : FightInput{});
+    f.Step(FightInput{});
+    const bool cameOut = Kind(f.Role(1)) == assets::kKindAttack1 + 2;
+    EXPECT_EQ(cameOut, early <= competitive::kBufferTicks);
+  }
+}
+
+TEST(CompetitiveRules, FightersOnTheGroundDoNotWalkThroughEachOther) {
+  for (const GameRules game : {GameRules::Classic, GameRules::Competitive}) {
+    SCOPED_TRACE(GameRulesName(game));
+    Fight fight = TwoPlayers(game);
+    bool crossed = false;
+    bool overlapped = false;
+    for (int tick = 0; tick < 120; ++tick) {
+      FightInput in;
+      in.Press(1, PlayerAction::MoveRight);
+      in.Press(2, PlayerAction::MoveLeft);
+      fight.Step(in);
+      const CMyRole& a = fight.Role(1);
+      const CMyRole& b = fight.Role(2);
+      crossed = crossed || !a.IsLeft();
+      overlapped = overlapped || (a.IsLeft() && a.GetX() + a.GetBodyWidth() > b.GetX() - b.GetBodyWidth());
+    }
+    if (game == GameRules::Classic) {
+      EXPECT_TRUE(crossed || overlapped) << "classic fighters walk into each other";
+    } else {
+      EXPECT_FALSE(crossed);
+      EXPECT_FALSE(overlapped);
+    }
+  }
+}
+
+}  // namespace
