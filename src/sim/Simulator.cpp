@@ -9,6 +9,7 @@
 #include "graphics/AssetCatalogue.h"
 #include "match/Fight.h"
 #include "match/FightRandom.h"
+#include "sim/HumanBots.h"
 
 namespace sim {
 
@@ -51,7 +52,7 @@ bool IsGuard(const CString& action) { return action == "防御L" || action == "�
 // One computer-against-computer fight, from its seed to a knock-out or the
 // time-out, with its figures added to `out`.
 void RunFight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, const Sides& who,
-              GameRules game, PairFigures* out) {
+              GameRules game, const std::array<Knowledge*, 2>& know, PairFigures* out) {
   FightSetup setup;
   setup.game = game;
   setup.seed = seed;
@@ -67,16 +68,26 @@ void RunFight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, 
   setup.level = {bot1 ? kLevelClassic : who[0].level, bot2 ? kLevelClassic : who[1].level};
   Fight fight;
   fight.Begin(setup);
-  std::optional<Bot> bots[2];
-  if (bot1) bots[0].emplace(who[0].botKind, 1, seed);
-  if (bot2) bots[1].emplace(who[1].botKind, 2, seed);
+  std::unique_ptr<BotPlayer> bots[2];
+  if (bot1) bots[0] = MakeBot(who[0].botKind, 1, seed, know[0]);
+  if (bot2) bots[1] = MakeBot(who[1].botKind, 2, seed, know[1]);
+  // The bots hear of the end however the fight ends.
+  struct Over {
+    std::unique_ptr<BotPlayer>* bots;
+    const Fight& fight;
+    ~Over() {
+      for (int i = 0; i < 2; ++i) {
+        if (bots[i]) bots[i]->FightOver(fight);
+      }
+    }
+  } over{bots, fight};
   FightInput input;
   bool landed[2] = {false, false};
   int hp[2] = {100, 100};
   int ticksInAction[2] = {0, 0};
   for (int tick = 1; tick <= timeoutTicks; ++tick) {
     input.Clear();
-    for (std::optional<Bot>& bot : bots) {
+    for (std::unique_ptr<BotPlayer>& bot : bots) {
       if (bot) bot->Play(fight, &input);
     }
     const FightOutcome outcome = fight.Step(input);
@@ -189,8 +200,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     } else if (a == "--p1" || a == "--p2") {
       if (!value(&v)) return false;
       if (!ParseWho(v, &options->who[a == "--p1" ? 0 : 1])) {
-        *error = a + " wants 1, 2, 3, 4, classic or one of the bots bot:mash, bot:space, "
-                     "bot:guard-punish, bot:jump-in, not '" + v + "'";
+        *error = a + " wants 1, 2, 3, 4, classic or one of the bots (bot:mash, bot:space, "
+                     "bot:guard-punish, bot:jump-in, bot:newcomer, bot:intermediate, bot:good, bot:attack1..6, bot:loop1..6, "
+                     "bot:hold-guard, bot:stand-still, bot:hold-jump, bot:walk-away), not '" + v + "'";
         return false;
       }
     } else if (a == "--ladder") {
@@ -207,6 +219,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       *error = "unknown simulator option '" + a + "'";
       return false;
     }
+  }
+  if (options->balance && (options->ladder || options->who != Sides{} || !options->pairs.empty() ||
+                           !options->csvFile.empty())) {
+    *error = "--balance runs its own players on every pairing: no --ladder, --p1, --p2, --pair or --csv with it";
+    return false;
   }
   if (options->ladder && (options->who != Sides{} || !options->pairs.empty() || !options->csvFile.empty())) {
     *error = "--ladder runs every level and bot on every pairing itself: no --p1, --p2, --pair or --csv with it";
@@ -236,7 +253,7 @@ bool ParseWho(const std::string& text, Who* who) {
 }
 
 std::string WhoName(const Who& who) {
-  if (who.bot) return std::string("bot:") + kBotNames[static_cast<int>(who.botKind)];
+  if (who.bot) return std::string("bot:") + kAllBotNames[static_cast<int>(who.botKind)];
   if (who.level == 0) return "classic";
   return "level " + std::to_string(who.level);
 }
@@ -249,9 +266,29 @@ PairFigures RunPairing(int fighter1, int fighter2, int fights, std::uint32_t see
   figures.fighter2 = fighter2;
   figures.who = who;
   figures.game = game;
+  // A good bot practises against this opponent first, and keeps learning.
+  std::array<std::unique_ptr<Knowledge>, 2> knowledge;
+  std::array<Knowledge*, 2> know{};
+  for (int side = 0; side < 2; ++side) {
+    if (!who[side].bot || who[side].botKind != BotKind::Good) continue;
+    knowledge[side] = std::make_unique<Knowledge>();
+    know[side] = knowledge[side].get();
+    know[side]->exploring = true;
+  }
+  if (know[0] || know[1]) {
+    PairFigures practice;
+    FightRandom practiceSeeds(seed ^ 0x5EEDu);
+    for (int i = 0; i < kPracticeFights; ++i) {
+      RunFight(fighter1, fighter2, static_cast<std::uint32_t>(practiceSeeds.Next()), timeoutTicks, who, game, know,
+               &practice);
+    }
+    for (Knowledge* k : know) {
+      if (k) k->exploring = false;
+    }
+  }
   FightRandom seeds(seed);
   for (int i = 0; i < fights; ++i) {
-    RunFight(fighter1, fighter2, static_cast<std::uint32_t>(seeds.Next()), timeoutTicks, who, game, &figures);
+    RunFight(fighter1, fighter2, static_cast<std::uint32_t>(seeds.Next()), timeoutTicks, who, game, know, &figures);
     if (progress) progress();
   }
   std::sort(figures.lengths.begin(), figures.lengths.end());
