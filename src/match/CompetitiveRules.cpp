@@ -117,8 +117,9 @@ bool Fight::PressCompetitive(int player, PlayerAction action) {
     m_rules.bufferTicks[i] = 0;
     return true;
   }
-  // Refused: an attack waits a little for the fighter to be free.
-  if (attack) {
+  // Refused: an attack waits a little for the fighter to be free (but not
+  // behind an attack of its own: attacks are not chained by mashing).
+  if (attack && KindOf(role) < assets::kKindAttack1) {
     m_rules.buffer[i] = static_cast<std::int32_t>(action) + 1;
     m_rules.bufferTicks[i] = competitive::kBufferTicks;
   }

@@ -157,14 +157,15 @@ class HumanBot : public BotPlayer {
     m_nextDecision = m_tick + Draw(Ticks(kHoldMs[0]), Ticks(kHoldMs[1]));
     if (m_tick <= reaction) return;
     const Sight& seen = m_seen[static_cast<std::size_t>((m_tick - 1 - reaction) % kMemory)];
-    Decide(seen, out);
+    if (m_know) DecideLearned(seen, out);
+    else Decide(seen, out);
   }
 
   void FightOver(const Fight& fight) override { SettleReward(Look(fight, m_player), true); }
 
  private:
   static constexpr int kMemory = 16;
-  static constexpr int kRewardTicks = 25;
+  static constexpr int kRewardTicks = 20;
 
   int Draw(int lo, int hi) { return lo + m_random.Next() % (hi - lo + 1); }
   bool Chance(int percent) { return static_cast<int>(m_random.Next() % 100) < percent; }
@@ -248,26 +249,8 @@ class HumanBot : public BotPlayer {
 
   int Band(int gap) const { return std::clamp(gap / 16, 0, Knowledge::kBands - 1); }
 
-  int Choose(const int* candidates, int n, int judged, int state) {
+  int Choose(const int* candidates, int n, int /*judged*/, int /*state*/) {
     if (m_kind == BotKind::Newcomer) return candidates[m_random.Next() % n];
-    if (m_kind == BotKind::Good && m_know) {
-      const int explore = m_know->exploring ? 30 : 5;
-      if (Chance(explore)) return candidates[m_random.Next() % n];
-      const int band = Band(judged);
-      int best = candidates[0];
-      double bestValue = -1e9;
-      for (int i = 0; i < n; ++i) {
-        const int a = candidates[i];
-        const int count = m_know->count[a][band][state];
-        // What it has not tried is worth a try.
-        const double value = count == 0 ? 1.0 : m_know->sum[a][band][state] / count;
-        if (value > bestValue) {
-          bestValue = value;
-          best = a;
-        }
-      }
-      return best;
-    }
     // The attack that comes out first.
     int best = candidates[0];
     for (int i = 1; i < n; ++i) {
@@ -276,26 +259,75 @@ class HumanBot : public BotPlayer {
     return best;
   }
 
-  // Learning: what an attack earned in the moments after it was pressed.
-  void Begin(int attack, int judged, int state, const Sight& s) {
-    if (!m_know) return;
-    SettleReward(s, true);
-    m_pending = true;
-    m_pendAttack = attack;
-    m_pendBand = Band(judged);
-    m_pendState = state;
-    m_pendTick = m_tick;
-    m_pendMyHp = s.myHp;
-    m_pendOppHp = s.oppHp;
+  // The good bot: the choice that earned most here in practice.
+  void DecideLearned(const Sight& s, FightInput* out) {
+    const int judged = s.gap + Draw(-m_skill.misjudgePx, m_skill.misjudgePx);
+    const int band = Band(judged);
+    const int state = s.oppKind == assets::kKindJump ? 3 : StateOf(s);
+    const bool free = s.myKind == kStand || s.myKind == kForward || s.myKind == kBack || s.myKind == kGuard;
+    if (!free) return;
+    int option = 0;
+    if (Chance(m_know->exploring ? 25 : 3)) {
+      option = m_random.Next() % Knowledge::kOptions;
+    } else {
+      double bestValue = -1e9;
+      for (int o = 0; o < Knowledge::kOptions; ++o) {
+        const int count = m_know->count[o][band][state];
+        const double value = count == 0 ? 0.5 : m_know->sum[o][band][state] / count;
+        if (value > bestValue) {
+          bestValue = value;
+          option = o;
+        }
+      }
+    }
+    if (option != 3) Guard(false, out);
+    switch (option) {
+      case 0: StopWalking(out); break;
+      case 1: Walk(+1, s.myLeft, out); break;
+      case 2: Walk(-1, s.myLeft, out); break;
+      case 3:
+        StopWalking(out);
+        Guard(true, out);
+        break;
+      default: {
+        int attack = option - 3;
+        if (Chance(m_skill.wrongPercent)) attack = 1 + (attack + m_random.Next() % 5) % 6;
+        StopWalking(out);
+        out->Press(m_player, AttackKey(attack));
+        m_attackKey = AttackKey(attack);
+        m_attackRelease = Draw(Ticks(kHoldMs[0]), Ticks(kHoldMs[1]));
+        break;
+      }
+    }
+    // What it earns is settled a moment later.
+    if (m_pendCount < kPending) {
+      Pending& p = m_pend[static_cast<std::size_t>((m_pendFirst + m_pendCount) % kPending)];
+      p = Pending{option, band, state, m_tick, s.myHp, s.oppHp};
+      ++m_pendCount;
+    }
   }
+
+  void Begin(int, int, int, const Sight&) {}
   void SettleReward(const Sight& now, bool force) {
-    if (!m_know || !m_pending) return;
-    if (!force && m_tick - m_pendTick < kRewardTicks) return;
-    m_pending = false;
-    const double reward = (m_pendOppHp - now.oppHp) - (m_pendMyHp - now.myHp);
-    m_know->sum[m_pendAttack][m_pendBand][m_pendState] += reward;
-    ++m_know->count[m_pendAttack][m_pendBand][m_pendState];
+    if (!m_know) return;
+    while (m_pendCount > 0) {
+      Pending& p = m_pend[static_cast<std::size_t>(m_pendFirst)];
+      if (!force && m_tick - p.tick < kRewardTicks) break;
+      const double reward = (p.oppHp - now.oppHp) - (p.myHp - now.myHp);
+      m_know->sum[p.option][p.band][p.state] += reward;
+      ++m_know->count[p.option][p.band][p.state];
+      m_pendFirst = (m_pendFirst + 1) % kPending;
+      --m_pendCount;
+    }
   }
+
+  struct Pending {
+    int option, band, state, tick, myHp, oppHp;
+  };
+  static constexpr int kPending = 64;
+  std::array<Pending, kPending> m_pend{};
+  int m_pendFirst = 0;
+  int m_pendCount = 0;
 
   BotKind m_kind;
   int m_player;
@@ -313,8 +345,6 @@ class HumanBot : public BotPlayer {
   bool m_guard = false;
   PlayerAction m_attackKey = PlayerAction::Attack1;
   int m_attackRelease = 0;
-  bool m_pending = false;
-  int m_pendAttack = 0, m_pendBand = 0, m_pendState = 0, m_pendTick = 0, m_pendMyHp = 0, m_pendOppHp = 0;
 };
 
 // A pattern: keys pressed every tick (a held key repeats), without looking

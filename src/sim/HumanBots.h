@@ -20,11 +20,12 @@
 //   newcomer      guards 35 % of what it sees, misjudges by up to 14 px,
 //                 8 % wrong buttons, any attack that reaches;
 //   intermediate  65 %, 8 px, 5 %, prefers the attack that comes out first;
-//   good          85 %, 4 px, 3 %, and practises first: it runs practice
-//                 fights against the opponent it is about to meet and keeps
-//                 what each attack at each distance earned (damage dealt
-//                 less damage taken in the moments after), then plays the
-//                 best it found, still learning as it goes.
+//   good          4 px, 3 %, and practises first: it runs practice fights
+//                 against the opponent it is about to meet and keeps what
+//                 each choice (wait, walk in, step back, guard, each attack)
+//                 earned at each distance against what the opponent was
+//                 doing (damage dealt less damage taken in the moments
+//                 after), then plays the best it found, still learning.
 //
 // Patterns press keys without looking: one attack whenever possible; an
 // attack with a tap of guard every tick (the guard-release loop); hold
@@ -47,14 +48,17 @@ constexpr int kHoldMs[2] = {40, 160};
 // Practice fights the good bot runs against its opponent before a pairing.
 constexpr int kPracticeFights = 40;
 
-// What a bot has learned: for each attack, distance band and what the
-// opponent was doing, the sum and count of what it earned.
+// What the good bot has learned: for each thing it can do (wait, walk in,
+// step back, guard, attack 1..6), at each distance band and for what the
+// opponent was doing, the sum and count of what it earned (damage dealt less
+// damage taken in the moments after).
 struct Knowledge {
+  static constexpr int kOptions = 10;
   static constexpr int kBands = 12;  // 16 px each
-  static constexpr int kStates = 3;  // the opponent stands or walks; attacks; is down or recovering
-  std::array<std::array<std::array<double, kStates>, kBands>, 7> sum{};
-  std::array<std::array<std::array<int, kStates>, kBands>, 7> count{};
-  bool exploring = false;  // practice: try what it knows least
+  static constexpr int kStates = 4;  // the opponent stands or walks; attacks; is open (down, recovering); jumps
+  std::array<std::array<std::array<double, kStates>, kBands>, kOptions> sum{};
+  std::array<std::array<std::array<int, kStates>, kBands>, kOptions> count{};
+  bool exploring = false;  // practice: tries things out more often
 };
 
 // A bot of `kind` (a human-paced skill or a pattern) for `player`, seeded
