@@ -48,7 +48,7 @@ constexpr std::int32_t kKnockBack = 30;
 // Damage of a blow of attack 1..6 of fighter 0 (Velmora) or 1 (Zantho).
 constexpr std::int32_t kDamage[2][7] = {
     {0, 5, 5, 5, 5, 5, 5},
-    {0, 5, 5, 5, 5, 5, 5},
+    {0, 5, 5, 5, 5, 5, 3},
 };
 
 }  // namespace competitive

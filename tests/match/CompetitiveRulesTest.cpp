@@ -206,3 +206,46 @@ TEST(CompetitiveRules, FightersOnTheGroundDoNotWalkThroughEachOther) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both players press the same keys on the same ticks, mirrored (left for
+// right): under the competitive rules the fight stays a mirror image, tick by
+// tick, whatever the keys (a seeded script of presses and releases).
+TEST(CompetitiveRules, MirroredKeysGiveAMirroredFight) {
+  for (int fighter = 0; fighter < 2; ++fighter) {
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE(testing::Message() << "fighter " << fighter << " script " << seed);
+      Fight fight = TwoPlayers(GameRules::Competitive, fighter, fighter);
+      FightRandom script(seed);
+      for (int tick = 0; tick < 1500 && fight.On(); ++tick) {
+        FightInput in;
+        const int roll = script.Next() % 100;
+        if (roll < 30) {
+          const auto action = static_cast<PlayerAction>(script.Next() % kPlayerActionCount);
+          const bool up = script.Next() % 3 == 0;
+          PlayerAction mirrored = action;
+          if (action == PlayerAction::MoveLeft) mirrored = PlayerAction::MoveRight;
+          if (action == PlayerAction::MoveRight) mirrored = PlayerAction::MoveLeft;
+          if (up) {
+            in.Release(1, action);
+            in.Release(2, mirrored);
+          } else {
+            in.Press(1, action);
+            in.Press(2, mirrored);
+          }
+        }
+        fight.Step(in);
+        const CMyRole& a = fight.Role(1);
+        const CMyRole& b = fight.Role(2);
+        ASSERT_EQ(a.GetHp(), b.GetHp()) << "tick " << tick;
+        ASSERT_EQ(a.GetX() - CMyRole::kLeftLimit, CMyRole::kRightLimit - b.GetX()) << "tick " << tick;
+        ASSERT_EQ(a.GetY(), b.GetY()) << "tick " << tick;
+        ASSERT_EQ(a.GetActionIndex() ^ 1, b.GetActionIndex()) << "tick " << tick;
+        ASSERT_EQ(a.GetFrameIndex(), b.GetFrameIndex()) << "tick " << tick;
+      }
+    }
+  }
+}
+
+}  // namespace
