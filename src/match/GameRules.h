@@ -47,8 +47,8 @@ constexpr std::int32_t kKnockBack = 30;
 
 // Damage of a blow of attack 1..6 of fighter 0 (Velmora) or 1 (Zantho).
 constexpr std::int32_t kDamage[2][7] = {
-    {0, 5, 5, 5, 5, 5, 5},
-    {0, 5, 5, 5, 5, 5, 3},
+    {0, 5, 5, 6, 5, 5, 8},
+    {0, 6, 7, 5, 8, 7, 3},
 };
 
 }  // namespace competitive

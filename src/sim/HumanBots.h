@@ -46,7 +46,7 @@ namespace sim {
 constexpr int kReactionMs[2] = {180, 300};
 constexpr int kHoldMs[2] = {40, 160};
 // Practice fights the good bot runs against its opponent before a pairing.
-constexpr int kPracticeFights = 40;
+constexpr int kPracticeFights = 100;
 
 // What the good bot has learned: for each thing it can do (wait, walk in,
 // step back, guard, attack 1..6), at each distance band and for what the
