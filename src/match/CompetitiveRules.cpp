@@ -35,9 +35,12 @@ FrameBoxes BoxesOf(const CMyBone& bone, int table, const CMyRole& role) {
   const int facingRight = action - action % 2;
   const BoneFrame* e = bone.Entry(table, facingRight * CMyBone::kSlots + frame);
   if (!e || e->action.IsEmpty() || e->frame != frame) return out;
-  const CPoint corner = FrameCorner(role);
+  // The frame is placed by its own action's strip (the strip shown may be
+  // the one of an action that ended this tick).
+  const assets::StripGeometry strip = CMyRole::Geometry(role.GetStripSet(), action);
+  const int width = strip.width;
+  const CPoint corner(role.IsLeft() ? role.GetX() : role.GetX() - width, role.GetY() - strip.height);
   const bool mirror = action % 2 == 1;
-  const int width = CMyRole::Geometry(role.GetStripSet(), action).width;
   auto place = [&](const BoxSet& in) {
     BoxSet set;
     set.count = std::clamp(in.count, 0, 5);
@@ -179,8 +182,9 @@ void Fight::PushApart() {
   auto overlap = [&] { return left.GetX() + left.GetBodyWidth() - (right.GetX() - right.GetBodyWidth()); };
   const int o = overlap();
   if (o <= 0) return;
-  const int half = o / 2;
-  left.SetX(left.GetX() - (o - half));
+  // Each moves half, rounded up, so that neither side is favoured.
+  const int half = (o + 1) / 2;
+  left.SetX(left.GetX() - half);
   right.SetX(right.GetX() + half);
   // An edge keeps one fighter: the other moves the rest.
   const int rest = overlap();
@@ -212,9 +216,16 @@ void Fight::ResolveCompetitiveCombat() {
     if (m_rules.strikeFrom[i] != started[i]) {
       m_rules.strikeFrom[i] = started[i];
       m_rules.strikes[i] = 0;
+      // The same attack again, soon after its last blow: half damage.
+      m_rules.repeated[i] = m_rules.lastAttack[i] == attack && m_tick - m_rules.lastStrike[i] <= competitive::kRepeatTicks;
     }
-    if (m_rules.strikes[i] >= competitive::kMaxStrikes) hit[i] = false;
-    else ++m_rules.strikes[i];
+    if (m_rules.strikes[i] >= competitive::kMaxStrikes) {
+      hit[i] = false;
+    } else {
+      ++m_rules.strikes[i];
+      m_rules.lastAttack[i] = attack;
+      m_rules.lastStrike[i] = m_tick;
+    }
   }
   for (int i = 0; i < 2; ++i) {
     if (!hit[i]) continue;
@@ -242,7 +253,8 @@ void Fight::ResolveCompetitiveCombat() {
     // The classic reaction (a fall or a stand), then the competitive damage
     // and knock-back in place of the classic ones.
     victim.TakeHitFrom(picks[i], actions[i]);
-    victim.SetHp(hp - competitive::kDamage[picks[i]][attack]);
+    const int damage = competitive::kDamage[picks[i]][attack];
+    victim.SetHp(hp - (m_rules.repeated[i] ? std::max(1, damage / 2) : damage));
     victim.SetX(x);
     KnockBack(victim, attacker, away);
     if (KindOf(victim) == assets::kKindDown) victim.SetFrameIndex(0);

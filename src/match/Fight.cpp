@@ -265,6 +265,27 @@ void Fight::UpdateFacing() {
 void Fight::ScrollAtEdges() {
   // A fighter pressing against an edge pans the stage and pushes the other
   // fighter away from that edge, until the pan reaches its end.
+  if (Competitive()) {
+    // Both pans read the stage and the fighters as the tick found them, so
+    // that neither player's goes first.
+    const int before = m_stage.scrollX;
+    int push[2] = {0, 0};  // how far each fighter is pushed
+    const CMyRole* roles[2] = {&m_role1, &m_role2};
+    for (int i = 0; i < 2; ++i) {
+      const CMyRole& atEdge = *roles[i];
+      if (IsStanding(atEdge)) continue;
+      if (atEdge.GetX() <= CMyRole::kLeftLimit) {
+        m_stage.scrollX -= kScrollStep;
+        if (before - kScrollStep > -kScrollLimit) push[1 - i] += kScrollStep;
+      } else if (atEdge.GetX() >= CMyRole::kRightLimit) {
+        m_stage.scrollX += kScrollStep;
+        if (before + kScrollStep < kScrollLimit) push[1 - i] -= kScrollStep;
+      }
+    }
+    if (push[0] != 0) m_role1.SetX(m_role1.GetX() + push[0]);
+    if (push[1] != 0) m_role2.SetX(m_role2.GetX() + push[1]);
+    return;
+  }
   auto pan = [&](CMyRole& atEdge, CMyRole& other) {
     if (IsStanding(atEdge)) return;
     if (atEdge.GetX() <= CMyRole::kLeftLimit) {

@@ -123,6 +123,9 @@ bool CheckFightState(const FightState& s, std::string* why) {
     b.Check("kept press ticks", r.bufferTicks[i], 0, competitive::kBufferTicks);
     b.Check("strike start", r.strikeFrom[i], -kMaxCount, kMaxCount);
     b.Check("strikes", r.strikes[i], 0, competitive::kMaxStrikes);
+    b.Check("last attack", r.lastAttack[i], 0, 6);
+    b.Check("last strike", r.lastStrike[i], -kMaxCount, kMaxCount);
+    b.Check("repeated attack", r.repeated[i], 0, 1);
   }
   if (b.ok && !s.random.IsValid()) {
     b.ok = false;

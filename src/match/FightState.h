@@ -66,6 +66,9 @@ struct RulesState {
   std::int32_t bufferTicks[2];  // ticks the kept press still waits
   std::int32_t strikeFrom[2];   // when the attack that struck last began (fight tick)
   std::int32_t strikes[2];      // the blows it landed
+  std::int32_t lastAttack[2];   // the attack (1..6) that struck last, 0 none
+  std::int32_t lastStrike[2];   // the fight tick it struck
+  std::int32_t repeated[2];     // 1: the attack striking now repeats the last one (half damage)
 
   friend bool operator==(const RulesState&, const RulesState&) = default;
 };

@@ -24,6 +24,8 @@
 //      kept for kBufferTicks ticks and comes out as soon as it can.
 //  10. Fighters on the ground do not walk through each other (push boxes);
 //      a jump still passes over.
+//  11. The same attack striking again within kRepeatTicks of its last blow
+//      does half damage: mashing one attack pays less.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,7 @@ constexpr std::int32_t kChipDamage = 1;        // health a guarded blow takes
 constexpr std::int32_t kMaxStrikes = 2;        // blows one attack lands on one opponent
 constexpr std::int32_t kBufferTicks = 5;       // 350 ms: how long a press the fighter cannot take yet is kept
 constexpr std::int32_t kKnockBack = 30;
+constexpr std::int32_t kRepeatTicks = 30;      // about 2 s
 
 // Damage of a blow of attack 1..6 of fighter 0 (Velmora) or 1 (Zantho).
 constexpr std::int32_t kDamage[2][7] = {

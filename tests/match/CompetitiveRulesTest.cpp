@@ -3,6 +3,9 @@
 // rules do instead.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "graphics/AssetCatalogue.h"
 #include "match/Fight.h"
 
@@ -158,25 +161,36 @@ TEST(CompetitiveRules, APressWhileWalkingComesOutAndOneWhileBusyIsKeptAMoment) {
     fight.Step(Press(1, Attack(1)));
     EXPECT_EQ(Kind(fight.Role(1)) == assets::kKindAttack1, game == GameRules::Competitive);
   }
-  // An attack pressed n ticks before the fighter's attack ends comes out
-  // when it ends, if n is within the buffer.
-  Fight reference = TwoPlayers(GameRules::Competitive, kZantho, kVelmora);
-  reference.MutableRole(2).SetX(CMyRole::kRightLimit);
-  Fight run = reference;
-  run.Step(Press(1, Attack(5)));
-  int length = 1;
-  while (Kind(run.Role(1)) != assets::kKindStand && length < 100) {
-    run.Step(FightInput{});
-    ++length;
-  }
-  for (int early = 1; early <= competitive::kBufferTicks + 2; ++early) {
-    SCOPED_TRACE(testing::Message() << "pressed " << early << " ticks before the end");
-    Fight f = reference;
-    f.Step(Press(1, Attack(5)));
-    for (int tick = 2; tick <= length; ++tick) f.Step(tick == length - early + 1 ? Press(1, Attack(3)) : FightInput{});
-    f.Step(FightInput{});
-    const bool cameOut = Kind(f.Role(1)) == assets::kKindAttack1 + 2;
-    EXPECT_EQ(cameOut, early <= competitive::kBufferTicks);
+  // An attack pressed n ticks before the fighter gets up comes out as it
+  // stands, if n is within the buffer; one pressed during its own attack is
+  // not kept (attacks are not chained by mashing).
+  struct Case {
+    const char* what;
+    bool fallen;
+  } const cases[] = {{"getting up", true}, {"its own attack", false}};
+  for (const Case& c : cases) {
+    Fight reference = TwoPlayers(GameRules::Competitive, kZantho, kVelmora);
+    reference.MutableRole(2).SetX(CMyRole::kRightLimit);
+    auto start = [&](Fight& f) {
+      if (c.fallen) f.MutableRole(1).SetActionIndex(assets::ActionOf(assets::kKindDown, true));
+      f.Step(c.fallen ? FightInput{} : Press(1, Attack(5)));
+    };
+    Fight run = reference;
+    start(run);
+    int length = 1;
+    while (Kind(run.Role(1)) != assets::kKindStand && length < 100) {
+      run.Step(FightInput{});
+      ++length;
+    }
+    for (int early = 1; early <= competitive::kBufferTicks + 2; ++early) {
+      SCOPED_TRACE(testing::Message() << c.what << ": pressed " << early << " ticks before the end");
+      Fight f = reference;
+      start(f);
+      for (int tick = 2; tick <= length; ++tick) f.Step(tick == length - early + 1 ? Press(1, Attack(3)) : FightInput{});
+      f.Step(FightInput{});
+      const bool cameOut = Kind(f.Role(1)) == assets::kKindAttack1 + 2;
+      EXPECT_EQ(cameOut, c.fallen && early <= competitive::kBufferTicks);
+    }
   }
 }
 
@@ -243,6 +257,70 @@ TEST(CompetitiveRules, MirroredKeysGiveAMirroredFight) {
         ASSERT_EQ(a.GetY(), b.GetY()) << "tick " << tick;
         ASSERT_EQ(a.GetActionIndex() ^ 1, b.GetActionIndex()) << "tick " << tick;
         ASSERT_EQ(a.GetFrameIndex(), b.GetFrameIndex()) << "tick " << tick;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two different scripts of keys: player 1 plays the first and player 2 the
+// second, then the other way round and mirrored. Under the competitive rules
+// the second fight is the first one's mirror image, tick by tick: neither
+// side is favoured, whatever each side presses.
+TEST(CompetitiveRules, SwappedScriptsGiveTheMirroredFight) {
+  auto mirrored = [](PlayerAction a) {
+    if (a == PlayerAction::MoveLeft) return PlayerAction::MoveRight;
+    if (a == PlayerAction::MoveRight) return PlayerAction::MoveLeft;
+    return a;
+  };
+  struct Key {
+    bool up;
+    PlayerAction action;
+  };
+  for (int fighter = 0; fighter < 2; ++fighter) {
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+      SCOPED_TRACE(testing::Message() << "fighter " << fighter << " scripts " << seed);
+      // Each script: at most one key a tick.
+      std::vector<std::optional<Key>> scripts[2];
+      FightRandom draw(seed);
+      for (auto& script : scripts) {
+        for (int tick = 0; tick < 1500; ++tick) {
+          if (draw.Next() % 100 < 35) {
+            script.push_back(Key{draw.Next() % 3 == 0, static_cast<PlayerAction>(draw.Next() % kPlayerActionCount)});
+          } else {
+            script.emplace_back();
+          }
+        }
+      }
+      Fight a = TwoPlayers(GameRules::Competitive, fighter, fighter);
+      Fight b = TwoPlayers(GameRules::Competitive, fighter, fighter);
+      for (int tick = 0; tick < 1500 && a.On(); ++tick) {
+        FightInput ina, inb;
+        for (int p = 0; p < 2; ++p) {
+          const std::optional<Key>& k = scripts[p][static_cast<std::size_t>(tick)];
+          if (!k) continue;
+          // Fight a: script p plays player p + 1; fight b: player 2 - p, mirrored.
+          if (k->up) ina.Release(p + 1, k->action);
+          else ina.Press(p + 1, k->action);
+          if (k->up) inb.Release(2 - p, mirrored(k->action));
+          else inb.Press(2 - p, mirrored(k->action));
+        }
+        a.Step(ina);
+        b.Step(inb);
+        for (int p = 1; p <= 2; ++p) {
+          const CMyRole& ra = a.Role(p);
+          const CMyRole& rb = b.Role(3 - p);
+          ASSERT_EQ(ra.GetHp(), rb.GetHp()) << "tick " << tick << " player " << p;
+          ASSERT_EQ(ra.GetX() - CMyRole::kLeftLimit, CMyRole::kRightLimit - rb.GetX()) << "tick " << tick << " player " << p;
+          ASSERT_EQ(ra.GetActionIndex() ^ 1, rb.GetActionIndex()) << "tick " << tick << " player " << p;
+          ASSERT_EQ(ra.GetFrameIndex(), rb.GetFrameIndex()) << "tick " << tick << " player " << p;
+          ASSERT_EQ(ra.GetCurStripIndex() ^ 1, rb.GetCurStripIndex()) << "tick " << tick << " player " << p;
+          ASSERT_EQ(ra.GetTickCount(), rb.GetTickCount()) << "tick " << tick << " player " << p;
+          ASSERT_EQ(ra.GetBodyWidth(), rb.GetBodyWidth()) << "tick " << tick << " player " << p;
+        }
       }
     }
   }
