@@ -46,12 +46,12 @@ constexpr std::int32_t kChipDamage = 1;        // health a guarded blow takes
 constexpr std::int32_t kMaxStrikes = 2;        // blows one attack lands on one opponent
 constexpr std::int32_t kBufferTicks = 5;       // 350 ms: how long a press the fighter cannot take yet is kept
 constexpr std::int32_t kKnockBack = 30;
-constexpr std::int32_t kRepeatTicks = 30;      // about 2 s
+constexpr std::int32_t kRepeatTicks = 40;      // about 3 s
 
 // Damage of a blow of attack 1..6 of fighter 0 (Velmora) or 1 (Zantho).
 constexpr std::int32_t kDamage[2][7] = {
-    {0, 5, 5, 6, 5, 5, 8},
-    {0, 6, 7, 5, 8, 7, 3},
+    {0, 7, 5, 5, 4, 5, 5},
+    {0, 4, 7, 5, 8, 7, 3},
 };
 
 }  // namespace competitive

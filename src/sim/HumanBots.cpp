@@ -127,7 +127,7 @@ struct Skill {
   int backPercent;    // chance of stepping back when close and not striking
 };
 constexpr Skill kNewcomer{35, 14, 8, 30, 45, 10};
-constexpr Skill kIntermediate{65, 8, 5, 40, 70, 15};
+constexpr Skill kIntermediate{55, 8, 5, 40, 70, 15};
 constexpr Skill kGood{85, 4, 3, 45, 90, 20};
 
 class HumanBot : public BotPlayer {
@@ -249,14 +249,9 @@ class HumanBot : public BotPlayer {
 
   int Band(int gap) const { return std::clamp(gap / 16, 0, Knowledge::kBands - 1); }
 
+  // Any attack that reaches (the good bot chooses by what it learned).
   int Choose(const int* candidates, int n, int /*judged*/, int /*state*/) {
-    if (m_kind == BotKind::Newcomer) return candidates[m_random.Next() % n];
-    // The attack that comes out first.
-    int best = candidates[0];
-    for (int i = 1; i < n; ++i) {
-      if (Mine(candidates[i]).startup < Mine(best).startup) best = candidates[i];
-    }
-    return best;
+    return candidates[m_random.Next() % n];
   }
 
   // The good bot: the choice that earned most here in practice.

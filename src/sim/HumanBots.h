@@ -19,7 +19,7 @@
 // press the wrong key, and how they choose their attack:
 //   newcomer      guards 35 % of what it sees, misjudges by up to 14 px,
 //                 8 % wrong buttons, any attack that reaches;
-//   intermediate  65 %, 8 px, 5 %, prefers the attack that comes out first;
+//   intermediate  55 %, 8 px, 5 %, any attack that reaches;
 //   good          4 px, 3 %, and practises first: it runs practice fights
 //                 against the opponent it is about to meet and keeps what
 //                 each choice (wait, walk in, step back, guard, each attack)
@@ -47,6 +47,9 @@ constexpr int kReactionMs[2] = {180, 300};
 constexpr int kHoldMs[2] = {40, 160};
 // Practice fights the good bot runs against its opponent before a pairing.
 constexpr int kPracticeFights = 100;
+// ... and a new good player (who practises afresh) every so many fights of
+// a pairing, so that a pairing's figures do not hang on one learner.
+constexpr int kPracticeBlock = 25;
 
 // What the good bot has learned: for each thing it can do (wait, walk in,
 // step back, guard, attack 1..6), at each distance band and for what the

@@ -266,28 +266,31 @@ PairFigures RunPairing(int fighter1, int fighter2, int fights, std::uint32_t see
   figures.fighter2 = fighter2;
   figures.who = who;
   figures.game = game;
-  // A good bot practises against this opponent first, and keeps learning.
+  // A good bot practises against this opponent first, and keeps learning;
+  // every kPracticeBlock fights another good player (a new learner) takes
+  // its place, so that the figures do not hang on what one learner found.
   std::array<std::unique_ptr<Knowledge>, 2> knowledge;
   std::array<Knowledge*, 2> know{};
-  for (int side = 0; side < 2; ++side) {
-    if (!who[side].bot || who[side].botKind != BotKind::Good) continue;
-    knowledge[side] = std::make_unique<Knowledge>();
-    know[side] = knowledge[side].get();
-    know[side]->exploring = true;
-  }
-  if (know[0] || know[1]) {
-    PairFigures practice;
-    FightRandom practiceSeeds(seed ^ 0x5EEDu);
-    for (int i = 0; i < kPracticeFights; ++i) {
-      RunFight(fighter1, fighter2, static_cast<std::uint32_t>(practiceSeeds.Next()), timeoutTicks, who, game, know,
-               &practice);
-    }
-    for (Knowledge* k : know) {
-      if (k) k->exploring = false;
-    }
-  }
+  const bool learners = (who[0].bot && who[0].botKind == BotKind::Good) || (who[1].bot && who[1].botKind == BotKind::Good);
+  FightRandom practiceSeeds(seed ^ 0x5EEDu);
   FightRandom seeds(seed);
   for (int i = 0; i < fights; ++i) {
+    if (learners && i % kPracticeBlock == 0) {
+      for (int side = 0; side < 2; ++side) {
+        if (!who[side].bot || who[side].botKind != BotKind::Good) continue;
+        knowledge[side] = std::make_unique<Knowledge>();
+        know[side] = knowledge[side].get();
+        know[side]->exploring = true;
+      }
+      PairFigures practice;
+      for (int p = 0; p < kPracticeFights; ++p) {
+        RunFight(fighter1, fighter2, static_cast<std::uint32_t>(practiceSeeds.Next()), timeoutTicks, who, game,
+                 know, &practice);
+      }
+      for (Knowledge* k : know) {
+        if (k) k->exploring = false;
+      }
+    }
     RunFight(fighter1, fighter2, static_cast<std::uint32_t>(seeds.Next()), timeoutTicks, who, game, know, &figures);
     if (progress) progress();
   }
