@@ -216,7 +216,7 @@ void Fight::ResolveCompetitiveCombat() {
     if (m_rules.strikeFrom[i] != started[i]) {
       m_rules.strikeFrom[i] = started[i];
       m_rules.strikes[i] = 0;
-      // The same attack again, soon after its last blow: half damage.
+      // The same attack again, soon after its last blow: a quarter of the damage.
       m_rules.repeated[i] = m_rules.lastAttack[i] == attack && m_tick - m_rules.lastStrike[i] <= competitive::kRepeatTicks;
     }
     if (m_rules.strikes[i] >= competitive::kMaxStrikes) {
@@ -254,7 +254,7 @@ void Fight::ResolveCompetitiveCombat() {
     // and knock-back in place of the classic ones.
     victim.TakeHitFrom(picks[i], actions[i]);
     const int damage = competitive::kDamage[picks[i]][attack];
-    victim.SetHp(hp - (m_rules.repeated[i] ? std::max(1, damage / 2) : damage));
+    victim.SetHp(hp - (m_rules.repeated[i] ? std::max(1, damage / 4) : damage));
     victim.SetX(x);
     KnockBack(victim, attacker, away);
     if (KindOf(victim) == assets::kKindDown) victim.SetFrameIndex(0);

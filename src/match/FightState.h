@@ -68,7 +68,7 @@ struct RulesState {
   std::int32_t strikes[2];      // the blows it landed
   std::int32_t lastAttack[2];   // the attack (1..6) that struck last, 0 none
   std::int32_t lastStrike[2];   // the fight tick it struck
-  std::int32_t repeated[2];     // 1: the attack striking now repeats the last one (half damage)
+  std::int32_t repeated[2];     // 1: the attack striking now repeats the last one (a quarter of the damage)
 
   friend bool operator==(const RulesState&, const RulesState&) = default;
 };

@@ -25,7 +25,7 @@
 //  10. Fighters on the ground do not walk through each other (push boxes);
 //      a jump still passes over.
 //  11. The same attack striking again within kRepeatTicks of its last blow
-//      does half damage: mashing one attack pays less.
+//      does a quarter of its damage: mashing one attack pays little.
 #pragma once
 
 #include <cstdint>
