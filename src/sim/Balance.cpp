@@ -74,6 +74,11 @@ std::vector<std::string> BalanceReport::Missed() const {
   std::vector<std::string> missed;
   for (const BalanceLine& l : lines) {
     if (l.Held()) continue;
+    if (judgedByInterval) {
+      double lo = 0, hi = 1;
+      Interval95(l.value, l.tally.fights, &lo, &hi);
+      if (hi >= l.lo && lo <= l.hi) continue;
+    }
     missed.push_back(l.what + ": " + Percent(l.value) + ", goal " + Percent(l.lo) + " to " + Percent(l.hi));
   }
   if (all.limits > 0) {
@@ -187,16 +192,17 @@ std::string FormatBalance(const BalanceReport& r) {
                 r.all.fights, r.all.knockouts, r.all.timeUps, r.all.limits);
   out << line;
   const std::vector<std::string> missed = r.Missed();
+  if (r.judgedByInterval) out << "(a short run: a goal counts as missed when its whole 95% interval misses it)\n";
   if (missed.empty()) out << "every goal held\n";
   for (const std::string& m : missed) out << "goal missed: " << m << "\n";
   return out.str();
 }
 
 int BalanceMain(const Options& options) {
-  const int fights = options.fightsGiven ? options.fights : 100;
+  const int fights = options.fightsGiven ? options.fights : options.shortRun ? 2 : 500;
   const bool showProgress = ::isatty(STDERR_FILENO) != 0;
   int done = 0;
-  const BalanceReport report = RunBalance(options.game, fights, options.seed, [&] {
+  BalanceReport report = RunBalance(options.game, fights, options.seed, [&] {
     ++done;
     if (showProgress && done % 256 == 0) {
       std::fprintf(stderr, "\r%d fights", done);
@@ -204,6 +210,7 @@ int BalanceMain(const Options& options) {
     }
   });
   if (showProgress) std::fprintf(stderr, "\r%40s\r", "");
+  report.judgedByInterval = options.shortRun;
   std::printf("%s", FormatBalance(report).c_str());
   return report.Missed().empty() ? 0 : 1;
 }

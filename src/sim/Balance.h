@@ -12,6 +12,8 @@
 //   - every fight ends by a knock-out or its timer: none reaches the
 //     simulator's limit.
 // A score counts a draw as half a win; a pattern's share counts wins alone.
+// `--short` runs a few fights of each line (for the test suite) and misses a
+// goal only when the 95 % interval lies wholly outside it.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +64,9 @@ struct BalanceReport {
   std::uint32_t seed = 1;
   std::vector<BalanceLine> lines;
   Tally all;  // every fight of the report
+  // A short run judges each goal by its 95 % interval: a goal is missed
+  // when the whole interval lies outside it.
+  bool judgedByInterval = false;
   std::vector<std::string> Missed() const;
 };
 

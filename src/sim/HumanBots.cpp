@@ -127,7 +127,7 @@ struct Skill {
   int backPercent;    // chance of stepping back when close and not striking
 };
 constexpr Skill kNewcomer{35, 14, 8, 30, 45, 10};
-constexpr Skill kIntermediate{55, 8, 5, 40, 70, 15};
+constexpr Skill kIntermediate{45, 8, 5, 40, 70, 15};
 constexpr Skill kGood{85, 4, 3, 45, 90, 20};
 
 class HumanBot : public BotPlayer {

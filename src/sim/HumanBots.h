@@ -19,7 +19,7 @@
 // press the wrong key, and how they choose their attack:
 //   newcomer      guards 35 % of what it sees, misjudges by up to 14 px,
 //                 8 % wrong buttons, any attack that reaches;
-//   intermediate  55 %, 8 px, 5 %, any attack that reaches;
+//   intermediate  45 %, 8 px, 5 %, any attack that reaches;
 //   good          4 px, 3 %, and practises first: it runs practice fights
 //                 against the opponent it is about to meet and keeps what
 //                 each choice (wait, walk in, step back, guard, each attack)

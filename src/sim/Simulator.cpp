@@ -209,6 +209,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       options->ladder = true;
     } else if (a == "--balance") {
       options->balance = true;
+    } else if (a == "--short") {
+      options->shortRun = true;
     } else if (a == "--rules") {
       if (!value(&v)) return false;
       if (!GameRulesFromName(v.c_str(), &options->game)) {
@@ -219,6 +221,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       *error = "unknown simulator option '" + a + "'";
       return false;
     }
+  }
+  if (options->shortRun && !options->balance) {
+    *error = "--short goes with --balance";
+    return false;
   }
   if (options->balance && (options->ladder || options->who != Sides{} || !options->pairs.empty() ||
                            !options->csvFile.empty())) {

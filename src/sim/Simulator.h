@@ -67,6 +67,7 @@ struct Options {
   Sides who{};  // --p1, --p2
   bool ladder = false;  // --ladder: the table of levels and bots instead
   bool balance = false;  // --balance: the balance report instead
+  bool shortRun = false;  // --short: the balance report's short run
   bool fightsGiven = false;
   GameRules game = GameRules::Classic;  // --rules
 };

@@ -36,7 +36,7 @@ int Main(const std::vector<std::string>& args) {
                  "usage: vantrok --simulate [--fights N] [--seed S] [--pair A:B] [--p1 WHO] [--p2 WHO]\n"
                  "                          [--csv FILE] [--rules classic|competitive]\n"
                  "                          | --ladder [--fights N] [--seed S]\n"
-                 "                          | --balance [--rules classic|competitive] [--fights N] [--seed S]\n"
+                 "                          | --balance [--rules classic|competitive] [--fights N] [--seed S] [--short]\n"
                  "       WHO: 1..4 (a computer level, 1 easiest), classic, or bot:mash, bot:space,\n"
                  "            bot:guard-punish, bot:jump-in\n");
     return 2;
