@@ -51,7 +51,7 @@ constexpr std::int32_t kRepeatTicks = 40;      // about 3 s
 // Damage of a blow of attack 1..6 of fighter 0 (Velmora) or 1 (Zantho).
 constexpr std::int32_t kDamage[2][7] = {
     {0, 8, 5, 4, 4, 5, 5},
-    {0, 4, 7, 5, 8, 7, 3},
+    {0, 4, 5, 5, 9, 6, 3},
 };
 
 }  // namespace competitive

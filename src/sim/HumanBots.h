@@ -49,7 +49,7 @@ constexpr int kHoldMs[2] = {40, 160};
 constexpr int kPracticeFights = 100;
 // ... and a new good player (who practises afresh) every so many fights of
 // a pairing, so that a pairing's figures do not hang on one learner.
-constexpr int kPracticeBlock = 25;
+constexpr int kPracticeBlock = 10;
 
 // What the good bot has learned: for each thing it can do (wait, walk in,
 // step back, guard, attack 1..6), at each distance band and for what the
