@@ -95,14 +95,14 @@ bool GameRulesFromName(const char* name, GameRules* rules) {
 RulesState RulesAtStart(const FightSetup& setup) {
   RulesState r{};
   if (setup.game != GameRules::Competitive) return r;
-  r.set = 1;
+  r.set = setup.timer ? 1 : 2;
   r.gauge[0] = r.gauge[1] = competitive::kGaugeMax;
   r.strikeFrom[0] = r.strikeFrom[1] = -1;
   return r;
 }
 
 int Fight::TimerTicksLeft() const {
-  if (!Competitive() || Rules() == MatchRules::BestOfThree) return 0;
+  if (!Timed()) return 0;
   return std::max(0, kRoundTicks - m_rules.clock);
 }
 
@@ -136,7 +136,7 @@ void Fight::ReleaseGuardCompetitive(int player) {
 }
 
 bool Fight::StepTimer(FightOutcome* outcome) {
-  if (m_phase != kPhaseFight || Rules() == MatchRules::BestOfThree) return false;
+  if (m_phase != kPhaseFight || !Timed()) return false;
   if (++m_rules.clock < kRoundTicks) return false;
   const int hp1 = m_role1.GetHp();
   const int hp2 = m_role2.GetHp();

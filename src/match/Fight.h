@@ -52,6 +52,9 @@ struct FightSetup {
   // The rule set (match/GameRules.h): the classic game (the default) or the
   // competitive rules.
   GameRules game = GameRules::Classic;
+  // Under the competitive rules: whether a single fight has its timer (not
+  // in training).
+  bool timer = true;
 
   friend bool operator==(const FightSetup&, const FightSetup&) = default;
 };
@@ -133,8 +136,10 @@ class Fight {
   // Each side's computer level (kLevelClassic or 1..4).
   int Level(int player) const { return player == 1 ? m_match.level1 : m_match.level2; }
   // The rule set, and what its competitive rules keep.
-  GameRules Game() const { return m_rules.set == 1 ? GameRules::Competitive : GameRules::Classic; }
-  bool Competitive() const { return m_rules.set == 1; }
+  GameRules Game() const { return m_rules.set != 0 ? GameRules::Competitive : GameRules::Classic; }
+  bool Competitive() const { return m_rules.set != 0; }
+  // Whether a competitive single fight runs its own timer (not in training).
+  bool Timed() const { return m_rules.set == 1 && Rules() != MatchRules::BestOfThree; }
   const RulesState& RulesNow() const { return m_rules; }
   // Ticks left of a competitive single fight's timer (0 under classic or
   // the best of three, whose rounds have their own).

@@ -115,7 +115,7 @@ bool CheckFightState(const FightState& s, std::string* why) {
   b.Check("round winner", m.roundWinner, -1, 2);
   b.Check("match winner", m.winner, -1, 2);
   const RulesState& r = s.rules;
-  b.Check("rule set", r.set, 0, 1);
+  b.Check("rule set", r.set, 0, 2);
   b.Check("fight clock", r.clock, 0, kMaxCount);
   for (int i = 0; i < 2; ++i) {
     b.Check("guard gauge", r.gauge[i], 0, competitive::kGaugeMax);

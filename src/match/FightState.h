@@ -59,7 +59,7 @@ struct MatchState {
 // what the competitive rules keep between ticks (all zero under classic).
 // Index 0 is player 1's, 1 player 2's.
 struct RulesState {
-  std::int32_t set;          // 0 classic, 1 competitive
+  std::int32_t set;          // 0 classic, 1 competitive, 2 competitive without the fight's timer (training)
   std::int32_t clock;        // ticks fought in a single fight (its timer)
   std::int32_t gauge[2];     // guard gauge, 0..competitive::kGaugeMax
   std::int32_t buffer[2];    // a kept press: PlayerAction + 1, 0 none

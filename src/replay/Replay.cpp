@@ -136,9 +136,11 @@ class Reader {
     // Format 3: the rule set, after the levels; a file without it is of the
     // classic rules.
     if (key == "game" && m_version >= 3) {
-      if (m_header != 6 || !Count(2) || !GameRulesFromName(std::string(m_words[1]).c_str(), &m_setup.game)) {
-        return Fail("bad game rules");
-      }
+      if (m_header != 6 || !Count(2)) return Fail("bad game rules");
+      // A training piece's competitive rules have no timer.
+      m_setup.timer = m_words[1] != "competitive-untimed";
+      const std::string name = m_setup.timer ? std::string(m_words[1]) : "competitive";
+      if (!GameRulesFromName(name.c_str(), &m_setup.game)) return Fail("bad game rules");
       m_sawGame = true;
       ++m_header;
       return true;
@@ -261,7 +263,8 @@ class Reader {
     else if (how == "esc") m_out->endReason = EndReason::Escape;
     else if (how == "restart") m_out->endReason = EndReason::Restart;
     else if (how == "unfinished") m_out->endReason = EndReason::Unfinished;
-    else if (how == "time" && (m_setup.rules == MatchRules::BestOfThree || m_setup.game == GameRules::Competitive)) {
+    else if (how == "time" && (m_setup.rules == MatchRules::BestOfThree ||
+                               (m_setup.game == GameRules::Competitive && m_setup.timer))) {
       m_out->endReason = EndReason::TimeUp;
     }
     else return Fail("bad end record");
@@ -379,7 +382,7 @@ std::string Format(const Replay& r) {
   std::ostringstream out;
   // A classic fight is written as format 2 was; the competitive rules need
   // format 3's rule set line.
-  const bool competitive = r.start.rules.set == 1;
+  const bool competitive = r.start.rules.set != 0;
   out << kMagic << ' ' << (competitive ? kFormatVersion : 2) << '\n';
   out << "seed " << r.seed << '\n';
   out << "mode " << r.mode << '\n';
@@ -388,7 +391,7 @@ std::string Format(const Replay& r) {
   out << "scene " << r.scene << '\n';
   out << "rules " << (r.start.match.rules == 1 ? "best-of-three" : "single") << '\n';
   out << "levels " << r.start.match.level1 << ' ' << r.start.match.level2 << '\n';
-  if (competitive) out << "game " << GameRulesName(GameRules::Competitive) << '\n';
+  if (competitive) out << "game " << (r.start.rules.set == 2 ? "competitive-untimed" : "competitive") << '\n';
   std::int32_t words[kStartWords];
   std::memcpy(words, &r.start, sizeof words);
   out << "start";

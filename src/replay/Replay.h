@@ -12,7 +12,9 @@
 //   rules best-of-three              single or best-of-three
 //   levels 0 3                       each side's computer level (0 classic, 1..4)
 //   game competitive                 format 3: the rule set (classic when absent;
-//                                    a classic fight is written as format 2)
+//                                    a classic fight is written as format 2);
+//                                    competitive-untimed: without the fight's
+//                                    timer (training)
 //   start 4 11 0 1 0 ...             the FightState at the start, its 32-bit
 //                                    words in order up to `shown`, signed
 //                                    decimal (the match's words follow from

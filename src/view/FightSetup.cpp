@@ -30,6 +30,7 @@ void CVantrokView::BeginFight(std::uint32_t seed) {
     setup.mode = kModeTwoPlayers;
     setup.scene = m_menuScene;
     setup.rules = MatchRules::Single;
+    setup.timer = false;  // training has no timer
   }
   BeginFight(setup);
 }

@@ -62,12 +62,15 @@ void CVantrokView::SetMatchRules(MatchRules rules) {
 }
 
 void CVantrokView::DrawMatchHud() {
-  if (m_fight.Rules() != MatchRules::BestOfThree) return;
+  const bool rounds = m_fight.Rules() == MatchRules::BestOfThree;
+  // A competitive single fight has a timer too.
+  if (!rounds && !m_fight.Timed()) return;
   // The timer at the top, between the health bars; red in the last ten
   // seconds.
   const int seconds = match_text::SecondsLeft(m_fight);
   CentredText(m_memDC, std::to_string(seconds), kPlayWidth / 2, 52, 36,
               seconds <= 10 ? RGB(255, 60, 60) : RGB(255, 255, 255));
+  if (!rounds) return;
   // Round wins as marks under the health bars, from the middle outwards:
   // gold for a round won, dark for one still to win.
   const MatchState& m = m_fight.Match();

@@ -100,17 +100,23 @@ TEST(CompetitiveRules, GuardingCostsChipAndAGaugeThatBreaks) {
 TEST(CompetitiveRules, EveryFightHasATimerAndMoreHealthWinsAtTimeOut) {
   struct Case {
     GameRules game;
+    bool timer;  // off: training
     int hp2;
     FightEnd end;
     int winner;
   } const cases[] = {
-      {GameRules::Classic, 100, FightEnd::None, -1},
-      {GameRules::Competitive, 100, FightEnd::TimeUp, 0},
-      {GameRules::Competitive, 90, FightEnd::TimeUp, 1},
+      {GameRules::Classic, true, 100, FightEnd::None, -1},
+      {GameRules::Competitive, true, 100, FightEnd::TimeUp, 0},
+      {GameRules::Competitive, true, 90, FightEnd::TimeUp, 1},
+      {GameRules::Competitive, false, 90, FightEnd::None, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << GameRulesName(c.game) << " " << c.hp2);
-    Fight fight = TwoPlayers(c.game);
+    SCOPED_TRACE(testing::Message() << GameRulesName(c.game) << " " << c.timer << " " << c.hp2);
+    Fight fight;
+    FightSetup setup{5, kModeTwoPlayers, kVelmora, kZantho};
+    setup.game = c.game;
+    setup.timer = c.timer;
+    fight.Begin(setup);
     fight.MutableRole(2).SetHp(c.hp2);
     FightOutcome ended;
     for (int tick = 1; tick <= kRoundTicks + 20 && !ended; ++tick) ended = fight.Step(FightInput{});

@@ -42,6 +42,7 @@ TEST(GameRulesSetting, ReadKeptAndPlayedByTheFightsTheWindowBegins) {
     view.m_gameMode = mode;
     view.BeginFight(5u);
     EXPECT_TRUE(view.m_fight.Competitive()) << mode;
+    EXPECT_EQ(view.m_fight.Timed(), mode != CVantrokView::kModeTraining) << "training has no timer";
   }
   view.SetGameRules(GameRules::Classic);
   ASSERT_TRUE(saved.Load());

@@ -135,6 +135,19 @@ TEST(GameRulesReplay, TheRuleSetLineIsCheckedAndAClassicFightStaysFormatTwo) {
       EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
   }
+  // A training fight's competitive rules have no timer: its own line, and
+  // a timer's end is refused for it.
+  replay::Replay untimed;
+  std::string error;
+  const std::string training = Edited(text, "game competitive\n", "game competitive-untimed\n");
+  if (rec.replay.endReason == replay::EndReason::Knockout) {
+    ASSERT_TRUE(replay::Parse(training, &untimed, &error)) << error;
+    EXPECT_EQ(untimed.start.rules.set, 2);
+    EXPECT_EQ(replay::Format(untimed).find("\ngame competitive-untimed\n") != std::string::npos, true);
+  } else {
+    EXPECT_FALSE(replay::Parse(training, &untimed, &error));
+    EXPECT_NE(error.find("bad end record"), std::string::npos) << error;
+  }
 }
 
 }  // namespace
