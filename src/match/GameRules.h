@@ -46,7 +46,7 @@ constexpr std::int32_t kChipDamage = 1;        // health a guarded blow takes
 constexpr std::int32_t kMaxStrikes = 2;        // blows one attack lands on one opponent
 constexpr std::int32_t kBufferTicks = 5;       // 350 ms: how long a press the fighter cannot take yet is kept
 constexpr std::int32_t kKnockBack = 30;
-constexpr std::int32_t kRepeatTicks = 40;      // about 3 s
+constexpr std::int32_t kRepeatTicks = 57;      // about 4 s
 
 // Damage of a blow of attack 1..6 of fighter 0 (Velmora) or 1 (Zantho).
 constexpr std::int32_t kDamage[2][7] = {
