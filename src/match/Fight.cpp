@@ -117,8 +117,8 @@ FightOutcome Fight::Step(const FightInput& input) {
     if (StepRounds(&outcome)) return outcome;
   } else if ((m_role1.GetHp() == 0 || m_role2.GetHp() == 0) && m_phase != kPhaseOver) {
     EndByKnockout(&outcome);
-  } else if (Competitive() && StepTimer(&outcome)) {
-    // the timer ran out: the fighters move on under the game-over screen
+  } else if (Competitive()) {
+    StepTimer(&outcome);  // the fighters move on under the game-over screen
   }
   if (Competitive()) StepKeptPresses();
   ComputerMoves();

@@ -16,7 +16,9 @@
 // shown frames); the end of the fight by knock-out (under the best of three:
 // the round's end by knock-out or time, and between rounds nothing more);
 // the computer's moves; facing after a cross-over; panning at the stage's
-// edges; and hits.
+// edges; and hits. Under the competitive rules (match/GameRules.h) a single
+// fight's timer comes after the knock-out, then the presses kept for a
+// fighter that can now take them, and the push boxes before the hits.
 #pragma once
 
 #include <array>
