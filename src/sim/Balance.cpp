@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "graphics/AssetCatalogue.h"
+#include "match/Fight.h"
 
 namespace sim {
 
@@ -117,7 +118,10 @@ BalanceReport RunBalance(GameRules game, int fights, std::uint32_t seed, const s
   // Player 1 against player 2, the same player on both sides, every pairing.
   std::vector<Who> players;
   for (const BotKind skill : skills) players.push_back(BotWho(skill));
-  for (int level : {1, 2, 3, 4, 0}) players.push_back(LevelWho(level));
+  // Every computer level (a level added above 4 joins the report), then
+  // classic.
+  for (int level = kLevelEasiest; level <= kLevelHardest; ++level) players.push_back(LevelWho(level));
+  players.push_back(LevelWho(kLevelClassic));
   for (const Who& w : players) {
     BalanceLine line;
     line.section = "sides";
@@ -134,7 +138,8 @@ BalanceReport RunBalance(GameRules game, int fights, std::uint32_t seed, const s
   // Every simple pattern against the good bot and each computer level, from
   // both sides on every pairing.
   std::vector<Who> opponents{BotWho(BotKind::Good)};
-  for (int level : {1, 2, 3, 4, 0}) opponents.push_back(LevelWho(level));
+  for (int level = kLevelEasiest; level <= kLevelHardest; ++level) opponents.push_back(LevelWho(level));
+  opponents.push_back(LevelWho(kLevelClassic));
   const int perSide = std::max(1, fights / 2);
   for (int k = static_cast<int>(BotKind::Attack1); k < kAllBotKinds; ++k) {
     const Who pattern = BotWho(static_cast<BotKind>(k));
