@@ -353,10 +353,35 @@ class PatternBot : public BotPlayer {
     if (m_kind >= BotKind::Attack1 && m_kind <= BotKind::Attack6) {
       out->Press(m_player, AttackKey(k - static_cast<int>(BotKind::Attack1) + 1));
     } else if (m_kind >= BotKind::Loop1 && m_kind <= BotKind::Loop6) {
-      const PlayerAction attack = AttackKey(k - static_cast<int>(BotKind::Loop1) + 1);
-      out->Press(m_player, attack);
-      out->Press(m_player, PlayerAction::Guard);
-      out->Release(m_player, PlayerAction::Guard);
+      // The attack again and again, and once its last blow is past (as
+      // the player learned its timing) a tap of guard to cut its recovery
+      // short, and the attack at once.
+      const int n = k - static_cast<int>(BotKind::Loop1) + 1;
+      const PlayerAction attack = AttackKey(n);
+      const int me = fight.Pick(m_player) == 1 ? 1 : 0;
+      const int opp = fight.Pick(3 - m_player) == 1 ? 1 : 0;
+      const AttackFacts& facts = Facts(fight.Game())[me][opp][n];
+      const int cut = facts.lastBlow > 0 ? facts.lastBlow : std::max(1, facts.length / 2);
+      const bool attacking = assets::KindOf(fight.Role(m_player).GetActionIndex()) == kAttack1 + n - 1;
+      m_since = attacking ? m_since + 1 : 0;
+      // Out of the attack's reach it walks in first.
+      const Sight seen = Look(fight, m_player);
+      const PlayerAction in = seen.myLeft ? PlayerAction::MoveRight : PlayerAction::MoveLeft;
+      if (!attacking && facts.reach >= 0 && seen.gap > facts.reach) {
+        if (m_held != in && m_held != PlayerAction::Jump) out->Release(m_player, m_held);
+        m_held = in;
+        out->Press(m_player, in);
+        return;
+      }
+      if (m_held != PlayerAction::Jump) {
+        out->Release(m_player, m_held);
+        m_held = PlayerAction::Jump;
+      }
+      if (attacking && m_since > cut) {
+        out->Press(m_player, PlayerAction::Guard);
+        out->Release(m_player, PlayerAction::Guard);
+        m_since = 0;
+      }
       out->Press(m_player, attack);
     } else if (m_kind == BotKind::HoldGuard) {
       out->Press(m_player, PlayerAction::Guard);
@@ -375,6 +400,7 @@ class PatternBot : public BotPlayer {
   BotKind m_kind;
   int m_player;
   PlayerAction m_held = PlayerAction::Jump;  // Jump: none yet
+  int m_since = 0;  // ticks into its attack, as the loop counts them
 };
 
 }  // namespace

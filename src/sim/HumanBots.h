@@ -27,9 +27,11 @@
 //                 doing (damage dealt less damage taken in the moments
 //                 after), then plays the best it found, still learning.
 //
-// Patterns press keys without looking: one attack whenever possible; an
-// attack with a tap of guard every tick (the guard-release loop); hold
-// guard; stand still; hold jump; walk away.
+// Patterns press keys without looking: one attack whenever possible; the
+// guard-release loop (it walks in until the attack reaches, then the attack
+// whenever possible and a tap of guard as soon as its last blow is past,
+// from the attack's timing as a player learns it); hold guard; stand still;
+// hold jump; walk away.
 #pragma once
 
 #include <array>
