@@ -237,7 +237,8 @@ void Fight::ResolveCompetitiveCombat() {
     if (KindOf(victim) == assets::kKindGuard) {
       // Chip damage and the gauge: a guard run empty breaks, and the fighter
       // falls.
-      victim.SetHp(victim.GetHp() - competitive::kChipDamage);
+      // A repeated attack's chip is a quarter of it too: nothing.
+      if (!m_rules.repeated[i]) victim.SetHp(victim.GetHp() - competitive::kChipDamage);
       KnockBack(victim, attacker, away);
       m_rules.gauge[v] = std::max(0, m_rules.gauge[v] - competitive::kGuardCost);
       if (m_rules.gauge[v] == 0) {

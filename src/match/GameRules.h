@@ -25,7 +25,8 @@
 //  10. Fighters on the ground do not walk through each other (push boxes);
 //      a jump still passes over.
 //  11. The same attack striking again within kRepeatTicks of its last blow
-//      does a quarter of its damage: mashing one attack pays little.
+//      does a quarter of its damage (on a guard, no chip): mashing one attack
+//      pays little.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,7 @@ constexpr std::int32_t kRepeatTicks = 57;      // about 4 s
 
 // Damage of a blow of attack 1..6 of fighter 0 (Velmora) or 1 (Zantho).
 constexpr std::int32_t kDamage[2][7] = {
-    {0, 8, 5, 4, 4, 5, 5},
+    {0, 7, 5, 4, 4, 5, 5},
     {0, 4, 5, 5, 9, 6, 3},
 };
 

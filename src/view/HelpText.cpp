@@ -122,7 +122,7 @@ CString BuildRulesHelpText() {
       "    两名角色的伤害已调整平衡",
       "    走动中按攻击或防御立即生效；倒地、防御或跳跃中按下的攻击保留0.35秒",
       "    地面上的角色不能互相穿过（跳跃可以越过）",
-      "    同一招4秒内再次击中只造成四分之一伤害",
+      "    同一招4秒内再次击中只造成四分之一伤害，被防不削血",
   };
   std::string text;
   for (const char* line : lines) text += std::string(i18n::Tr(line)) + "\r\n";

@@ -77,7 +77,9 @@ TEST(CompetitiveRules, GuardingCostsChipAndAGaugeThatBreaks) {
   Fight fight = TwoPlayers(GameRules::Competitive, kZantho, kVelmora);
   fight.Step(Press(2, PlayerAction::Guard));
   int guarded = 0;
+  std::vector<int> chip;  // health each guarded blow took
   int hp = fight.Role(2).GetHp();
+  int gauge = fight.RulesNow().gauge[1];
   // Zantho's attack 4 again and again, the guard kept in reach.
   for (int tick = 0; tick < 400 && Kind(fight.Role(2)) == assets::kKindGuard; ++tick) {
     FightInput in;
@@ -86,15 +88,23 @@ TEST(CompetitiveRules, GuardingCostsChipAndAGaugeThatBreaks) {
       in.Press(1, Attack(4));
     }
     fight.Step(in);
-    if (fight.Role(2).GetHp() < hp) {
+    if (fight.RulesNow().gauge[1] < gauge || Kind(fight.Role(2)) == assets::kKindDown) {
       ++guarded;
-      EXPECT_EQ(hp - fight.Role(2).GetHp(), competitive::kChipDamage);
-      hp = fight.Role(2).GetHp();
+      chip.push_back(hp - fight.Role(2).GetHp());
     }
+    hp = fight.Role(2).GetHp();
+    gauge = fight.RulesNow().gauge[1];
   }
   EXPECT_EQ(guarded, competitive::kGaugeMax / competitive::kGuardCost) << "blows guarded before the guard broke";
   EXPECT_EQ(Kind(fight.Role(2)), assets::kKindDown) << "a broken guard falls";
   EXPECT_EQ(fight.RulesNow().gauge[1], competitive::kGaugeMax) << "and its gauge refills";
+  // The first attack's two blows take chip damage; the same attack again,
+  // mashed, a quarter of it: none.
+  ASSERT_EQ(chip.size(), 4u);
+  EXPECT_EQ(chip[0], competitive::kChipDamage);
+  EXPECT_EQ(chip[1], competitive::kChipDamage);
+  EXPECT_EQ(chip[2], 0);
+  EXPECT_EQ(chip[3], 0);
 }
 
 TEST(CompetitiveRules, EveryFightHasATimerAndMoreHealthWinsAtTimeOut) {
