@@ -15,6 +15,17 @@ constexpr int kStand = assets::kKindStand;
 constexpr int kAttack1 = assets::kKindAttack1;
 
 bool IsAttack(int action) { return KindOf(action) >= kAttack1; }
+
+// Under the competitive rules the computer reads an attack past its last
+// blow as what it is, an opening: the ticks from the press to each attack's
+// last blow, per fighter (as the frame data measure them).
+constexpr int kLastBlowTick[2][7] = {{0, 26, 30, 7, 12, 8, 6}, {0, 2, 4, 2, 5, 4, 11}};
+bool Recovering(const Fight& fight, const CMyRole& opp, int oppPlayer) {
+  if (!fight.Competitive() || !IsAttack(opp.GetActionIndex())) return false;
+  const int pick = fight.Pick(oppPlayer) == 1 ? 1 : 0;
+  const int attack = KindOf(opp.GetActionIndex()) - kAttack1 + 1;
+  return opp.GetTickCount() > kLastBlowTick[pick][attack];
+}
 bool IsStandingOrWalking(int action) {
   const int kind = KindOf(action);
   return kind == kStand || kind == kForward || kind == kBack;
@@ -105,16 +116,18 @@ void ComputerMoves(const Fight& fight, int player, FightRandom& draws, FightInpu
 
   const int oppAction = opp.GetActionIndex();
   const bool onLeft = me.IsLeft() != FALSE;
-  const bool oppAttacks = IsAttack(oppAction);
+  const bool open = Recovering(fight, opp, 3 - player);
+  const bool oppAttacks = IsAttack(oppAction) && !open;
 
   Moves moves(player, onLeft, draws, out);
   // Drop the guard once the attack it was for is over.
   if (!oppAttacks && KindOf(me.GetActionIndex()) == kGuard) moves.Act(kStand);
 
-  if (IsStandingOrWalking(oppAction)) {
+  if (IsStandingOrWalking(oppAction) || open) {
     const int distance =
         onLeft ? opp.GetX() - me.GetX() - 100 : me.GetX() - opp.GetX() - 100;
-    if (myPick == 0) PlayVelmora(moves, distance, onLeft);
+    // Under the competitive rules both sides play alike.
+    if (myPick == 0) PlayVelmora(moves, distance, onLeft || fight.Competitive());
     else if (myPick == 1) PlayZantho(moves, distance);
   } else if (oppAttacks) {
     moves.Act(kGuard);
@@ -143,7 +156,8 @@ void PlayLevel(const Fight& fight, int player, const ComputerStyle& style, Fight
   const int myPick = fight.Pick(player);
   const int oppAction = opp.GetActionIndex();
   const bool onLeft = me.IsLeft() != FALSE;
-  const bool oppAttacks = IsAttack(oppAction);
+  const bool open = Recovering(fight, opp, 3 - player);
+  const bool oppAttacks = IsAttack(oppAction) && !open;
   const int myKind = KindOf(me.GetActionIndex());
 
   Moves moves(player, onLeft, draws, out);
@@ -154,7 +168,7 @@ void PlayLevel(const Fight& fight, int player, const ComputerStyle& style, Fight
   }
   if (!free) return;  // busy: nothing it asks would be taken
 
-  if (IsStandingOrWalking(oppAction)) {
+  if (IsStandingOrWalking(oppAction) || open) {
     if (Chance(draws, style.waitPercent)) return;
     if (Chance(draws, style.whiffPercent)) {
       moves.Attack(1 + moves.Pick(6));
@@ -162,7 +176,8 @@ void PlayLevel(const Fight& fight, int player, const ComputerStyle& style, Fight
     }
     const int distance =
         onLeft ? opp.GetX() - me.GetX() - 100 : me.GetX() - opp.GetX() - 100;
-    if (myPick == 0) PlayVelmora(moves, distance, onLeft);
+    // Under the competitive rules both sides play alike.
+    if (myPick == 0) PlayVelmora(moves, distance, onLeft || fight.Competitive());
     else if (myPick == 1) PlayZantho(moves, distance);
   } else if (oppAttacks && opp.GetTickCount() >= style.reactTicks) {
     if (Chance(draws, style.guardPercent)) moves.Act(kGuard);

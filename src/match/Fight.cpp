@@ -3,6 +3,9 @@
 #include "fighters/MyBone.h"
 #include "graphics/AssetCatalogue.h"
 #include "match/Computer.h"
+#include "match/FightParts.h"
+
+using namespace fight_parts;
 
 namespace {
 
@@ -11,43 +14,6 @@ constexpr int kScrollLimit = 100;
 constexpr int kSceneCount = 3;
 constexpr int kStageFrames = assets::kBackgrounds[0].frames;
 constexpr int kStageDelay = assets::kBackgrounds[0].delay;
-
-// The hit-box table of a pick: 1 Velmora, 2 Zantho, 0 none.
-int TableFor(int pick) { return pick == 0 ? 1 : pick == 1 ? 2 : 0; }
-
-
-bool IsStanding(const CMyRole& role) {
-  return assets::KindOf(role.GetActionIndex()) == assets::kKindStand;
-}
-
-// Left edge of the fighter's body.
-int BodyLeft(const CMyRole& role) {
-  return role.IsLeft() ? role.GetX() : role.GetX() - role.GetBodyWidth();
-}
-
-// Top-left corner of the frame the fighter drew this tick.
-CPoint FrameCorner(const CMyRole& role) {
-  const assets::StripGeometry strip = role.GetCurStrip();
-  const int left = role.IsLeft() ? role.GetX() : role.GetX() - strip.width;
-  return CPoint(left, role.GetY() - strip.height);
-}
-
-// The left key always walks towards the left edge of the stage and the right
-// key towards the right edge: a step back or a step forward by the side the
-// fighter stands on.
-CString ActionFor(PlayerAction action, bool isLeft) {
-  const char* side = isLeft ? "L" : "R";
-  switch (action) {
-    case PlayerAction::Jump: return CString("跳跃") + side;
-    case PlayerAction::Guard: return CString("防御") + side;
-    case PlayerAction::MoveLeft: return isLeft ? "后退L" : "前进R";
-    case PlayerAction::MoveRight: return isLeft ? "前进L" : "后退R";
-    default: break;
-  }
-  return std::string("攻击") + static_cast<char>('0' + AttackNumber(action)) + side;
-}
-
-CString StandFor(const CMyRole& role) { return role.IsLeft() ? "站立L" : "站立R"; }
 
 // Player 1's keys work whenever a person plays player 1; player 2's only
 // when a second person does.
@@ -83,6 +49,7 @@ void Fight::Begin(const FightSetup& setup) {
   if (setup.scene >= 0 && setup.scene < kSceneCount) m_stage.scene = setup.scene;
   m_shown = ShownState{0, 100, 100, 0};
   m_match = MatchAtStart(setup);
+  m_rules = RulesAtStart(setup);
   PlaceFighters();
 }
 
@@ -99,13 +66,23 @@ void Fight::PlaceFighters() {
     role.SetStripSet(picks[i]);
     role.SetName(assets::FighterName(picks[i]));
   }
+  // Each round starts with full guard gauges and nothing kept.
+  if (Competitive()) {
+    const std::int32_t set = m_rules.set;
+    const std::int32_t clock = m_rules.clock;
+    m_rules = RulesState{};
+    m_rules.set = set;
+    m_rules.clock = clock;
+    m_rules.gauge[0] = m_rules.gauge[1] = competitive::kGaugeMax;
+    m_rules.strikeFrom[0] = m_rules.strikeFrom[1] = -1;
+  }
 }
 
 FightState Fight::Save() const {
   // Built whole, so that the random source is copied, never seeded first.
   return FightState{m_phase,           m_mode,  m_pick1,  m_pick2,  m_tick,
                     m_role1.SaveState(), m_role2.SaveState(), m_stage, m_random, m_shown,
-                    m_match};
+                    m_match,           m_rules};
 }
 
 void Fight::Restore(const FightState& s) {
@@ -120,6 +97,7 @@ void Fight::Restore(const FightState& s) {
   m_random = s.random;
   m_shown = s.shown;
   m_match = s.match;
+  m_rules = s.rules;
 }
 
 FightOutcome Fight::Apply(const FightInput& input) {
@@ -139,11 +117,19 @@ FightOutcome Fight::Step(const FightInput& input) {
     if (StepRounds(&outcome)) return outcome;
   } else if ((m_role1.GetHp() == 0 || m_role2.GetHp() == 0) && m_phase != kPhaseOver) {
     EndByKnockout(&outcome);
+  } else if (Competitive()) {
+    StepTimer(&outcome);  // the fighters move on under the game-over screen
   }
+  if (Competitive()) StepKeptPresses();
   ComputerMoves();
   UpdateFacing();
   ScrollAtEdges();
-  ResolveCombat();
+  if (Competitive()) {
+    PushApart();
+    ResolveCompetitiveCombat();
+  } else {
+    ResolveCombat();
+  }
   return outcome;
 }
 
@@ -168,6 +154,7 @@ void Fight::ApplyEvent(const FightEvent& e, FightOutcome* outcome) {
       // drifts with it.
       if (action == PlayerAction::MoveLeft) role->SetLeftPressed(TRUE);
       if (action == PlayerAction::MoveRight) role->SetRightPressed(TRUE);
+      if (Competitive() && PressCompetitive(player, action)) return;
       role->SetAction(ActionFor(action, role->IsLeft() != FALSE));
       return;
     }
@@ -181,7 +168,9 @@ void Fight::ApplyEvent(const FightEvent& e, FightOutcome* outcome) {
         case PlayerAction::Guard:
           // Between rounds nobody acts: a fighter down stays down.
           if (!Acting()) break;
-          if (player == 1 || m_mode != kModeVsComputer) role->SetAction(StandFor(*role));
+          if (player != 1 && m_mode == kModeVsComputer) break;
+          if (Competitive()) ReleaseGuardCompetitive(player);
+          else role->SetAction(StandFor(*role));
           break;
         default: break;
       }
@@ -189,6 +178,11 @@ void Fight::ApplyEvent(const FightEvent& e, FightOutcome* outcome) {
     }
     case FightEventKind::Ask:
       if (!isPlayer || e.value >= assets::kActionCount) return;
+      // Under the competitive rules a stand is taken only from a guard.
+      if (Competitive() && !IsStanding(*role) && assets::KindOf(e.value) == assets::kKindStand &&
+          assets::KindOf(role->GetActionIndex()) != assets::kKindGuard) {
+        return;
+      }
       role->SetActionIndex(e.value);
       return;
     case FightEventKind::Steer:
@@ -223,6 +217,19 @@ void Fight::AdvanceAnimation() {
 }
 
 void Fight::ComputerMoves() {
+  if (Competitive()) {
+    // Both decide from the same moment: neither sees the other's requests
+    // of this tick.
+    FightInput asked[2];
+    for (int player = 1; player <= 2; ++player) {
+      if (ComputerPlays(player, m_mode)) ::ComputerMoves(*this, player, Level(player), m_random, &asked[player - 1]);
+    }
+    FightOutcome none;
+    for (const FightInput& in : asked) {
+      for (const FightEvent& e : in.events) ApplyEvent(e, &none);
+    }
+    return;
+  }
   // Player 1's moves reach its fighter before player 2 decides.
   for (int player = 1; player <= 2; ++player) {
     if (!ComputerPlays(player, m_mode)) continue;
@@ -258,6 +265,27 @@ void Fight::UpdateFacing() {
 void Fight::ScrollAtEdges() {
   // A fighter pressing against an edge pans the stage and pushes the other
   // fighter away from that edge, until the pan reaches its end.
+  if (Competitive()) {
+    // Both pans read the stage and the fighters as the tick found them, so
+    // that neither player's goes first.
+    const int before = m_stage.scrollX;
+    int push[2] = {0, 0};  // how far each fighter is pushed
+    const CMyRole* roles[2] = {&m_role1, &m_role2};
+    for (int i = 0; i < 2; ++i) {
+      const CMyRole& atEdge = *roles[i];
+      if (IsStanding(atEdge)) continue;
+      if (atEdge.GetX() <= CMyRole::kLeftLimit) {
+        m_stage.scrollX -= kScrollStep;
+        if (before - kScrollStep > -kScrollLimit) push[1 - i] += kScrollStep;
+      } else if (atEdge.GetX() >= CMyRole::kRightLimit) {
+        m_stage.scrollX += kScrollStep;
+        if (before + kScrollStep < kScrollLimit) push[1 - i] -= kScrollStep;
+      }
+    }
+    if (push[0] != 0) m_role1.SetX(m_role1.GetX() + push[0]);
+    if (push[1] != 0) m_role2.SetX(m_role2.GetX() + push[1]);
+    return;
+  }
   auto pan = [&](CMyRole& atEdge, CMyRole& other) {
     if (IsStanding(atEdge)) return;
     if (atEdge.GetX() <= CMyRole::kLeftLimit) {

@@ -16,7 +16,9 @@
 // shown frames); the end of the fight by knock-out (under the best of three:
 // the round's end by knock-out or time, and between rounds nothing more);
 // the computer's moves; facing after a cross-over; panning at the stage's
-// edges; and hits.
+// edges; and hits. Under the competitive rules (match/GameRules.h) a single
+// fight's timer comes after the knock-out, then the presses kept for a
+// fighter that can now take them, and the push boxes before the hits.
 #pragma once
 
 #include <array>
@@ -25,6 +27,7 @@
 #include "fighters/MyRole.h"
 #include "match/FightInput.h"
 #include "match/FightState.h"
+#include "match/GameRules.h"
 
 class CMyBone;
 
@@ -48,12 +51,18 @@ struct FightSetup {
   // How each side's computer decides, for the sides the computer plays:
   // kLevelClassic (the default) or 1 (easiest) .. 4.
   std::array<std::int32_t, 2> level{kLevelClassic, kLevelClassic};
+  // The rule set (match/GameRules.h): the classic game (the default) or the
+  // competitive rules.
+  GameRules game = GameRules::Classic;
+  // Under the competitive rules: whether a single fight has its timer (not
+  // in training).
+  bool timer = true;
 
   friend bool operator==(const FightSetup&, const FightSetup&) = default;
 };
 
 // How a fight ended. TimeUp: the best of three decided by its last round's
-// timer.
+// timer, or a competitive single fight by its own.
 enum class FightEnd : std::uint8_t { None, Knockout, Escape, Restart, TimeUp };
 
 // The best of three rounds. A round ends by a knock-out or when its timer
@@ -73,6 +82,8 @@ constexpr std::int32_t kRoundsToWin = 2;
 constexpr std::int32_t kLastRound = 3;
 // The match's part of a state when a fight begins from `setup`.
 MatchState MatchAtStart(const FightSetup& setup);
+// The rule set's part of a state when a fight begins from `setup`.
+RulesState RulesAtStart(const FightSetup& setup);
 
 // What a Step or Apply ended, if anything: the reason, the tick count then,
 // and the state's hash at that moment.
@@ -126,6 +137,15 @@ class Fight {
   int Winner() const { return m_match.winner; }
   // Each side's computer level (kLevelClassic or 1..4).
   int Level(int player) const { return player == 1 ? m_match.level1 : m_match.level2; }
+  // The rule set, and what its competitive rules keep.
+  GameRules Game() const { return m_rules.set != 0 ? GameRules::Competitive : GameRules::Classic; }
+  bool Competitive() const { return m_rules.set != 0; }
+  // Whether a competitive single fight runs its own timer (not in training).
+  bool Timed() const { return m_rules.set == 1 && Rules() != MatchRules::BestOfThree; }
+  const RulesState& RulesNow() const { return m_rules; }
+  // Ticks left of a competitive single fight's timer (0 under classic or
+  // the best of three, whose rounds have their own).
+  int TimerTicksLeft() const;
   // Whether the fighters may act: not between rounds.
   bool Acting() const { return m_match.breakTicks == 0 && m_match.introTicks == 0; }
   std::uint32_t Seed() const { return m_seed; }
@@ -137,6 +157,12 @@ class Fight {
   void UpdateFacing();
   void ScrollAtEdges();
   void ResolveCombat();
+  // The competitive rules' combat: mirrored boxes, chip damage and the guard
+  // gauge, push-back at the edge, the cap on blows of one attack.
+  void ResolveCompetitiveCombat();
+  // Competitive only: fighters on the ground kept from walking through each
+  // other.
+  void PushApart();
   // Fighters for set-ups a test arranges.
   CMyRole& MutableRole(int player) { return player == 1 ? m_role1 : m_role2; }
 
@@ -152,6 +178,12 @@ class Fight {
   void EndByKnockout(FightOutcome* outcome);
   bool StepRounds(FightOutcome* outcome);
   void EndRound(int ending, FightOutcome* outcome);
+  // The competitive rules' parts of a tick (match/CompetitiveRules.cpp).
+  // A press the fighter could not take is kept; true when it was taken.
+  bool PressCompetitive(int player, PlayerAction action);
+  void ReleaseGuardCompetitive(int player);
+  bool StepTimer(FightOutcome* outcome);
+  void StepKeptPresses();
 
   int m_phase = kPhaseLeft;
   int m_mode = kModeVsComputer;
@@ -165,5 +197,6 @@ class Fight {
   FightRandom m_random;
   ShownState m_shown{};
   MatchState m_match{};
+  RulesState m_rules{};
   FightInput m_computer;  // the computer's requests of the tick (reused)
 };

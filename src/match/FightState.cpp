@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "match/GameRules.h"
+#include "match/PlayerActions.h"
+
 std::uint64_t HashFightState(const FightState& state) {
   constexpr std::size_t kWords = kFightStateWords;
   std::uint32_t words[kWords];
@@ -17,6 +20,14 @@ std::uint64_t HashFightState(const FightState& state) {
     std::uint32_t match[sizeof(MatchState) / sizeof(std::uint32_t)];
     std::memcpy(match, &m, sizeof match);
     for (std::uint32_t w : match) {
+      h ^= w;
+      h *= 0x100000001b3ULL;
+    }
+  }
+  if (state.rules.set != 0) {
+    std::uint32_t rules[sizeof(RulesState) / sizeof(std::uint32_t)];
+    std::memcpy(rules, &state.rules, sizeof rules);
+    for (std::uint32_t w : rules) {
       h ^= w;
       h *= 0x100000001b3ULL;
     }
@@ -103,6 +114,19 @@ bool CheckFightState(const FightState& s, std::string* why) {
   b.Check("round ending", m.ending, 0, 2);
   b.Check("round winner", m.roundWinner, -1, 2);
   b.Check("match winner", m.winner, -1, 2);
+  const RulesState& r = s.rules;
+  b.Check("rule set", r.set, 0, 2);
+  b.Check("fight clock", r.clock, 0, kMaxCount);
+  for (int i = 0; i < 2; ++i) {
+    b.Check("guard gauge", r.gauge[i], 0, competitive::kGaugeMax);
+    b.Check("kept press", r.buffer[i], 0, kPlayerActionCount);
+    b.Check("kept press ticks", r.bufferTicks[i], 0, competitive::kBufferTicks);
+    b.Check("strike start", r.strikeFrom[i], -kMaxCount, kMaxCount);
+    b.Check("strikes", r.strikes[i], 0, competitive::kMaxStrikes);
+    b.Check("last attack", r.lastAttack[i], 0, 6);
+    b.Check("last strike", r.lastStrike[i], -kMaxCount, kMaxCount);
+    b.Check("repeated attack", r.repeated[i], 0, 1);
+  }
   if (b.ok && !s.random.IsValid()) {
     b.ok = false;
     if (why) *why = "random source out of range";

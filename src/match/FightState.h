@@ -55,6 +55,24 @@ struct MatchState {
   friend bool operator==(const MatchState&, const MatchState&) = default;
 };
 
+// The rule set's part of a fight: which rules (0 classic, 1 competitive), and
+// what the competitive rules keep between ticks (all zero under classic).
+// Index 0 is player 1's, 1 player 2's.
+struct RulesState {
+  std::int32_t set;          // 0 classic, 1 competitive, 2 competitive without the fight's timer (training)
+  std::int32_t clock;        // ticks fought in a single fight (its timer)
+  std::int32_t gauge[2];     // guard gauge, 0..competitive::kGaugeMax
+  std::int32_t buffer[2];    // a kept press: PlayerAction + 1, 0 none
+  std::int32_t bufferTicks[2];  // ticks the kept press still waits
+  std::int32_t strikeFrom[2];   // when the attack that struck last began (fight tick)
+  std::int32_t strikes[2];      // the blows it landed
+  std::int32_t lastAttack[2];   // the attack (1..6) that struck last, 0 none
+  std::int32_t lastStrike[2];   // the fight tick it struck
+  std::int32_t repeated[2];     // 1: the attack striking now repeats the last one (a quarter of the damage)
+
+  friend bool operator==(const RulesState&, const RulesState&) = default;
+};
+
 struct FightState {
   std::int32_t screen;  // the fight's phase: kPhaseFight, kPhaseOver, kPhaseLeft
   std::int32_t mode;    // kModeVsComputer, kModeTwoPlayers, kModeDemo
@@ -67,6 +85,7 @@ struct FightState {
   FightRandom random;
   ShownState shown;
   MatchState match;  // after the words a single fight's replays hash and keep
+  RulesState rules;  // hashed only under the competitive rules
 
   friend bool operator==(const FightState&, const FightState&) = default;
 };
@@ -96,7 +115,8 @@ static_assert(std::has_unique_object_representations_v<FightState>,
 // then the match's words, unless the match is a single fight between classic
 // computers (whose hashes stay those of a fight without a match around it:
 // there the match holds only the outcome, which the knock-out tick's state
-// decides).
+// decides); then the rules' words, under the competitive rules only (so a
+// classic fight hashes as it always did).
 std::uint64_t HashFightState(const FightState& state);
 
 // Whether a state from outside the program (a file, the network) lies within

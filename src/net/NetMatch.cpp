@@ -461,7 +461,7 @@ void NetMatch::HandleControl(const Message& message, std::int64_t nowMs) {
     m_scene = start->scene;
     BeginFight(FightStart{start->seed, start->scene, {start->fighter1, start->fighter2},
                           m_phase == MatchPhase::Running ? m_round + 1 : 0, start->rules,
-                          {start->level1, start->level2}});
+                          {start->level1, start->level2}, start->game});
     return;
   }
   if (const auto* rematch = std::get_if<Rematch>(&message)) {
@@ -510,7 +510,8 @@ Start NetMatch::StartMessage(const FightStart& f) const {
                static_cast<std::uint8_t>(f.round),
                static_cast<std::uint8_t>(f.rules),
                static_cast<std::uint8_t>(f.level[0]),
-               static_cast<std::uint8_t>(f.level[1])};
+               static_cast<std::uint8_t>(f.level[1]),
+               static_cast<std::uint8_t>(f.game)};
 }
 
 void NetMatch::MaybeStart() {
@@ -523,7 +524,8 @@ void NetMatch::MaybeStart() {
   }
   const FightStart first{m_seed, m_scene, {*m_localPick, *m_remotePick}, 0,
                          std::clamp(m_config.rules, 0, kRulesCount - 1),
-                         {std::clamp(m_config.level[0], 0, kMaxLevel), std::clamp(m_config.level[1], 0, kMaxLevel)}};
+                         {std::clamp(m_config.level[0], 0, kMaxLevel), std::clamp(m_config.level[1], 0, kMaxLevel)},
+                         std::clamp(m_config.game, 0, kGameRulesCount - 1)};
   Send(StartMessage(first));
   m_transport->Flush();
   BeginFight(first);
@@ -549,7 +551,8 @@ void NetMatch::StartRound() {
     m_seed = z ^ (z >> 27);
   }
   if (m_config.inputDelay == kAutoInputDelay) m_delay = AutoInputDelay(m_link.RoundTripMs(), m_config.tickMs);
-  const FightStart next{m_seed, m_scene, m_fight->fighters, m_round + 1, m_fight->rules, m_fight->level};
+  const FightStart next{m_seed, m_scene, m_fight->fighters, m_round + 1, m_fight->rules, m_fight->level,
+                        m_fight->game};
   Send(StartMessage(next));
   m_transport->Flush();
   BeginFight(next);

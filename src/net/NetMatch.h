@@ -32,6 +32,7 @@ struct FightStart {
   int round = 0;                  // the match's fights, from 0
   int rules = 0;                  // the host's match rules: 0 single, 1 best of three
   std::array<int, 2> level{};     // the host's computer levels: 0..4
+  int game = 0;                   // the host's rule set: 0 classic, 1 competitive
 };
 
 struct MatchConfig {
@@ -47,6 +48,7 @@ struct MatchConfig {
   int scene = 0;                 // host only: 0..2
   int rules = 0;                 // host only: the match rules (0 single, 1 best of three)
   std::array<int, 2> level{};    // host only: each side's computer level (0..4)
+  int game = 0;                  // host only: the rule set (0 classic, 1 competitive)
   // Host only: a rematch's seed and scene (by default the seed's next
   // number and the same scene).
   std::function<std::pair<std::uint64_t, int>()> nextFight;

@@ -114,6 +114,7 @@ void NetMatch::FeedSpectators(std::int64_t nowMs, bool tick) {
       watch.rules = static_cast<std::uint8_t>(fight->rules);
       watch.level1 = static_cast<std::uint8_t>(fight->level[0]);
       watch.level2 = static_cast<std::uint8_t>(fight->level[1]);
+      watch.game = static_cast<std::uint8_t>(fight->game);
       watch.first = spectator.next;
       const std::uint32_t end = std::min({available, spectator.next + kMaxWatchInputsPerPacket,
                                           spectator.acked + kWatchWindow});
@@ -148,7 +149,7 @@ void NetMatch::FarewellSpectators() {
 
 void NetMatch::HandleWatch(const Watch& watch, std::int64_t /*nowMs*/) {
   const FightStart fight{watch.seed,  watch.scene, {watch.fighter1, watch.fighter2},
-                         watch.round, watch.rules, {watch.level1, watch.level2}};
+                         watch.round, watch.rules, {watch.level1, watch.level2}, watch.game};
   if (!m_fight) {
     m_round = watch.round;
     m_fight = fight;

@@ -110,6 +110,7 @@ void Body(Writer& w, const Start& m) {
   w.U8(m.rules);
   w.U8(m.level1);
   w.U8(m.level2);
+  w.U8(m.game);
 }
 void Body(Writer& w, const Inputs& m) {
   w.U8(m.round);
@@ -145,6 +146,7 @@ void Body(Writer& w, const Watch& m) {
   w.U8(m.rules);
   w.U8(m.level1);
   w.U8(m.level2);
+  w.U8(m.game);
   w.U32(m.first);
   w.U8(static_cast<std::uint8_t>(m.inputs.size()));
   for (const auto& pair : m.inputs) {
@@ -205,11 +207,14 @@ std::optional<Message> ReadBody(MsgType type, Reader& r) {
       m.rules = r.U8();
       m.level1 = r.U8();
       m.level2 = r.U8();
+      m.game = r.U8();
       if (m.fighter1 >= kFighterCount || m.fighter2 >= kFighterCount || m.scene >= kSceneCount ||
           m.inputDelay > kMaxDelayTicks) {
         r.OutOfRange();
       }
-      if (m.rules >= kRulesCount || m.level1 > kMaxLevel || m.level2 > kMaxLevel) r.OutOfRange();
+      if (m.rules >= kRulesCount || m.level1 > kMaxLevel || m.level2 > kMaxLevel || m.game >= kGameRulesCount) {
+        r.OutOfRange();
+      }
       return m;
     }
     case MsgType::Inputs: {
@@ -275,11 +280,12 @@ std::optional<Message> ReadBody(MsgType type, Reader& r) {
       m.rules = r.U8();
       m.level1 = r.U8();
       m.level2 = r.U8();
+      m.game = r.U8();
       m.first = r.U32();
       const int count = r.U8();
       if (count > kMaxWatchInputsPerPacket || m.scene >= kSceneCount || m.fighter1 >= kFighterCount ||
           m.fighter2 >= kFighterCount || !TickInRange(m.first) || m.rules >= kRulesCount ||
-          m.level1 > kMaxLevel || m.level2 > kMaxLevel) {
+          m.level1 > kMaxLevel || m.level2 > kMaxLevel || m.game >= kGameRulesCount) {
         r.OutOfRange();
         return m;
       }

@@ -25,7 +25,8 @@ namespace net {
 
 // 2: the start carries the fight's whole set-up (seed, scene, input delay, the
 // host's match rules and computer levels); rematches; spectators.
-constexpr std::uint16_t kProtocolVersion = 2;
+// 3: the start and the watch carry the rule set (classic or competitive).
+constexpr std::uint16_t kProtocolVersion = 3;
 constexpr std::size_t kMaxPacketBytes = 512;
 constexpr std::size_t kHeaderBytes = 7;
 constexpr std::size_t kMaxVersionChars = 32;
@@ -39,6 +40,7 @@ constexpr int kSceneCount = 3;
 constexpr int kFighterCount = 2;
 constexpr int kRulesCount = 2;     // single fight, best of three
 constexpr int kMaxLevel = 4;       // computer levels 0 (classic) .. 4
+constexpr int kGameRulesCount = 2;  // the rule sets: classic, competitive
 // Tick pairs one packet to a spectator may carry.
 constexpr int kMaxWatchInputsPerPacket = 64;
 // Programs that may watch one match.
@@ -102,6 +104,7 @@ struct Start {
   std::uint8_t rules = 0;       // 0..kRulesCount-1
   std::uint8_t level1 = 0;      // 0..kMaxLevel
   std::uint8_t level2 = 0;
+  std::uint8_t game = 0;        // the rule set: 0 classic, 1 competitive
   friend bool operator==(const Start&, const Start&) = default;
 };
 struct Inputs {
@@ -151,6 +154,7 @@ struct Watch {
   std::uint8_t rules = 0;   // as in Start
   std::uint8_t level1 = 0;
   std::uint8_t level2 = 0;
+  std::uint8_t game = 0;    // as in Start
   friend bool operator==(const Watch&, const Watch&) = default;
 };
 struct WatchAck {

@@ -43,6 +43,8 @@ constexpr int kComputerLevelItems = 5;
 // Options > 比赛规则: the single fight, the best of three.
 constexpr UINT ID_MATCH_SINGLE = 32960;
 constexpr UINT ID_MATCH_BEST_OF_THREE = 32961;
+// ... and, below them, the competitive rules (checked) or the classic game.
+constexpr UINT ID_GAME_COMPETITIVE = 32962;
 // Game: training, and whether training fights are kept as replays.
 constexpr UINT ID_TRAINING = 32890;
 constexpr UINT ID_RECORD_TRAINING = 32891;

@@ -134,6 +134,18 @@ class Reader {
       }
       return true;
     }
+    // Format 3: the rule set, after the levels; a file without it is of the
+    // classic rules.
+    if (key == "game" && m_version >= 3) {
+      if (m_header != 6 || !Count(2)) return Fail("bad game rules");
+      // A training piece's competitive rules have no timer.
+      m_setup.timer = m_words[1] != "competitive-untimed";
+      const std::string name = m_setup.timer ? std::string(m_words[1]) : "competitive";
+      if (!GameRulesFromName(name.c_str(), &m_setup.game)) return Fail("bad game rules");
+      m_sawGame = true;
+      ++m_header;
+      return true;
+    }
     if (key == "start") return Start();
     if (key == "piece" && m_version >= 3) return Piece();
     if (m_header != StartIndex() + 1 || m_needPiece) return Fail("the header is incomplete");
@@ -173,7 +185,7 @@ class Reader {
   }
 
   // The start line's place among the header lines.
-  int StartIndex() const { return m_version >= 2 ? 6 : 4; }
+  int StartIndex() const { return (m_version >= 2 ? 6 : 4) + (m_sawGame ? 1 : 0); }
 
   bool Start() {
     if (!Header(StartIndex()) || m_words.size() != kStartWords + 1) return Fail("bad start state");
@@ -187,6 +199,7 @@ class Reader {
     m_out->start.shown = ShownState{m_out->start.stage.scrollX, m_out->start.fighter1.hp,
                                     m_out->start.fighter2.hp, m_out->start.screen == kPhaseOver ? 1 : 0};
     m_out->start.match = MatchAtStart(m_setup);
+    m_out->start.rules = RulesAtStart(m_setup);
     std::string why;
     if (!CheckFightState(m_out->start, &why)) {
       m_error = "start state: " + why;
@@ -208,13 +221,22 @@ class Reader {
   // "piece <the match's words>": where the match stood when the piece began.
   bool Piece() {
     constexpr std::size_t kMatchWords = sizeof(MatchState) / sizeof(std::int32_t);
-    if (!m_needPiece || !Count(kMatchWords + 1)) return Fail("bad piece record");
-    std::int32_t words[kMatchWords];
-    for (std::size_t i = 0; i < kMatchWords; ++i) {
+    constexpr std::size_t kRulesWords = sizeof(RulesState) / sizeof(std::int32_t);
+    const bool competitive = m_out->start.rules.set != 0;
+    const std::size_t count = kMatchWords + (competitive ? kRulesWords : 0);
+    if (!m_needPiece || !Count(count + 1)) return Fail("bad piece record");
+    std::int32_t words[kMatchWords + kRulesWords] = {};
+    for (std::size_t i = 0; i < count; ++i) {
       if (!Number(m_words[i + 1], &words[i])) return Fail("bad piece record");
     }
     MatchState match{};
-    std::memcpy(static_cast<void*>(&match), words, sizeof words);
+    std::memcpy(static_cast<void*>(&match), words, sizeof match);
+    if (competitive) {
+      RulesState rules{};
+      std::memcpy(static_cast<void*>(&rules), words + kMatchWords, sizeof rules);
+      if (rules.set != m_out->start.rules.set) return Fail("the piece's rules do not match the header");
+      m_out->start.rules = rules;
+    }
     const MatchState header = m_out->start.match;
     if (match.rules != header.rules || match.level1 != header.level1 || match.level2 != header.level2) {
       return Fail("the piece's match does not match the header");
@@ -281,7 +303,10 @@ class Reader {
     else if (how == "esc") m_out->endReason = EndReason::Escape;
     else if (how == "restart") m_out->endReason = EndReason::Restart;
     else if (how == "unfinished") m_out->endReason = EndReason::Unfinished;
-    else if (how == "time" && m_setup.rules == MatchRules::BestOfThree) m_out->endReason = EndReason::TimeUp;
+    else if (how == "time" && (m_setup.rules == MatchRules::BestOfThree ||
+                               (m_setup.game == GameRules::Competitive && m_setup.timer))) {
+      m_out->endReason = EndReason::TimeUp;
+    }
     else return Fail("bad end record");
     // Esc and the start command end a fight between ticks, as the last event.
     if (m_out->endReason == EndReason::Escape || m_out->endReason == EndReason::Restart) {
@@ -313,6 +338,7 @@ class Reader {
   int m_lastTick = 0;
   bool m_sawEnd = false;
   bool m_needPiece = false;  // a start mid-fight, its piece line not yet read
+  bool m_sawGame = false;
 };
 
 // A time in milliseconds since 1970 as the game's names write it, in UTC:
@@ -436,10 +462,12 @@ const char* EndName(EndReason reason) {
 
 std::string Format(const Replay& r) {
   std::ostringstream out;
-  // A fight from its start is written as format 2, which older versions of
-  // the game read too; a piece that starts mid-fight needs format 3.
+  // A classic fight from its start is written as format 2, which older
+  // versions of the game read too; a piece that starts mid-fight needs
+  // format 3, and so do the competitive rules (their rule set line).
   const bool piece = r.start.tick > 0;
-  out << kMagic << ' ' << (piece ? 3 : 2) << '\n';
+  const bool competitive = r.start.rules.set != 0;
+  out << kMagic << ' ' << (piece || competitive ? 3 : 2) << '\n';
   out << "seed " << r.seed << '\n';
   out << "mode " << r.mode << '\n';
   out << "fighters " << assets::kFighterNames[r.fighter1 == 1 ? 1 : 0] << ' '
@@ -447,6 +475,7 @@ std::string Format(const Replay& r) {
   out << "scene " << r.scene << '\n';
   out << "rules " << (r.start.match.rules == 1 ? "best-of-three" : "single") << '\n';
   out << "levels " << r.start.match.level1 << ' ' << r.start.match.level2 << '\n';
+  if (competitive) out << "game " << (r.start.rules.set == 2 ? "competitive-untimed" : "competitive") << '\n';
   std::int32_t words[kStartWords];
   std::memcpy(words, &r.start, sizeof words);
   out << "start";
@@ -457,6 +486,13 @@ std::string Format(const Replay& r) {
     std::memcpy(match, &r.start.match, sizeof match);
     out << "piece";
     for (std::int32_t w : match) out << ' ' << w;
+    // Under the competitive rules the rules' own words follow (the guard
+    // gauges, the kept presses, the blows counted): a piece goes on from them.
+    if (competitive) {
+      std::int32_t rules[sizeof(RulesState) / sizeof(std::int32_t)];
+      std::memcpy(rules, &r.start.rules, sizeof rules);
+      for (std::int32_t w : rules) out << ' ' << w;
+    }
     out << '\n';
   }
   // Events and hash records merged in tick order; at one tick the events

@@ -12,6 +12,10 @@
 //   scene 2                          the stage's scene at the start (0..2)
 //   rules best-of-three              single or best-of-three
 //   levels 0 3                       each side's computer level (0 classic, 1..4)
+//   game competitive                 format 3: the rule set (classic when absent;
+//                                    a classic fight is written as format 2);
+//                                    competitive-untimed: without the fight's
+//                                    timer (training)
 //   start 4 11 0 1 0 ...             the FightState at the start, its 32-bit
 //                                    words in order up to `shown`, signed
 //                                    decimal (the match's words follow from
@@ -27,7 +31,8 @@
 //   e <tick> paint                   a paint the window system asked for
 //   h <tick> <hash>                  FightHash() after tick <tick> (every 60th)
 //   end <tick> <how> <hash>          how it ended (ko, esc, restart, unfinished,
-//                                    or time: the best of three's last timer)
+//                                    or time: the best of three's last timer,
+//                                    or a competitive fight's timer)
 //                                    after <tick> ticks, and the hash then
 //   crc <crc32>                      CRC-32 of every byte before this line
 //

@@ -32,6 +32,8 @@ void CGameIntroduceDlg::OnInitDialog() {
   }
   // The keys the game keeps for itself and the menus' keys.
   m_text = CString(m_text.str() + "\r\n" + BuildGameKeysHelpText().str());
+  // The competitive rules, one line a rule.
+  m_text = CString(m_text.str() + "\r\n" + BuildRulesHelpText().str());
   // The text keeps its CR LF line ends; the control shows lines by LF.
   wxString shown = wxString::FromUTF8(m_text.str());
   shown.Replace("\r\n", "\n");

@@ -14,6 +14,24 @@ void BuildMatchMenu(CMainFrame* frame, wxMenu* options) {
   auto* rules = new wxMenu;
   rules->AppendRadioItem(WxCommandId(ID_MATCH_SINGLE), TrText(i18n::Tr("单局")));
   rules->AppendRadioItem(WxCommandId(ID_MATCH_BEST_OF_THREE), TrText(i18n::Tr("三局两胜")));
+  // The rule set, beside the match rules: checked, the competitive rules.
+  rules->AppendSeparator();
+  rules->AppendCheckItem(WxCommandId(ID_GAME_COMPETITIVE), TrText(i18n::Tr("竞技规则")));
+  frame->Bind(
+      wxEVT_MENU,
+      [frame](wxCommandEvent& event) {
+        if (CVantrokView* view = frame->GetView()) {
+          view->SetGameRules(event.IsChecked() ? GameRules::Competitive : GameRules::Classic);
+        }
+        if (frame->GetCanvas()) frame->GetCanvas()->SetFocus();
+      },
+      WxCommandId(ID_GAME_COMPETITIVE));
+  frame->Bind(
+      wxEVT_UPDATE_UI,
+      [frame](wxUpdateUIEvent& event) {
+        if (CVantrokView* view = frame->GetView()) event.Check(view->m_gameRules == GameRules::Competitive);
+      },
+      WxCommandId(ID_GAME_COMPETITIVE));
   options->AppendSubMenu(rules, TrText(i18n::Tr("比赛规则")));
   const auto choose = [frame](MatchRules chosen) {
     return [frame, chosen](wxCommandEvent&) {

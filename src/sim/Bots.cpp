@@ -23,8 +23,8 @@ constexpr Reach kLongReach[assets::kFighterCount] = {{5, 150, 200}, {6, 100, 130
 }  // namespace
 
 bool BotKindFromName(const std::string& name, BotKind* kind) {
-  for (int i = 0; i < kBotKindCount; ++i) {
-    if (name == kBotNames[i]) {
+  for (int i = 0; i < kAllBotKinds; ++i) {
+    if (name == kAllBotNames[i]) {
       *kind = static_cast<BotKind>(i);
       return true;
     }
@@ -97,6 +97,7 @@ void Bot::Play(const Fight& fight, FightInput* out) {
     case BotKind::Space: PlaySpace(seen, out); break;
     case BotKind::GuardPunish: PlayGuardPunish(seen, out); break;
     case BotKind::JumpIn: PlayJumpIn(seen, out); break;
+    default: break;  // the human-paced bots and the patterns play in HumanBots
   }
 }
 

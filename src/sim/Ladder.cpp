@@ -58,7 +58,7 @@ std::vector<std::array<Who, 2>> LadderMatchUps() {
 }
 
 MatchUp RunMatchUp(const Who& a, const Who& b, int fights, std::uint32_t seed,
-                   const std::function<void()>& progress, int timeoutTicks) {
+                   const std::function<void()>& progress, int timeoutTicks, GameRules game) {
   MatchUp m;
   m.a = a;
   m.b = b;
@@ -67,7 +67,7 @@ MatchUp RunMatchUp(const Who& a, const Who& b, int fights, std::uint32_t seed,
     for (int f2 = 0; f2 < assets::kFighterCount; ++f2) {
       for (int aSide = 0; aSide < 2; ++aSide) {
         const Sides who = aSide == 0 ? Sides{a, b} : Sides{b, a};
-        const PairFigures p = RunPairing(f1, f2, perSide, seed, progress, timeoutTicks, who);
+        const PairFigures p = RunPairing(f1, f2, perSide, seed, progress, timeoutTicks, who, game);
         m.fights += p.fights;
         m.winsA += aSide == 0 ? p.wins1 : p.wins2;
         m.winsB += aSide == 0 ? p.wins2 : p.wins1;
@@ -82,12 +82,13 @@ MatchUp RunMatchUp(const Who& a, const Who& b, int fights, std::uint32_t seed,
   return m;
 }
 
-Ladder RunLadder(int fights, std::uint32_t seed, const std::function<void()>& progress, int timeoutTicks) {
+Ladder RunLadder(int fights, std::uint32_t seed, const std::function<void()>& progress, int timeoutTicks,
+                 GameRules game) {
   Ladder ladder;
   ladder.fights = fights;
   ladder.seed = seed;
   for (const auto& [a, b] : LadderMatchUps()) {
-    ladder.matchUps.push_back(RunMatchUp(a, b, fights, seed, progress, timeoutTicks));
+    ladder.matchUps.push_back(RunMatchUp(a, b, fights, seed, progress, timeoutTicks, game));
   }
   return ladder;
 }
@@ -176,7 +177,7 @@ int LadderMain(const Options& options) {
       if (done == total) std::fprintf(stderr, "\r%40s\r", "");
       std::fflush(stderr);
     }
-  });
+  }, kTimeoutTicks, options.game);
   std::printf("%s", FormatLadder(ladder).c_str());
   return MissedGoals(ladder).empty() ? 0 : 1;
 }

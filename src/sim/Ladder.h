@@ -54,9 +54,10 @@ std::vector<std::array<Who, 2>> LadderMatchUps();
 // `fights` fights of a against b on each of the four pairings of fighters,
 // half with a as player 1 and half with a as player 2 (at least one each).
 MatchUp RunMatchUp(const Who& a, const Who& b, int fights, std::uint32_t seed,
-                   const std::function<void()>& progress = {}, int timeoutTicks = kTimeoutTicks);
+                   const std::function<void()>& progress = {}, int timeoutTicks = kTimeoutTicks,
+                   GameRules game = GameRules::Classic);
 Ladder RunLadder(int fights, std::uint32_t seed, const std::function<void()>& progress = {},
-                 int timeoutTicks = kTimeoutTicks);
+                 int timeoutTicks = kTimeoutTicks, GameRules game = GameRules::Classic);
 
 std::string FormatLadder(const Ladder& ladder, const LadderGoals& goals = {});
 // The goals the ladder misses, one line each; empty when all hold.

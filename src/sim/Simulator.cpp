@@ -9,6 +9,7 @@
 #include "graphics/AssetCatalogue.h"
 #include "match/Fight.h"
 #include "match/FightRandom.h"
+#include "sim/HumanBots.h"
 
 namespace sim {
 
@@ -51,8 +52,9 @@ bool IsGuard(const CString& action) { return action == "防御L" || action == "�
 // One computer-against-computer fight, from its seed to a knock-out or the
 // time-out, with its figures added to `out`.
 void RunFight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, const Sides& who,
-              PairFigures* out) {
+              GameRules game, const std::array<Knowledge*, 2>& know, PairFigures* out) {
   FightSetup setup;
+  setup.game = game;
   setup.seed = seed;
   // A bot plays a side the fight leaves to a person.
   const bool bot1 = who[0].bot;
@@ -66,19 +68,29 @@ void RunFight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, 
   setup.level = {bot1 ? kLevelClassic : who[0].level, bot2 ? kLevelClassic : who[1].level};
   Fight fight;
   fight.Begin(setup);
-  std::optional<Bot> bots[2];
-  if (bot1) bots[0].emplace(who[0].botKind, 1, seed);
-  if (bot2) bots[1].emplace(who[1].botKind, 2, seed);
+  std::unique_ptr<BotPlayer> bots[2];
+  if (bot1) bots[0] = MakeBot(who[0].botKind, 1, seed, know[0]);
+  if (bot2) bots[1] = MakeBot(who[1].botKind, 2, seed, know[1]);
+  // The bots hear of the end however the fight ends.
+  struct Over {
+    std::unique_ptr<BotPlayer>* bots;
+    const Fight& fight;
+    ~Over() {
+      for (int i = 0; i < 2; ++i) {
+        if (bots[i]) bots[i]->FightOver(fight);
+      }
+    }
+  } over{bots, fight};
   FightInput input;
   bool landed[2] = {false, false};
   int hp[2] = {100, 100};
   int ticksInAction[2] = {0, 0};
   for (int tick = 1; tick <= timeoutTicks; ++tick) {
     input.Clear();
-    for (std::optional<Bot>& bot : bots) {
+    for (std::unique_ptr<BotPlayer>& bot : bots) {
       if (bot) bot->Play(fight, &input);
     }
-    fight.Step(input);
+    const FightOutcome outcome = fight.Step(input);
     for (int side = 0; side < 2; ++side) {
       const CMyRole& me = fight.Role(side + 1);
       const int attack = AttackOf(me.GetAction());
@@ -113,6 +125,17 @@ void RunFight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, 
       if (hp[0] == 0 && hp[1] == 0) ++out->draws;
       else if (hp[1] == 0) ++out->wins1;
       else ++out->wins2;
+      out->lengths.push_back(tick);
+      return;
+    }
+    // The competitive rules' timer: more health wins.
+    if (outcome.end == FightEnd::TimeUp) {
+      ++out->fights;
+      ++out->timeUps;
+      const int winner = fight.Winner();
+      if (winner == 1) ++out->wins1;
+      else if (winner == 2) ++out->wins2;
+      else ++out->draws;
       out->lengths.push_back(tick);
       return;
     }
@@ -177,16 +200,36 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     } else if (a == "--p1" || a == "--p2") {
       if (!value(&v)) return false;
       if (!ParseWho(v, &options->who[a == "--p1" ? 0 : 1])) {
-        *error = a + " wants 1, 2, 3, 4, classic or one of the bots bot:mash, bot:space, "
-                     "bot:guard-punish, bot:jump-in, not '" + v + "'";
+        *error = a + " wants 1, 2, 3, 4, classic or one of the bots (bot:mash, bot:space, "
+                     "bot:guard-punish, bot:jump-in, bot:newcomer, bot:intermediate, bot:good, bot:attack1..6, bot:loop1..6, "
+                     "bot:hold-guard, bot:stand-still, bot:hold-jump, bot:walk-away), not '" + v + "'";
         return false;
       }
     } else if (a == "--ladder") {
       options->ladder = true;
+    } else if (a == "--balance") {
+      options->balance = true;
+    } else if (a == "--short") {
+      options->shortRun = true;
+    } else if (a == "--rules") {
+      if (!value(&v)) return false;
+      if (!GameRulesFromName(v.c_str(), &options->game)) {
+        *error = "--rules wants classic or competitive, not '" + v + "'";
+        return false;
+      }
     } else {
       *error = "unknown simulator option '" + a + "'";
       return false;
     }
+  }
+  if (options->shortRun && !options->balance) {
+    *error = "--short goes with --balance";
+    return false;
+  }
+  if (options->balance && (options->ladder || options->who != Sides{} || !options->pairs.empty() ||
+                           !options->csvFile.empty())) {
+    *error = "--balance runs its own players on every pairing: no --ladder, --p1, --p2, --pair or --csv with it";
+    return false;
   }
   if (options->ladder && (options->who != Sides{} || !options->pairs.empty() || !options->csvFile.empty())) {
     *error = "--ladder runs every level and bot on every pairing itself: no --p1, --p2, --pair or --csv with it";
@@ -216,20 +259,45 @@ bool ParseWho(const std::string& text, Who* who) {
 }
 
 std::string WhoName(const Who& who) {
-  if (who.bot) return std::string("bot:") + kBotNames[static_cast<int>(who.botKind)];
+  if (who.bot) return std::string("bot:") + kAllBotNames[static_cast<int>(who.botKind)];
   if (who.level == 0) return "classic";
   return "level " + std::to_string(who.level);
 }
 
 PairFigures RunPairing(int fighter1, int fighter2, int fights, std::uint32_t seed,
-                       const std::function<void()>& progress, int timeoutTicks, const Sides& who) {
+                       const std::function<void()>& progress, int timeoutTicks, const Sides& who,
+                       GameRules game) {
   PairFigures figures;
   figures.fighter1 = fighter1;
   figures.fighter2 = fighter2;
   figures.who = who;
+  figures.game = game;
+  // A good bot practises against this opponent first, and keeps learning;
+  // every kPracticeBlock fights another good player (a new learner) takes
+  // its place, so that the figures do not hang on what one learner found.
+  std::array<std::unique_ptr<Knowledge>, 2> knowledge;
+  std::array<Knowledge*, 2> know{};
+  const bool learners = (who[0].bot && who[0].botKind == BotKind::Good) || (who[1].bot && who[1].botKind == BotKind::Good);
+  FightRandom practiceSeeds(seed ^ 0x5EEDu);
   FightRandom seeds(seed);
   for (int i = 0; i < fights; ++i) {
-    RunFight(fighter1, fighter2, static_cast<std::uint32_t>(seeds.Next()), timeoutTicks, who, &figures);
+    if (learners && i % kPracticeBlock == 0) {
+      for (int side = 0; side < 2; ++side) {
+        if (!who[side].bot || who[side].botKind != BotKind::Good) continue;
+        knowledge[side] = std::make_unique<Knowledge>();
+        know[side] = knowledge[side].get();
+        know[side]->exploring = true;
+      }
+      PairFigures practice;
+      for (int p = 0; p < kPracticeFights; ++p) {
+        RunFight(fighter1, fighter2, static_cast<std::uint32_t>(practiceSeeds.Next()), timeoutTicks, who, game,
+                 know, &practice);
+      }
+      for (Knowledge* k : know) {
+        if (k) k->exploring = false;
+      }
+    }
+    RunFight(fighter1, fighter2, static_cast<std::uint32_t>(seeds.Next()), timeoutTicks, who, game, know, &figures);
     if (progress) progress();
   }
   std::sort(figures.lengths.begin(), figures.lengths.end());
@@ -252,6 +320,11 @@ std::string FormatTable(const PairFigures& f) {
                 f.wins1, Percent(f.wins1, f.fights).c_str(), f.wins2, Percent(f.wins2, f.fights).c_str(),
                 f.draws, f.timeouts);
   out << line;
+  if (f.game == GameRules::Competitive) {
+    std::snprintf(line, sizeof line, "  competitive rules: %d ended by knock-out, %d by the fight's timer\n",
+                  f.fights - f.timeUps - f.timeouts, f.timeUps);
+    out << line;
+  }
   if (f.lengths.empty()) {
     out << "  length: no fight ended\n";
   } else {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "match/GameRules.h"
 #include "sim/Bots.h"
 
 namespace sim {
@@ -51,6 +52,8 @@ struct PairFigures {
   int wins2 = 0;
   int draws = 0;     // both at 0 on the same tick
   int timeouts = 0;  // not over after kTimeoutTicks
+  int timeUps = 0;   // ended by the fight's own timer (competitive rules); wins and draws count them
+  GameRules game = GameRules::Classic;
   std::vector<int> lengths;  // ticks of each fight that ended, sorted
   // [side 0 or 1][attack 1..6]
   std::array<std::array<AttackFigures, 7>, 2> attacks{};
@@ -63,7 +66,10 @@ struct Options {
   std::string csvFile;
   Sides who{};  // --p1, --p2
   bool ladder = false;  // --ladder: the table of levels and bots instead
+  bool balance = false;  // --balance: the balance report instead
+  bool shortRun = false;  // --short: the balance report's short run
   bool fightsGiven = false;
+  GameRules game = GameRules::Classic;  // --rules
 };
 
 // Parses the options after "--simulate". Returns false with a one-line
@@ -76,7 +82,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
 // `who` says who plays each side (the computer, classic, by default).
 PairFigures RunPairing(int fighter1, int fighter2, int fights, std::uint32_t seed,
                        const std::function<void()>& progress = {},
-                       int timeoutTicks = kTimeoutTicks, const Sides& who = {});
+                       int timeoutTicks = kTimeoutTicks, const Sides& who = {},
+                       GameRules game = GameRules::Classic);
 
 // The table of one pairing, as printed.
 std::string FormatTable(const PairFigures& figures);

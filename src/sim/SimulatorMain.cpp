@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "graphics/AssetCatalogue.h"
+#include "sim/Balance.h"
 #include "sim/Ladder.h"
 #include "sim/Simulator.h"
 
@@ -33,12 +34,15 @@ int Main(const std::vector<std::string>& args) {
     std::fprintf(stderr, "vantrok: %s\n", error.c_str());
     std::fprintf(stderr,
                  "usage: vantrok --simulate [--fights N] [--seed S] [--pair A:B] [--p1 WHO] [--p2 WHO]\n"
-                 "                          [--csv FILE] | --ladder [--fights N] [--seed S]\n"
+                 "                          [--csv FILE] [--rules classic|competitive]\n"
+                 "                          | --ladder [--fights N] [--seed S]\n"
+                 "                          | --balance [--rules classic|competitive] [--fights N] [--seed S] [--short]\n"
                  "       WHO: 1..4 (a computer level, 1 easiest), classic, or bot:mash, bot:space,\n"
                  "            bot:guard-punish, bot:jump-in\n");
     return 2;
   }
   if (options.ladder) return LadderMain(options);
+  if (options.balance) return BalanceMain(options);
   if (options.pairs.empty()) {
     for (int a = 0; a < assets::kFighterCount; ++a) {
       for (int b = 0; b < assets::kFighterCount; ++b) options.pairs.push_back({a, b});
@@ -48,6 +52,7 @@ int Main(const std::vector<std::string>& args) {
   const int total = options.fights * static_cast<int>(options.pairs.size());
   int done = 0;
   std::vector<PairFigures> results;
+  if (options.game == GameRules::Competitive) std::printf("Competitive rules\n");
   if (options.who == Sides{}) {
     std::printf("Computer against computer, %d fights per pairing, seed %u\n\n", options.fights,
                 static_cast<unsigned>(options.seed));
@@ -63,7 +68,7 @@ int Main(const std::vector<std::string>& args) {
           ++done;
           if (showProgress && (done % 16 == 0 || done == total)) DrawProgress(done, total);
         },
-        kTimeoutTicks, options.who));
+        kTimeoutTicks, options.who, options.game));
   }
   for (const PairFigures& f : results) std::printf("%s\n", FormatTable(f).c_str());
   if (!options.csvFile.empty()) {

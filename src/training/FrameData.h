@@ -25,6 +25,8 @@
 #include <array>
 #include <vector>
 
+#include "match/GameRules.h"
+
 struct AttackFrames {
   int attacker = 0;  // fighter index (0 Velmora, 1 Zantho)
   int defender = 0;
@@ -48,11 +50,19 @@ struct AttackFrames {
 
 namespace training {
 
+// How a measure is made: under which rule set, and from which side (the
+// attacker as player 1 on the left, or as player 2 on the right).
+struct MeasureOptions {
+  GameRules game = GameRules::Classic;
+  bool fromRight = false;
+};
+
 // Measures attack `attack` (1..6) of fighter `attacker` against a dummy of
 // fighter `defender`.
 AttackFrames MeasureAttack(int attacker, int defender, int attack);
+AttackFrames MeasureAttack(int attacker, int defender, int attack, const MeasureOptions& options);
 
 // All six attacks of `attacker` against `defender`, attack 1 first.
-std::array<AttackFrames, 6> MeasureAttacks(int attacker, int defender);
+std::array<AttackFrames, 6> MeasureAttacks(int attacker, int defender, const MeasureOptions& options = {});
 
 }  // namespace training

@@ -51,6 +51,11 @@ const char* DummyModeText(DummyMode mode) {
 
 void Session::Start(const Fight& fight) {
   m_start = fight.Save();
+  // Frame data follow the fight's rule set.
+  if (fight.Game() != m_framesGame) {
+    m_framesGame = fight.Game();
+    m_frames = {};
+  }
   m_saved.reset();
   m_recording = false;
   m_playbackTick = 0;
@@ -263,7 +268,7 @@ void Session::Refill(Fight* fight) {
 
 const std::array<AttackFrames, 6>& Session::Frames(int attacker, int defender) {
   auto& slot = m_frames[static_cast<size_t>(attacker == 1 ? 1 : 0)][static_cast<size_t>(defender == 1 ? 1 : 0)];
-  if (!slot) slot = MeasureAttacks(attacker, defender);
+  if (!slot) slot = MeasureAttacks(attacker, defender, MeasureOptions{m_framesGame, false});
   return *slot;
 }
 

@@ -143,6 +143,7 @@ class Session {
   std::array<Combo, 2> m_combo;
   std::optional<LastAttack> m_lastAttack;
   std::array<std::array<std::optional<std::array<AttackFrames, 6>>, 2>, 2> m_frames;
+  GameRules m_framesGame = GameRules::Classic;  // the rule set m_frames were measured under
 };
 
 }  // namespace training

@@ -22,12 +22,15 @@ void CVantrokView::BeginFight(std::uint32_t seed) {
     if (Fight::ComputerPlays(player, setup.mode)) setup.level[player - 1] = m_computerLevel;
   }
   setup.rules = m_matchRules;
+  // The rule set holds in training too.
+  setup.game = m_gameRules;
   // Training: two players' rules (the dummy is player 2), on the scene the
   // menu shows.
   if (m_gameMode == kModeTraining) {
     setup.mode = kModeTwoPlayers;
     setup.scene = m_menuScene;
     setup.rules = MatchRules::Single;
+    setup.timer = false;  // training has no timer
   }
   BeginFight(setup);
 }

@@ -108,3 +108,25 @@ CString BuildGameKeysHelpText() {
   for (const char* line : lines) text += std::string(i18n::Tr(line)) + "\r\n";
   return CString(text);
 }
+
+CString BuildRulesHelpText() {
+  // The competitive rules, one line each (match/GameRules.h tells them the
+  // same way); each line on its own through the translation.
+  const char* const lines[] = {
+      "竞技规则（选项 > 比赛规则 > 竞技规则）：",
+      "    松开防御只从防御中站起：不能取消出招后的硬直和倒地",
+      "    防御有代价：每次被防削血1点并消耗四分之一防御槽，槽空则破防倒地",
+      "    每场都有99秒倒计时，时间到血多者胜",
+      "    对手在版边时，击中的后退由出招者承受",
+      "    一招最多击中对手2次",
+      "    左右两边的判定框完全对称",
+      "    两个电脑在同一时刻判断，互不先知",
+      "    两名角色的伤害已调整平衡",
+      "    走动中按攻击或防御立即生效；倒地、防御或跳跃中按下的攻击保留0.35秒",
+      "    地面上的角色不能互相穿过（跳跃可以越过）",
+      "    同一招4秒内再次击中只造成四分之一伤害，被防不削血",
+  };
+  std::string text;
+  for (const char* line : lines) text += std::string(i18n::Tr(line)) + "\r\n";
+  return CString(text);
+}

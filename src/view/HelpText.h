@@ -18,6 +18,9 @@ CString BuildPadHelpText(const PadBindings& pads);
 // bar's) and on the menus' keys, ending in CR LF.
 CString BuildGameKeysHelpText();
 
+// Lines on the competitive rules, one a rule, ending in CR LF.
+CString BuildRulesHelpText();
+
 // Lines for the About box.
 extern const char* const kAboutCredit;
 extern const char* const kAboutWebsite;

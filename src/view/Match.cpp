@@ -14,6 +14,7 @@
 namespace {
 
 constexpr const char* kRulesKey = "match.rules";
+constexpr const char* kGameRulesKey = "game.rules";
 constexpr COLORREF kShadow = RGB(0, 0, 0);
 
 // Writes `text` with its top edge at `top`, centred on `centreX`, over a
@@ -39,6 +40,17 @@ void CentredText(CDC& dc, const std::string& text, int centreX, int top, int hei
 void CVantrokView::LoadMatchRules() {
   const std::string rules = settings::AppSettings().GetChoice(kRulesKey, {"single", "best-of-three"}, "single");
   m_matchRules = rules == "best-of-three" ? MatchRules::BestOfThree : MatchRules::Single;
+  // Anything but "competitive" is the classic game.
+  const std::string game = settings::AppSettings().GetString(kGameRulesKey, "classic");
+  if (!GameRulesFromName(game.c_str(), &m_gameRules)) m_gameRules = GameRules::Classic;
+}
+
+void CVantrokView::SetGameRules(GameRules rules) {
+  m_gameRules = rules;
+  settings::Settings& file = settings::AppSettings();
+  file.Set(kGameRulesKey, GameRulesName(rules));
+  std::string message;
+  if (!file.Save(&message)) std::fprintf(stderr, "vantrok: %s\n", message.c_str());
 }
 
 void CVantrokView::SetMatchRules(MatchRules rules) {
@@ -49,12 +61,15 @@ void CVantrokView::SetMatchRules(MatchRules rules) {
 }
 
 void CVantrokView::DrawMatchHud() {
-  if (m_fight.Rules() != MatchRules::BestOfThree) return;
+  const bool rounds = m_fight.Rules() == MatchRules::BestOfThree;
+  // A competitive single fight has a timer too.
+  if (!rounds && !m_fight.Timed()) return;
   // The timer at the top, between the health bars; red in the last ten
   // seconds.
   const int seconds = match_text::SecondsLeft(m_fight);
   CentredText(m_memDC, std::to_string(seconds), kPlayWidth / 2, 52, 36,
               seconds <= 10 ? RGB(255, 60, 60) : RGB(255, 255, 255));
+  if (!rounds) return;
   // Round wins as marks under the health bars, from the middle outwards:
   // gold for a round won, dark for one still to win.
   const MatchState& m = m_fight.Match();

@@ -45,7 +45,8 @@ std::string Announcement(const Fight& fight) {
 }
 
 int SecondsLeft(const Fight& fight) {
-  const int ticksLeft = kRoundTicks - fight.Match().clock;
+  // A competitive single fight's own timer, else the round's.
+  const int ticksLeft = fight.Timed() ? fight.TimerTicksLeft() : kRoundTicks - fight.Match().clock;
   if (ticksLeft <= 0) return 0;
   return (ticksLeft * kFightTickMs + 999) / 1000;
 }

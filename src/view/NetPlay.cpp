@@ -131,6 +131,7 @@ NetPlay::NetPlay(CVantrokView* view, const NetPlayRequest& request, std::string 
             c.scene = FightRandom(seed).Next() % 3;
             // The host's rules for the match, sent with the start.
             c.rules = static_cast<int>(view->m_matchRules);
+            c.game = static_cast<int>(view->m_gameRules);
             return c;
           }(),
           nullptr, &m_game, [this](const net::FightStart& f) { OnFightStart(f); },
@@ -172,6 +173,7 @@ void NetPlay::OnFightStart(const net::FightStart& fight) {
   setup.scene = fight.scene;
   // The host's match rules hold on both sides.
   setup.rules = static_cast<MatchRules>(fight.rules);
+  setup.game = fight.game == 1 ? GameRules::Competitive : GameRules::Classic;
   setup.level = fight.level;
   m_view->BeginFight(setup);
   // Ticks here run on guesses and run again: the replay is written from the

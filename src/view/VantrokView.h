@@ -225,6 +225,11 @@ class CVantrokView : public IWindowEvents {
   MatchRules m_matchRules = MatchRules::Single;
   void LoadMatchRules();
   void SetMatchRules(MatchRules rules);
+  // The rule set (Options > 比赛规则 > 竞技规则; `game.rules` in settings.ini):
+  // the classic game or the competitive rules, for every local fight, training
+  // and a hosted network match.
+  GameRules m_gameRules = GameRules::Classic;
+  void SetGameRules(GameRules rules);
   // The best of three's timer, round marks and announcements, over the HUD.
   void DrawMatchHud();
   // Who won, over the game-over overlay, from `top` down.

@@ -136,10 +136,13 @@ class NetFight {
   // The host on a hub of links (`hub`), so that spectators can come too; or
   // on one link. The host plays under `rules`; the joiner's own choice is the
   // single fight.
-  explicit NetFight(LinkConditions link, bool onHub = false, MatchRules rules = MatchRules::Single)
+  explicit NetFight(LinkConditions link, bool onHub = false, MatchRules rules = MatchRules::Single,
+                    GameRules game = GameRules::Classic)
       : net(77, link), host(1, kSet2, 5), join(2, kSet1, 6) {
     host.View().m_matchRules = rules;
     join.View().m_matchRules = MatchRules::Single;
+    host.View().m_gameRules = game;
+    join.View().m_gameRules = GameRules::Classic;
     host.game.Start();
     join.game.Start();
     for (Side* side : {&host, &join}) Keep(side);
@@ -355,6 +358,31 @@ TEST(NetFight, ABestOfThreeUnderTheHostsRulesStaysInStepThroughItsRounds) {
     EXPECT_TRUE(PlaysBackToItsEnd(side->replays[0]));
   }
   EXPECT_EQ(fight.host.replays[0], fight.join.replays[0]);
+}
+
+TEST(NetFight, TheHostsCompetitiveRulesHoldOnBothSidesAndForASpectatorInStep) {
+  LinkConditions link;
+  link.delayMs = 40;
+  link.jitterMs = 10;
+  link.loss = 0.03;
+  NetFight fight(link, true, MatchRules::Single, GameRules::Competitive);
+  ASSERT_TRUE(fight.RunUntil([&] { return fight.Fighting() && fight.host.hashes.size() > 50; }, 20000));
+  EXPECT_TRUE(fight.join.View().m_fight.Competitive()) << "the host's rule set holds";
+  Side& watcher = fight.AddSpectator(LinkConditions{60, 10});
+  auto boxes = [](Side& s) { return s.game.window.MessageBoxes().size(); };
+  ASSERT_TRUE(fight.RunUntil([&] { return boxes(fight.host) > 0 && boxes(fight.join) > 0; },
+                             (kRoundTicks + 200LL) * kTickMs))
+      << "the fight's timer ends it at the latest";
+  const std::size_t n = std::min(fight.host.hashes.size(), fight.join.hashes.size());
+  for (std::size_t t = 0; t < n; ++t) ASSERT_EQ(fight.host.hashes[t], fight.join.hashes[t]) << "tick " << t;
+  ASSERT_TRUE(fight.RunUntil([&] { return watcher.replays.size() == 1; }, 20000));
+  for (Side* side : {&fight.host, &fight.join, &watcher}) {
+    ASSERT_EQ(side->replays.size(), 1u);
+    EXPECT_EQ(side->replays[0].start.rules.set, 1);
+    EXPECT_TRUE(PlaysBackToItsEnd(side->replays[0]));
+  }
+  EXPECT_EQ(fight.host.replays[0], fight.join.replays[0]);
+  EXPECT_EQ(watcher.replays[0], fight.host.replays[0]);
 }
 
 TEST(NetFight, APaintMovesNothingAndEscLeavesTheMatchOnBothSides) {

@@ -22,6 +22,8 @@ std::vector<Packet> OneOfEach() {
       {4, Pick{1}},
       {5, Start{1, 0, 0xfedcba9876543210ull, 2, 4, 255}},
       {5, Start{0, 1, 7, 0, 1, 0, 1, 4, 2}},  // the best of three, computer levels
+      {5, Start{0, 1, 7, 0, 1, 0, 0, 0, 3, 1}},  // the competitive rules
+      {12, Watch{1, 5, 2, 1, 0, 9, {{1, 2}}, 1, 3, 0, 1}},
       {12, Watch{1, 5, 2, 1, 0, 9, {{1, 2}}, 1, 3, 0}},
       {6, Inputs{3, 1234, -3, 1230, 1228, {0x3ff, 0, 0x155, 1}}},
       {7, Inputs{0, 0, 0, 0, 0, {}}},
@@ -110,6 +112,8 @@ TEST(NetProtocol, RefusesForeignOversizedAndOutOfRangePackets) {
       {"start rules 2", Bytes({1, Start{0, 1, 0, 0, 0, 0, 2}}), DropReason::OutOfRange},
       {"start level 5", Bytes({1, Start{0, 1, 0, 0, 0, 0, 1, 0, 5}}), DropReason::OutOfRange},
       {"watch rules 2", Bytes({1, Watch{0, 1, 0, 0, 0, 0, {}, 2}}), DropReason::OutOfRange},
+      {"start rule set 2", Bytes({1, Start{0, 1, 0, 0, 0, 0, 0, 0, 0, 2}}), DropReason::OutOfRange},
+      {"watch rule set 2", Bytes({1, Watch{0, 1, 0, 0, 0, 0, {}, 0, 0, 0, 2}}), DropReason::OutOfRange},
       {"65 inputs", inputsWithCount(65), DropReason::OutOfRange},
       {"255 inputs", inputsWithCount(255), DropReason::OutOfRange},
       {"tick past any fight", Bytes({1, Inputs{0, kMaxTick + 1, 0, 0, 0, {1}}}), DropReason::OutOfRange},

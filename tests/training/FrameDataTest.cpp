@@ -151,3 +151,38 @@ TEST(FrameData, EveryAttackOfBothFightersMatchesSteppingTheFight) {
 }
 
 }  // namespace
+
+namespace {
+
+bool SameFrames(const AttackFrames& a, const AttackFrames& b) {
+  return a.startup == b.startup && a.active == b.active && a.recovery == b.recovery && a.connects == b.connects &&
+         a.gap == b.gap && a.hits == b.hits && a.damage == b.damage && a.knocksDown == b.knocksDown &&
+         a.onHit == b.onHit && a.onGuard == b.onGuard;
+}
+
+// Measured from both sides: under the competitive rules an attack is the same
+// whichever side it comes from; the classic game's boxes are not mirrored,
+// and the table from the right differs (the measure sees that).
+TEST(FrameData, MeasuredFromBothSidesTheCompetitiveRulesAreMirrored) {
+  int classicDiffers = 0;
+  for (int attacker = 0; attacker < 2; ++attacker) {
+    for (int defender = 0; defender < 2; ++defender) {
+      for (int attack = 1; attack <= 6; ++attack) {
+        SCOPED_TRACE(testing::Message() << "fighter " << attacker << " attack " << attack << " on fighter " << defender);
+        const AttackFrames left = training::MeasureAttack(attacker, defender, attack, {GameRules::Competitive, false});
+        const AttackFrames right = training::MeasureAttack(attacker, defender, attack, {GameRules::Competitive, true});
+        EXPECT_TRUE(SameFrames(left, right)) << "from the right: startup " << right.startup << " active "
+                                             << right.active << " hits " << right.hits << " on guard "
+                                             << right.onGuard << "; from the left " << left.startup << " "
+                                             << left.active << " " << left.hits << " " << left.onGuard;
+        EXPECT_TRUE(left.connects);
+        const AttackFrames classicLeft = training::MeasureAttack(attacker, defender, attack);
+        const AttackFrames classicRight = training::MeasureAttack(attacker, defender, attack, {GameRules::Classic, true});
+        if (!SameFrames(classicLeft, classicRight)) ++classicDiffers;
+      }
+    }
+  }
+  EXPECT_GT(classicDiffers, 0) << "the measure from the right sees the classic boxes' difference";
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "match/GameRules.h"
 #include "match/ScreenProbe.h"
 #include "replay/Playback.h"
 #include "replay/Replay.h"
@@ -24,11 +25,12 @@ constexpr UINT kF7 = VK_F1 + 6;
 constexpr UINT kF8 = VK_F1 + 7;
 
 struct TrainingGame : probe::Game {
-  explicit TrainingGame(bool keepReplays = false) {
+  explicit TrainingGame(bool keepReplays = false, GameRules rules = GameRules::Classic) {
     Start();
     view.SetReplayRecording(true);
     view.SetReplaySink([this](const replay::Replay& r) { recorded.push_back(r); });
     view.m_recordTraining = keepReplays;
+    view.m_gameRules = rules;
     view.OnTraining();
     for (UINT vk : {VK_RETURN, VK_RETURN, static_cast<UINT>('D'), VK_RETURN}) Key(vk);
   }
@@ -165,48 +167,53 @@ TEST(TrainingView, ReplaysAreKeptOnlyWhenChosenAndPlayBackPieceByPiece) {
 }
 
 TEST(TrainingView, PiecesCutMidFightReadBackFromTheirFilesAndPlay) {
-  TrainingGame game(/*keepReplays=*/true);
-  const UINT right = game.KeyOf(1, PlayerAction::MoveRight);
-  const UINT attack = game.KeyOf(1, PlayerAction::Attack1);
-  // Each of F4, F5 and F7 ends a piece; the next starts where the fight then
-  // stands (after F5 and F7 mid-fight, after F4 back at the start or at the
-  // place F8 saved).
-  for (UINT cut : {kF4, kF5, kF7, kF8, kF4}) {
-    game.window.KeyDown(right);
-    game.window.Ticks(7);
-    game.window.KeyUp(right);
-    game.Key(attack);
-    game.window.Ticks(13);
-    game.Key(cut);
-  }
-  game.window.Ticks(9);
-  game.Key(VK_ESCAPE);
-  game.window.Ticks(2);
-  ASSERT_GE(game.recorded.size(), 5u);
-  int midFight = 0;
-  for (const replay::Replay& r : game.recorded) {
-    SCOPED_TRACE("piece from tick " + std::to_string(r.start.tick));
-    midFight += r.start.tick > 0 ? 1 : 0;
-    const std::string text = replay::Format(r);
-    replay::Replay back;
-    std::string error;
-    ASSERT_TRUE(replay::Parse(text, &back, &error)) << error;
-    EXPECT_EQ(back, r);
-    Fight fight;
-    int tick = 0;
-    EXPECT_TRUE(replay::PlayWhole(back, &fight, &tick)) << "stopped at " << tick;
-    // A piece from mid-fight whose piece line is gone is refused, not played.
-    if (r.start.tick > 0) {
-      const std::size_t piece = text.find("\npiece ");
-      ASSERT_NE(piece, std::string::npos);
-      std::string cut = text.substr(0, piece + 1) + text.substr(text.find('\n', piece + 1) + 1);
-      cut = cut.substr(0, cut.rfind("crc "));
-      EXPECT_FALSE(replay::Parse(cut + "crc 00000000\n", &back, &error));
+  // Under the competitive rules a piece also goes on from the rules' own
+  // state (guard gauges, kept presses, blows counted) where it began.
+  for (GameRules rules : {GameRules::Classic, GameRules::Competitive}) {
+    SCOPED_TRACE(GameRulesName(rules));
+    TrainingGame game(/*keepReplays=*/true, rules);
+    const UINT right = game.KeyOf(1, PlayerAction::MoveRight);
+    const UINT attack = game.KeyOf(1, PlayerAction::Attack1);
+    // Each of F4, F5 and F7 ends a piece; the next starts where the fight then
+    // stands (after F5 and F7 mid-fight, after F4 back at the start or at the
+    // place F8 saved).
+    for (UINT cut : {kF4, kF5, kF7, kF8, kF4}) {
+      game.window.KeyDown(right);
+      game.window.Ticks(7);
+      game.window.KeyUp(right);
+      game.Key(attack);
+      game.window.Ticks(13);
+      game.Key(cut);
     }
+    game.window.Ticks(9);
+    game.Key(VK_ESCAPE);
+    game.window.Ticks(2);
+    ASSERT_GE(game.recorded.size(), 5u);
+    int midFight = 0;
+    for (const replay::Replay& r : game.recorded) {
+      SCOPED_TRACE("piece from tick " + std::to_string(r.start.tick));
+      midFight += r.start.tick > 0 ? 1 : 0;
+      const std::string text = replay::Format(r);
+      replay::Replay back;
+      std::string error;
+      ASSERT_TRUE(replay::Parse(text, &back, &error)) << error;
+      EXPECT_EQ(back, r);
+      Fight fight;
+      int tick = 0;
+      EXPECT_TRUE(replay::PlayWhole(back, &fight, &tick)) << "stopped at " << tick;
+      // A piece from mid-fight whose piece line is gone is refused, not played.
+      if (r.start.tick > 0) {
+        const std::size_t piece = text.find("\npiece ");
+        ASSERT_NE(piece, std::string::npos);
+        std::string cut = text.substr(0, piece + 1) + text.substr(text.find('\n', piece + 1) + 1);
+        cut = cut.substr(0, cut.rfind("crc "));
+        EXPECT_FALSE(replay::Parse(cut + "crc 00000000\n", &back, &error));
+      }
+    }
+    EXPECT_GE(midFight, 3);
+    // The last piece began at the saved place, mid-fight, after a reset.
+    EXPECT_GT(game.recorded.back().start.tick, 0);
   }
-  EXPECT_GE(midFight, 3);
-  // The last piece began at the saved place, mid-fight, after a reset.
-  EXPECT_GT(game.recorded.back().start.tick, 0);
 }
 
 TEST(TrainingView, FiftyTrainingPiecesKeptOnDiskDoNotRemoveAFight) {
