@@ -121,6 +121,12 @@ fight() {
   hf=$(sed -n 's/^vantrok: network match recorded in //p' "$OUT/$h.log")
   jf=$(sed -n 's/^vantrok: network match recorded in //p' "$OUT/$j.log")
   cmp -s "$hf" "$jf" || { fail "$h/$j: the two replays differ"; return 1; }
+  if [ -n "${TIMED:-}" ]; then
+    # A fight with a timer ends at the knock-out or when time runs out.
+    grep -q '^end [0-9]* \(ko\|time\) ' "$hf" || { fail "$h/$j: the replay ends neither at a knock-out nor at time"; return 1; }
+    echo "    identical replays, ending at $(sed -n 's/^end [0-9]* \([a-z]*\) .*/\1/p' "$hf")"
+    return 0
+  fi
   grep -q '^end [0-9]* ko ' "$hf" || { fail "$h/$j: the replay does not end at the knock-out"; return 1; }
   echo "    identical replays, ending at the knock-out"
 }
@@ -223,11 +229,16 @@ else
   echo "redis: skipped (no redis-server)"
 fi
 
-# link NAME DELAY JITTER LOSS DUP REORDER: a direct match, the joiner behind
-# router B reaching the host (on the internet, f) through the link emulator.
+# link NAME DELAY JITTER LOSS DUP REORDER [RULES]: a direct match, the joiner
+# behind router B reaching the host (on the internet, f) through the link
+# emulator; RULES: the host's rule set (game.rules), which the match plays.
 link_match() {
   local name=$1
-  echo "$name: ${2} +- ${3} ms, loss $4, duplicates $5, reordering $6"
+  echo "$name: ${2} +- ${3} ms, loss $4, duplicates $5, reordering $6${7:+, $7 rules}"
+  if [ -n "${7:-}" ]; then
+    mkdir -p "$OUT/${name}_host-home/config"
+    echo "game.rules = $7" >"$OUT/${name}_host-home/config/settings.ini"
+  fi
   LINK_PORT=$((LINK_PORT + 1))
   # Not through a shell function: its PID must be the emulator's own.
   ip netns exec "$(ns i)" "$LINKEMU_BIN" --listen 203.0.113.1:$LINK_PORT --to 203.0.113.34:$LINK_PORT \
@@ -237,7 +248,12 @@ link_match() {
   game "${name}_host" f --host $LINK_PORT --fighter Velmora
   sleep 1
   game "${name}_join" b1 --join 203.0.113.1:$LINK_PORT --fighter Zantho
-  fight "${name}_host" "${name}_join" 150
+  TIMED=${7:-} fight "${name}_host" "${name}_join" 150
+  if [ -n "${7:-}" ]; then
+    local hf
+    hf=$(sed -n 's/^vantrok: network match recorded in //p' "$OUT/${name}_host.log")
+    grep -q "^game $7\$" "$hf" 2>/dev/null || fail "$name: the match was not played under the $7 rules"
+  fi
   stop_game "${name}_host"
   stop_game "${name}_join"
   kill "$emu" 2>/dev/null
@@ -247,6 +263,7 @@ link_match() {
 LINK_PORT=7790
 want mild && link_match mild 50 10 0.05 0 0
 want bad && link_match bad 120 40 0.15 0.05 0.05
+want competitive && link_match competitive 50 10 0.05 0 0 competitive
 
 echo "all topologies in $((SECONDS - STARTED)) s"
 exit $FAILED
