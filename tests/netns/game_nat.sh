@@ -236,8 +236,8 @@ link_match() {
   local name=$1
   echo "$name: ${2} +- ${3} ms, loss $4, duplicates $5, reordering $6${7:+, $7 rules}"
   if [ -n "${7:-}" ]; then
-    mkdir -p "$OUT/${name}_host-home/config"
-    echo "game.rules = $7" >"$OUT/${name}_host-home/config/settings.ini"
+    mkdir -p "$OUT/${name}_host-home/config/vantrok"
+    echo "game.rules = $7" >"$OUT/${name}_host-home/config/vantrok/settings.ini"
   fi
   LINK_PORT=$((LINK_PORT + 1))
   # Not through a shell function: its PID must be the emulator's own.
