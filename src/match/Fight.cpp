@@ -83,6 +83,7 @@ void Fight::Begin(const FightSetup& setup) {
   if (setup.scene >= 0 && setup.scene < kSceneCount) m_stage.scene = setup.scene;
   m_shown = ShownState{0, 100, 100, 0};
   m_match = MatchAtStart(setup);
+  m_expert = ExpertState{};
   PlaceFighters();
 }
 
@@ -105,7 +106,7 @@ FightState Fight::Save() const {
   // Built whole, so that the random source is copied, never seeded first.
   return FightState{m_phase,           m_mode,  m_pick1,  m_pick2,  m_tick,
                     m_role1.SaveState(), m_role2.SaveState(), m_stage, m_random, m_shown,
-                    m_match};
+                    m_match, m_expert};
 }
 
 void Fight::Restore(const FightState& s) {
@@ -120,6 +121,7 @@ void Fight::Restore(const FightState& s) {
   m_random = s.random;
   m_shown = s.shown;
   m_match = s.match;
+  m_expert = s.expert;
 }
 
 FightOutcome Fight::Apply(const FightInput& input) {
@@ -227,7 +229,7 @@ void Fight::ComputerMoves() {
   for (int player = 1; player <= 2; ++player) {
     if (!ComputerPlays(player, m_mode)) continue;
     m_computer.Clear();
-    ::ComputerMoves(*this, player, Level(player), m_random, &m_computer);
+    ::ComputerMoves(*this, player, Level(player), &m_expert.side[player - 1], m_random, &m_computer);
     FightOutcome none;
     for (const FightEvent& e : m_computer.events) ApplyEvent(e, &none);
   }

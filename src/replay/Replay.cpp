@@ -127,7 +127,7 @@ class Reader {
       if (!Header(5) || !Count(3)) return Fail("bad levels");
       for (int i = 0; i < 2; ++i) {
         if (!Number(m_words[1 + i], &m_setup.level[i]) || m_setup.level[i] < kLevelClassic ||
-            m_setup.level[i] > kLevelHardest) {
+            m_setup.level[i] > kLevelExpert) {
           return Fail("bad levels");
         }
       }

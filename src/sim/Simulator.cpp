@@ -9,6 +9,7 @@
 #include "graphics/AssetCatalogue.h"
 #include "match/Fight.h"
 #include "match/FightRandom.h"
+#include "sim/Patterns.h"
 
 namespace sim {
 
@@ -67,8 +68,12 @@ void RunFight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, 
   Fight fight;
   fight.Begin(setup);
   std::optional<Bot> bots[2];
-  if (bot1) bots[0].emplace(who[0].botKind, 1, seed);
-  if (bot2) bots[1].emplace(who[1].botKind, 2, seed);
+  std::optional<PatternBot> patterns[2];
+  for (int side = 0; side < 2; ++side) {
+    if (!who[side].bot) continue;
+    if (who[side].pattern >= 0) patterns[side].emplace(who[side].pattern, side + 1);
+    else bots[side].emplace(who[side].botKind, side + 1, seed);
+  }
   FightInput input;
   bool landed[2] = {false, false};
   int hp[2] = {100, 100};
@@ -77,6 +82,9 @@ void RunFight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, 
     input.Clear();
     for (std::optional<Bot>& bot : bots) {
       if (bot) bot->Play(fight, &input);
+    }
+    for (std::optional<PatternBot>& pattern : patterns) {
+      if (pattern) pattern->Play(fight, &input);
     }
     fight.Step(input);
     for (int side = 0; side < 2; ++side) {
@@ -177,7 +185,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     } else if (a == "--p1" || a == "--p2") {
       if (!value(&v)) return false;
       if (!ParseWho(v, &options->who[a == "--p1" ? 0 : 1])) {
-        *error = a + " wants 1, 2, 3, 4, classic or one of the bots bot:mash, bot:space, "
+        *error = a + " wants 1, 2, 3, 4, 5, classic, a pattern (pattern:NAME) or one of the bots bot:mash, bot:space, "
                      "bot:guard-punish, bot:jump-in, not '" + v + "'";
         return false;
       }
@@ -201,7 +209,7 @@ bool ParseWho(const std::string& text, Who* who) {
     *who = w;
     return true;
   }
-  if (text.size() == 1 && text[0] >= '1' && text[0] <= '4') {
+  if (text.size() == 1 && text[0] >= '1' && text[0] <= '5') {
     w.level = text[0] - '0';
     *who = w;
     return true;
@@ -212,10 +220,17 @@ bool ParseWho(const std::string& text, Who* who) {
     *who = w;
     return true;
   }
+  static const std::string kPattern = "pattern:";
+  if (text.compare(0, kPattern.size(), kPattern) == 0 && PatternFromName(text.substr(kPattern.size()), &w.pattern)) {
+    w.bot = true;
+    *who = w;
+    return true;
+  }
   return false;
 }
 
 std::string WhoName(const Who& who) {
+  if (who.bot && who.pattern >= 0) return "pattern:" + PatternName(who.pattern);
   if (who.bot) return std::string("bot:") + kBotNames[static_cast<int>(who.botKind)];
   if (who.level == 0) return "classic";
   return "level " + std::to_string(who.level);

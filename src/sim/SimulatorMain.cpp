@@ -34,8 +34,10 @@ int Main(const std::vector<std::string>& args) {
     std::fprintf(stderr,
                  "usage: vantrok --simulate [--fights N] [--seed S] [--pair A:B] [--p1 WHO] [--p2 WHO]\n"
                  "                          [--csv FILE] | --ladder [--fights N] [--seed S]\n"
-                 "       WHO: 1..4 (a computer level, 1 easiest), classic, or bot:mash, bot:space,\n"
-                 "            bot:guard-punish, bot:jump-in\n");
+                 "       WHO: 1..5 (a computer level, 1 easiest, 5 the expert), classic, bot:mash,\n"
+                 "            bot:space, bot:guard-punish, bot:jump-in, or a simple pattern: pattern:attackN,\n"
+                 "            pattern:loopN, pattern:slowloopN (N 1..6), pattern:guard, pattern:still,\n"
+                 "            pattern:jump, pattern:away\n");
     return 2;
   }
   if (options.ladder) return LadderMain(options);
