@@ -114,13 +114,15 @@ void CMainFrame::BindTrainingMenu() {
   }, WxCommandId(ID_RECORD_TRAINING));
 }
 
-// Options > 电脑难度: 1 (easiest) .. 4, and 经典.
+// Options > 电脑难度: 1 (easiest) .. 4, 5 · 专家 (the expert), and 经典.
 void CMainFrame::BuildComputerLevelMenu(wxMenu* options) {
   options->AppendSeparator();
   auto* levels = new wxMenu;
   for (int item = 0; item < kComputerLevelItems; ++item) {
     const int level = item + 1 < kComputerLevelItems ? item + 1 : kLevelClassic;
-    const wxString label = level == kLevelClassic ? TrText("经典") : wxString::Format("%d", level);
+    const wxString label = level == kLevelClassic ? TrText("经典")
+                           : level == kLevelExpert ? wxString::Format("%d · ", level) + TrText(i18n::Tr("专家"))
+                                                   : wxString::Format("%d", level);
     levels->AppendRadioItem(WxCommandId(ID_COMPUTER_LEVEL_FIRST + item), label);
   }
   options->AppendSubMenu(levels, TrText("电脑难度"));

@@ -11,23 +11,23 @@
 int LoadComputerLevel(const settings::Settings& file, std::string* problem) {
   const std::optional<std::string> value = file.Get(kComputerLevelKey);
   if (!value || *value == "classic") return kLevelClassic;
-  if (value->size() == 1 && (*value)[0] >= '0' + kLevelEasiest && (*value)[0] <= '0' + kLevelHardest) {
+  if (value->size() == 1 && (*value)[0] >= '0' + kLevelEasiest && (*value)[0] <= '0' + kLevelExpert) {
     return (*value)[0] - '0';
   }
   if (problem) {
     *problem = std::string(kComputerLevelKey) + " = " + *value +
-               " is no computer level (1 to 4 or classic): the classic computer plays";
+               " is no computer level (1 to 5 or classic): the classic computer plays";
   }
   return kLevelClassic;
 }
 
 void SaveComputerLevel(settings::Settings& file, int level) {
-  if (level >= kLevelEasiest && level <= kLevelHardest) file.SetInt(kComputerLevelKey, level);
+  if (level >= kLevelEasiest && level <= kLevelExpert) file.SetInt(kComputerLevelKey, level);
   else file.Set(kComputerLevelKey, "classic");
 }
 
 void CVantrokView::OnComputerLevel(int level) {
-  m_computerLevel = level >= kLevelEasiest && level <= kLevelHardest ? level : kLevelClassic;
+  m_computerLevel = level >= kLevelEasiest && level <= kLevelExpert ? level : kLevelClassic;
   settings::Settings& file = settings::AppSettings();
   SaveComputerLevel(file, m_computerLevel);
   std::string message;
