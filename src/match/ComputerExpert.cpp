@@ -433,6 +433,8 @@ class Expert {
       if (++m_m.downTicks > m_m.getUp) {
         m_m.downTicks = 0;
         Act(kStand);
+        // Into its guard when a blow is on its way.
+        if (ThreatStanding(*s, 2)) Act(kGuard);
       }
       return;
     }
