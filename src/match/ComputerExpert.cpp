@@ -155,6 +155,11 @@ class Expert {
     // Free to act in the picture before: standing, or an action on its last frame.
     const bool ready = prevKind == kStand ||
                        ((IsAttackKind(prevKind) || prevKind == kDown) && prev->frame >= Frames(m_oppPick, prev->action) - 1);
+    // An attack's last frame shows where it carried the fighter.
+    if (IsAttackKind(kind) && cur->action == prev->action && cur->frame == prev->frame + 1 &&
+        cur->frame >= Frames(m_oppPick, cur->action) - 1 && prev->left == cur->left) {
+      m_m.shift[Clamp(kind - kAttack1, 0, 5)] = cur->left ? cur->x - prev->x : prev->x - cur->x;
+    }
     if (ready) {
       ++m_m.readyTicks;
       if (started) ++m_m.readyAttacks;
@@ -237,6 +242,7 @@ class Expert {
     if (IsAttackKind(kind)) {
       b.action = assets::ActionOf(kStand, b.left);
       b.frame = 0;
+      if (s.frame + 1 + ahead >= Frames(m_oppPick, s.action)) b.x += ShiftOf(s);
       return b;
     }
     if (before && (kind == kForward || kind == kBack || kind == kJump)) {
@@ -277,6 +283,14 @@ class Expert {
     return best;
   }
 
+  // How far the attack of the picture carries the opponent as it ends.
+  int ShiftOf(const ExpertSight& s) const {
+    const int kind = KindOf(s.action);
+    if (!IsAttackKind(kind)) return 0;
+    const int shift = Clamp(m_m.shift[Clamp(kind - kAttack1, 0, 5)], -200, 200);
+    return s.left ? shift : -shift;
+  }
+
   // Whether the opponent attacks the moment it can.
   bool Eager() const { return m_m.readyTicks >= 4 && m_m.readyAttacks * 10 >= m_m.readyTicks * 6; }
 
@@ -292,7 +306,11 @@ class Expert {
     if (Eager() && m_m.lastAttack >= 0 && (seenKind == kStand || IsAttackKind(seenKind))) {
       // The tick after the picture's attack ends (or after the picture).
       int start = s.at + 1;
-      if (IsAttackKind(seenKind)) start = s.at + Frames(m_oppPick, s.action) - s.frame;
+      if (IsAttackKind(seenKind)) {
+        start = s.at + Frames(m_oppPick, s.action) - s.frame;
+        // The attack of the picture carries it forward as it ends.
+        if (t >= start) opp->x += ShiftOf(s);
+      }
       if (t >= start) {
         const int action = assets::ActionOf(KindOf(m_m.lastAttack), s.left != 0);
         const int frame = t - start + 1;
@@ -430,11 +448,12 @@ class Expert {
 
     // Down: up again after a moment of its habit.
     if (myKind == kDown) {
-      if (++m_m.downTicks > m_m.getUp) {
+      // Up into its guard at once when a blow is on its way.
+      const bool threat = ThreatStanding(*s, 2);
+      if (++m_m.downTicks > m_m.getUp || threat) {
         m_m.downTicks = 0;
         Act(kStand);
-        // Into its guard when a blow is on its way.
-        if (ThreatStanding(*s, 2)) Act(kGuard);
+        if (threat) Act(kGuard);
       }
       return;
     }
@@ -455,7 +474,7 @@ class Expert {
 
     // A blow of its own that lands first.
     const bool rhythmic = Rhythm() > 0;
-    const int window = oppKind == kGuard ? 1 : rhythmic && OppStill(*s) ? 12 : 2;
+    const int window = oppKind == kGuard ? 3 : rhythmic && OppStill(*s) ? 12 : 2;
     const int attack = BestAttack(*s, before, age, window);
     // Against a player it has not read it waits for its moment, and misses some.
     const int sure = rhythmic || Eager() || m_m.starts < 3 ? 100 : m_m.sharpness * (100 - slack) / 100;
@@ -498,7 +517,9 @@ class Expert {
       Start(kJump);
       return;
     }
-    if (IsAttackKind(oppKind) || Chance(std::max(m_m.aggression, 30))) Start(kForward);
+    // Never through the opponent: too close to strike, it makes room.
+    if (distance < 10 && canRetreat && oppKind == kGuard) Start(kBack);
+    else if (IsAttackKind(oppKind) || Chance(std::max(m_m.aggression, 30))) Start(kForward);
     else if (myKind != kStand) Act(kStand);
   }
 

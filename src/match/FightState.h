@@ -104,6 +104,7 @@ struct ExpertSide {
   std::int32_t lastAttack;      // the action of the opponent's last attack seen
   std::int32_t readyTicks;      // pictures of the opponent standing
   std::int32_t readyAttacks;    // ... followed at once by an attack
+  std::int32_t shift[6];        // how far each of its attacks carried it forward as it ended
   // Its own tactics and how they fared: blows dealt and taken while in each.
   std::int32_t tactic;
   std::int32_t dealt[4];

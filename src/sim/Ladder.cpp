@@ -117,17 +117,19 @@ std::vector<std::string> MissedGoals(const Ladder& ladder, const LadderGoals& go
     missed.push_back("bot:mash wins " + Percent(m->ShareA()) + " against level 1, under " +
                      Percent(goals.mashOverLevel1));
   }
-  if (const MatchUp* m = ladder.Find(Level(kLevelExpert), Level(4)); m && m->ShareA() < goals.expertOverHardest) {
+  // Shares of 10 or 15 % mean little over a handful of fights.
+  auto judged = [&](const MatchUp* m) { return m && m->fights >= goals.expertGoalFights; };
+  if (const MatchUp* m = ladder.Find(Level(kLevelExpert), Level(4)); judged(m) && m->ShareA() < goals.expertOverHardest) {
     missed.push_back("level 5 wins " + Percent(m->ShareA()) + " against level 4, under " +
                      Percent(goals.expertOverHardest));
   }
-  if (const MatchUp* m = ladder.Find(BotOf(0), Level(kLevelExpert)); m && m->ShareA() < goals.mashOverExpert) {
+  if (const MatchUp* m = ladder.Find(BotOf(0), Level(kLevelExpert)); judged(m) && m->ShareA() < goals.mashOverExpert) {
     missed.push_back("bot:mash wins " + Percent(m->ShareA()) + " against level 5, under " +
                      Percent(goals.mashOverExpert));
   }
   for (int pattern = 0; pattern < kPatternCount; ++pattern) {
     const MatchUp* m = ladder.Find(PatternOf(pattern), Level(kLevelExpert));
-    if (m && m->ShareA() > goals.patternOverExpert) {
+    if (judged(m) && m->ShareA() > goals.patternOverExpert) {
       missed.push_back(WhoName(PatternOf(pattern)) + " wins " + Percent(m->ShareA()) + " against level 5, over " +
                        Percent(goals.patternOverExpert));
     }

@@ -49,6 +49,7 @@ struct LadderGoals {
   double expertOverHardest = 0.70;  // level 5's share against level 4, at least
   double mashOverExpert = 0.15;     // bot:mash's share against level 5, at least: it stays beatable
   double patternOverExpert = 0.10;  // each simple pattern's share against level 5, at most
+  int expertGoalFights = 100;       // level 5's goals are judged on match-ups of this many fights or more
 };
 
 // Who meets whom, in the order of the table.

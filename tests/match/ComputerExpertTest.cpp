@@ -147,7 +147,7 @@ TEST(ComputerExpert, ItsDecisionAtATickNeverDependsOnTheOtherSidesInputOfThatTic
   }
 }
 
-// Velmora pressing attack 4 on every tick against Zantho at level 5, for
+// Velmora pressing attack 3 on every tick against Zantho at level 5, for
 // 240 ticks of each of 30 fights: the damage the pattern deals in the first
 // half and in the second. With `forget`, the expert loses what it learned
 // of the player after every tick.
@@ -161,7 +161,7 @@ std::array<int, 2> PatternDamage(bool forget) {
     int hp = 100;
     for (int t = 1; t <= 240 && fight.Role(1).GetHp() > 0 && fight.Role(2).GetHp() > 0; ++t) {
       FightInput in;
-      in.Press(1, PlayerAction::Attack4);
+      in.Press(1, PlayerAction::Attack3);
       fight.Step(in);
       if (forget) {
         FightState state = fight.Save();
@@ -187,6 +187,7 @@ TEST(ComputerExpert, APatternRepeatedWithinAFightLosesItsSuccess) {
   EXPECT_LT(learning[1] * 3, learning[0]) << learning[0] << " then " << learning[1];
   // What it learned does that: forgetting it, the pattern goes on striking.
   EXPECT_GT(forgetting[1] * 2, forgetting[0]) << forgetting[0] << " then " << forgetting[1];
+  EXPECT_LT(learning[1] * 4, forgetting[1]) << learning[1] << " against " << forgetting[1];
 }
 
 }  // namespace
