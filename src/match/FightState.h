@@ -40,7 +40,7 @@ struct ShownState {
 // only `winner` and `ending` ever change (at the knock-out).
 struct MatchState {
   std::int32_t rules;        // 0 one fight to a knock-out, 1 the best of three rounds
-  std::int32_t level1;       // each side's computer level: 0 classic, 1..4
+  std::int32_t level1;       // each side's computer level: 0 classic, 1..5
   std::int32_t level2;
   std::int32_t round;        // 1..3
   std::int32_t wins1;        // rounds won so far

@@ -10,7 +10,7 @@
 //   fighters Velmora Zantho          player 1's pick, player 2's
 //   scene 2                          the stage's scene at the start (0..2)
 //   rules best-of-three              single or best-of-three
-//   levels 0 3                       each side's computer level (0 classic, 1..4)
+//   levels 0 3                       each side's computer level (0 classic, 1..5)
 //   start 4 11 0 1 0 ...             the FightState at the start, its 32-bit
 //                                    words in order up to `shown`, signed
 //                                    decimal (the match's words follow from

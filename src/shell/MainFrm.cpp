@@ -121,7 +121,8 @@ void CMainFrame::BuildComputerLevelMenu(wxMenu* options) {
   for (int item = 0; item < kComputerLevelItems; ++item) {
     const int level = item + 1 < kComputerLevelItems ? item + 1 : kLevelClassic;
     const wxString label = level == kLevelClassic ? TrText("经典")
-                           : level == kLevelExpert ? wxString::Format("%d · ", level) + TrText(i18n::Tr("专家"))
+                           : level == kLevelExpert ? wxString::Format("%d", level) + wxString::FromUTF8(" · ") +
+                                                         TrText(i18n::Tr("专家"))
                                                    : wxString::Format("%d", level);
     levels->AppendRadioItem(WxCommandId(ID_COMPUTER_LEVEL_FIRST + item), label);
   }
