@@ -9,6 +9,9 @@
 #include "match/Computer.h"
 #include "match/ComputerExpert.h"
 #include "match/Fight.h"
+#include "match/ScreenProbe.h"
+#include "replay/Replay.h"
+#include "view/ReplayDesk.h"
 
 namespace {
 
@@ -188,6 +191,48 @@ TEST(ComputerExpert, APatternRepeatedWithinAFightLosesItsSuccess) {
   // What it learned does that: forgetting it, the pattern goes on striking.
   EXPECT_GT(forgetting[1] * 2, forgetting[0]) << forgetting[0] << " then " << forgetting[1];
   EXPECT_LT(learning[1] * 4, forgetting[1]) << learning[1] << " against " << forgetting[1];
+}
+
+// A demo match of the best of three at level 5, recorded by the window,
+// written, read back and played: its memory, which the file does not keep,
+// is rebuilt tick by tick to the recorded hashes through every round.
+TEST(ComputerExpert, ARecordedMatchPlaysBackToItsRecordedHashes) {
+  probe::Game g;
+  std::vector<replay::Replay> kept;
+  g.view.m_matchRules = MatchRules::BestOfThree;
+  g.view.m_computerLevel = kLevelExpert;
+  g.view.m_random.Seed(12);
+  g.StartFight(CVantrokView::kModeDemo, "Velmora", "Zantho");
+  g.view.SetReplayRecording(true);
+  g.view.SetReplaySink([&](const replay::Replay& r) { kept.push_back(r); });
+  g.NewFight(CVantrokView::kModeDemo);
+  std::vector<std::uint64_t> hashes{g.view.m_fight.Hash()};
+  for (int i = 0; i < 20000 && g.view.m_gameState == CVantrokView::kStateFight; ++i) {
+    g.view.StepFight();
+    g.view.NoteFightTick();
+    hashes.push_back(g.view.m_fight.Hash());
+  }
+  g.view.SetReplayRecording(false);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].start.match.level1, kLevelExpert);
+  const std::string text = replay::Format(kept[0]);
+  EXPECT_NE(text.find("\nlevels 5 5\n"), std::string::npos);
+  replay::Replay back;
+  std::string error;
+  ASSERT_TRUE(replay::Parse(text, &back, &error)) << error;
+
+  probe::Game play;
+  play.Start();
+  play.view.StartPlayback(back);
+  ASSERT_EQ(play.view.m_fight.Hash(), hashes[0]);
+  std::size_t tick = 0;
+  while (play.view.PlaybackStep(/*draw=*/false)) {
+    ++tick;
+    ASSERT_LT(tick, hashes.size());
+    ASSERT_EQ(play.view.m_fight.Hash(), hashes[tick]) << "tick " << tick;
+  }
+  EXPECT_GT(tick, 100u);
+  EXPECT_EQ(play.view.Replays().outcome, ReplayDesk::Outcome::Matched) << play.view.Replays().mismatchTick;
 }
 
 }  // namespace
