@@ -5,6 +5,7 @@
 
 #include "graphics/AssetCatalogue.h"
 #include "match/Fight.h"
+#include "sim/Patterns.h"
 
 namespace sim {
 
@@ -346,7 +347,7 @@ class HumanBot : public BotPlayer {
 // but for which way is away from the opponent.
 class PatternBot : public BotPlayer {
  public:
-  PatternBot(BotKind kind, int player) : m_kind(kind), m_player(player) {}
+  PatternBot(BotKind kind, int player, int lateTap = 0) : m_kind(kind), m_player(player), m_lateTap(lateTap) {}
 
   void Play(const Fight& fight, FightInput* out) override {
     const int k = static_cast<int>(m_kind);
@@ -361,7 +362,7 @@ class PatternBot : public BotPlayer {
       const int me = fight.Pick(m_player) == 1 ? 1 : 0;
       const int opp = fight.Pick(3 - m_player) == 1 ? 1 : 0;
       const AttackFacts& facts = Facts(fight.Game())[me][opp][n];
-      const int cut = facts.lastBlow > 0 ? facts.lastBlow : std::max(1, facts.length / 2);
+      const int cut = (facts.lastBlow > 0 ? facts.lastBlow : std::max(1, facts.length / 2)) + m_lateTap;
       const bool attacking = assets::KindOf(fight.Role(m_player).GetActionIndex()) == kAttack1 + n - 1;
       m_since = attacking ? m_since + 1 : 0;
       // Out of the attack's reach it walks in first.
@@ -401,6 +402,7 @@ class PatternBot : public BotPlayer {
   int m_player;
   PlayerAction m_held = PlayerAction::Jump;  // Jump: none yet
   int m_since = 0;  // ticks into its attack, as the loop counts them
+  int m_lateTap;    // ticks the loop's tap comes later than it could
 };
 
 }  // namespace
@@ -409,6 +411,11 @@ std::unique_ptr<BotPlayer> MakeBot(BotKind kind, int player, std::uint32_t fight
   if (IsHumanPaced(kind)) return std::make_unique<HumanBot>(kind, player, fightSeed, knowledge);
   if (IsPattern(kind)) return std::make_unique<PatternBot>(kind, player);
   return std::make_unique<Bot>(kind, player, fightSeed);
+}
+
+std::unique_ptr<BotPlayer> MakePatternBot(int pattern, int player) {
+  const PatternPlay play = PatternPlays(pattern);
+  return std::make_unique<PatternBot>(play.kind, player, play.lateTap);
 }
 
 }  // namespace sim

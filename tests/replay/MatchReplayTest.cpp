@@ -116,7 +116,8 @@ TEST(MatchReplay, TheRulesAndLevelsLinesAreCheckedAndFormatOneStillReads) {
     const char* reason;  // empty: the file reads
   } const cases[] = {
       {"unknown rules", "rules best-of-three", "rules best-of-five", "line 6: bad rules"},
-      {"level 5", "levels 0 0", "levels 0 5", "line 7: bad levels"},
+      {"level 6", "levels 0 0", "levels 0 6", "line 7: bad levels"},
+      {"the expert, level 5", "levels 0 0", "levels 0 5", ""},
       {"a negative level", "levels 0 0", "levels -1 0", "line 7: bad levels"},
       {"no levels line", "levels 0 0\n", "", "line 7: bad start state"},
       {"a level", "levels 0 0", "levels 3 1", ""},
