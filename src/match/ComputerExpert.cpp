@@ -5,6 +5,7 @@
 #include "fighters/MyBone.h"
 #include "graphics/AssetCatalogue.h"
 #include "match/Fight.h"
+#include "match/GameRules.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ constexpr int kGuardRange = 16;
 constexpr int kStrikeBase = 9;   // how surely, each tick, it takes a blow that lands first: 9..26 %
 constexpr int kStrikeRange = 18;
 enum Tactic { kRush = 0, kCounter = 1, kZone = 2, kLeap = 3 };
+// Under the competitive rules: how much health a tick sooner is worth in
+// choosing its attack.
+constexpr int kTickWorth = 2;
 
 bool IsAttackKind(int kind) { return kind >= kAttack1; }
 int Clamp(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
@@ -53,9 +57,45 @@ struct Body {
   bool left = true;
 };
 
-// Whether `attacker`'s frame strikes `victim`'s, as the combat rule tests.
-bool Strikes(const Body& attacker, const Body& victim) {
+// A frame's boxes where it stands, as the competitive rules read them: the
+// right-facing frame's, mirrored inside the frame when it faces left.
+bool MirroredBoxes(const Body& b, bool attack, CRect* out, int* count) {
+  if (b.action < 0 || b.action >= assets::kActionCount || b.frame < 0 || b.frame >= CMyBone::kSlots) return false;
+  const int facingRight = b.action - b.action % 2;
+  const BoneFrame* e = Fight::Bones().Entry(b.pick + 1, facingRight * CMyBone::kSlots + b.frame);
+  if (!e || e->action.IsEmpty() || e->frame != b.frame) return false;
+  const assets::StripGeometry g = CMyRole::Geometry(b.pick, b.action);
+  const CPoint corner = Corner(b.pick, b.action, b.x, b.y, b.left);
+  const BoxSet& set = attack ? e->attack : e->body;
+  *count = std::clamp(set.count, 0, 5);
+  for (int i = 0; i < *count; ++i) {
+    CRect r = set.boxes[i];
+    if (b.action % 2 == 1) r = CRect(g.width - r.right, r.top, g.width - r.left, r.bottom);
+    out[i] = r.Offset(corner.x, corner.y);
+  }
+  return true;
+}
+
+bool StrikesMirrored(const Body& attacker, const Body& victim) {
+  CRect a[5], v[5];
+  int na = 0, nv = 0;
+  if (!MirroredBoxes(attacker, true, a, &na) || !MirroredBoxes(victim, false, v, &nv)) return false;
+  for (int i = 0; i < na; ++i) {
+    for (int j = 0; j < nv; ++j) {
+      if (std::max(a[i].left, v[j].left) < std::min(a[i].right, v[j].right) &&
+          std::max(a[i].top, v[j].top) < std::min(a[i].bottom, v[j].bottom)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Whether `attacker`'s frame strikes `victim`'s, as the combat rule tests
+// (under the competitive rules, with their mirrored boxes).
+bool Strikes(const Body& attacker, const Body& victim, bool mirrored = false) {
   if (attacker.pick < 0 || victim.pick < 0 || attacker.action < 0 || victim.action < 0) return false;
+  if (mirrored) return StrikesMirrored(attacker, victim);
   const CPoint a = Corner(attacker.pick, attacker.action, attacker.x, attacker.y, attacker.left);
   const CPoint v = Corner(victim.pick, victim.action, victim.x, victim.y, victim.left);
   return Fight::Bones().HitTestIndex(attacker.pick + 1, attacker.action, attacker.frame, a.x, a.y,
@@ -71,6 +111,7 @@ class Expert {
     m_oppPick = fight.Pick(3 - player);
     m_left = m_me.IsLeft() != FALSE;
     m_now = fight.Tick();
+    m_competitive = fight.Competitive();
   }
 
   void Play() {
@@ -84,6 +125,7 @@ class Expert {
 
  private:
   int Pick(int n) { return n > 0 ? m_draws.Next() % n : 0; }
+  bool Hits(const Body& attacker, const Body& victim) const { return Strikes(attacker, victim, m_competitive); }
   bool Chance(int percent) { return percent > 0 && m_draws.Next() % 100 < percent; }
   void Act(int kind) { m_out->Ask(m_player, assets::ActionOf(kind, m_left)); }
   // A new action whatever it does now: as a player's guard tap frees a
@@ -354,7 +396,7 @@ class Expert {
   bool Threat(const ExpertSight& s, int window, BodyAt body) const {
     Body opp;
     for (int k = 0; k <= window; ++k) {
-      if (OppAttackAt(s, m_now + k, &opp) && Strikes(opp, body(k))) return true;
+      if (OppAttackAt(s, m_now + k, &opp) && Hits(opp, body(k))) return true;
     }
     return false;
   }
@@ -387,9 +429,9 @@ class Expert {
     Body opp;
     for (int k = 0; k <= window && k < frames; ++k) {
       mine.frame = k;
-      const bool hit = Strikes(mine, OppAt(s, before, age + k));
+      const bool hit = Hits(mine, OppAt(s, before, age + k));
       // Both blows of one tick land.
-      const bool struck = OppAttackAt(s, m_now + k, &opp) && Strikes(opp, mine);
+      const bool struck = OppAttackAt(s, m_now + k, &opp) && Hits(opp, mine);
       if (hit) return struck ? -1 : k;
       if (struck) return -1;
     }
@@ -401,11 +443,28 @@ class Expert {
   int BestAttack(const ExpertSight& s, const ExpertSight* before, int age, int window) const {
     int best = 0;
     int bestTick = window + 1;
+    int bestScore = 1 << 20;
     for (int n = 1; n <= 6; ++n) {
       const int k = SafeStrike(s, before, age, n, window);
-      if (k >= 0 && k < bestTick) {
+      if (k < 0 || k > window) continue;
+      if (!m_competitive) {
+        if (k < bestTick) {
+          best = n;
+          bestTick = k;
+        }
+        continue;
+      }
+      // Under the competitive rules the attack that struck last does a
+      // quarter of its damage for a while: another that lands about as soon
+      // is worth more.
+      const int side = m_player - 1;
+      const RulesState& rules = m_fight.RulesNow();
+      const bool stale = rules.lastAttack[side] == n && m_now + k - rules.lastStrike[side] <= competitive::kRepeatTicks;
+      const int damage = competitive::kDamage[m_myPick == 1 ? 1 : 0][n] / (stale ? 4 : 1);
+      const int score = k * kTickWorth - damage;
+      if (score < bestScore) {
         best = n;
-        bestTick = k;
+        bestScore = score;
       }
     }
     return best;
@@ -423,7 +482,7 @@ class Expert {
     for (int k = 0; k < 14; ++k) {
       mine.frame = m_me.GetFrameIndex() + k;
       if (mine.frame >= frames) return false;
-      if (Strikes(mine, OppAt(s, before, age + k))) return true;
+      if (Hits(mine, OppAt(s, before, age + k))) return true;
     }
     return false;
   }
@@ -534,6 +593,7 @@ class Expert {
   int m_oppPick = 0;
   bool m_left = true;
   int m_now = 0;
+  bool m_competitive = false;
 };
 
 }  // namespace
