@@ -135,6 +135,10 @@ bool CheckFightState(const FightState& s, std::string* why) {
     b.Check("last strike", r.lastStrike[i], -kMaxCount, kMaxCount);
     b.Check("repeated attack", r.repeated[i], 0, 1);
   }
+  // Level 5's memory: ticks, positions and counts, none beyond what a fight reaches.
+  std::int32_t expert[sizeof(ExpertState) / sizeof(std::int32_t)];
+  std::memcpy(expert, &s.expert, sizeof expert);
+  for (std::int32_t w : expert) b.Check("level 5's memory", w, -kMaxCount, kMaxCount);
   if (b.ok && !s.random.IsValid()) {
     b.ok = false;
     if (why) *why = "random source out of range";
