@@ -36,6 +36,18 @@ enum Tactic { kRush = 0, kCounter = 1, kZone = 2, kLeap = 3 };
 // Under the competitive rules: how much health a tick sooner is worth in
 // choosing its attack.
 constexpr int kTickWorth = 2;
+// Under the competitive rules, where no guard tap cuts its recovery short,
+// it strikes only what it is sure of, but surely (tuned with `vantrok
+// --simulate --balance --rules competitive`):
+constexpr int kCompWindow = 6;        // ticks ahead it looks for a blow that lands first
+constexpr int kCompSharp = 1000;      // percent of its sharpness it strikes with
+constexpr int kCompGuardWindow = 3;   // ticks ahead it guards a blow it sees coming
+// ... and well ahead of a player (kOnTopLead health or more when it changes
+// its habits), it plays below its best for that spell: it guards nothing and
+// strikes at kOffSharp percent of its sharpness, so a weak player still wins
+// now and then.
+constexpr int kOnTopLead = 12;
+constexpr int kOffSharp = 50;
 
 bool IsAttackKind(int kind) { return kind >= kAttack1; }
 int Clamp(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
@@ -263,6 +275,11 @@ class Expert {
     m_m.sharpness = kStrikeBase + Pick(kStrikeRange);
     m_m.getUp = Pick(3);
     m_m.habitTicks = kHabitTicks / 2 + Pick(kHabitTicks);
+    // Under the competitive rules, well ahead as the health bars show, it
+    // plays below its best for this spell.
+    const ShownState& shown = m_fight.Shown();
+    const int lead = m_player == 1 ? shown.hp1 - shown.hp2 : shown.hp2 - shown.hp1;
+    m_m.offForm = m_competitive && lead >= kOnTopLead ? 1 : 0;
     if (m_m.taken[tactic] > 0 || m_m.dealt[tactic] > 0) {
       m_m.taken[tactic] /= 2;
       m_m.dealt[tactic] /= 2;
@@ -432,7 +449,10 @@ class Expert {
       const bool hit = Hits(mine, OppAt(s, before, age + k));
       // Both blows of one tick land.
       const bool struck = OppAttackAt(s, m_now + k, &opp) && Hits(opp, mine);
-      if (hit) return struck ? -1 : k;
+      // Under the competitive rules a trade with a player who repeats the
+      // attack the moment it can is worth taking: the repeat does a quarter
+      // of its damage.
+      if (hit) return struck && !(m_competitive && Eager()) ? -1 : k;
       if (struck) return -1;
     }
     return -1;
@@ -533,19 +553,22 @@ class Expert {
 
     // A blow of its own that lands first.
     const bool rhythmic = Rhythm() > 0;
-    const int window = oppKind == kGuard ? 3 : rhythmic && OppStill(*s) ? 12 : 2;
+    const int window = oppKind == kGuard ? 3 : rhythmic && OppStill(*s) ? 12 : m_competitive ? kCompWindow : 2;
     const int attack = BestAttack(*s, before, age, window);
     // Against a player it has not read it waits for its moment, and misses some.
-    const int sure = rhythmic || Eager() || m_m.starts < 3 ? 100 : m_m.sharpness * (100 - slack) / 100;
+    const int sure = rhythmic || Eager() || m_m.starts < 3 ? 100
+                     : m_competitive && m_m.offForm ? m_m.sharpness * kOffSharp / 100 * (100 - slack) / 100
+                     : m_competitive && slack == 0  ? std::min(100, m_m.sharpness * kCompSharp / 100)
+                                                    : m_m.sharpness * (100 - slack) / 100;
     if (attack != 0 && Chance(sure) && (oppKind != kGuard || Chance(m_m.aggression / 2 + 10))) {
       Start(kAttack1 + attack - 1);
       return;
     }
 
     // A blow coming: guard it (most of the time).
-    if (ThreatStanding(*s, 2)) {
+    if (ThreatStanding(*s, m_competitive ? kCompGuardWindow : 2)) {
       if (myKind == kGuard) return;
-      if (Chance(m_m.guardSkill - slack)) Start(kGuard);
+      if (!m_m.offForm && Chance(m_m.guardSkill - slack)) Start(kGuard);
       return;
     }
     // The guard dropped once the blow is over.

@@ -127,6 +127,7 @@ struct ExpertSide {
   std::int32_t tactic;
   std::int32_t dealt[4];
   std::int32_t taken[4];
+  std::int32_t offForm;  // 1: a spell of playing below its best (slower to strike, guards less)
 
   friend bool operator==(const ExpertSide&, const ExpertSide&) = default;
 };

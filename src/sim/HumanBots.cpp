@@ -347,7 +347,7 @@ class HumanBot : public BotPlayer {
 // but for which way is away from the opponent.
 class PatternBot : public BotPlayer {
  public:
-  PatternBot(BotKind kind, int player, int lateTap = 0) : m_kind(kind), m_player(player), m_lateTap(lateTap) {}
+  PatternBot(BotKind kind, int player, int blindTap = 0) : m_kind(kind), m_player(player), m_blindTap(blindTap) {}
 
   void Play(const Fight& fight, FightInput* out) override {
     const int k = static_cast<int>(m_kind);
@@ -359,10 +359,22 @@ class PatternBot : public BotPlayer {
       // short, and the attack at once.
       const int n = k - static_cast<int>(BotKind::Loop1) + 1;
       const PlayerAction attack = AttackKey(n);
+      // Blind, as a player drumming the keys: the attack, and the tap
+      // `m_blindTap` ticks after it, over and over, wherever the opponent is.
+      if (m_blindTap > 0) {
+        const int phase = m_ticks++ % (m_blindTap + 1);
+        if (phase == 0) {
+          out->Press(m_player, attack);
+        } else if (phase == m_blindTap) {
+          out->Press(m_player, PlayerAction::Guard);
+          out->Release(m_player, PlayerAction::Guard);
+        }
+        return;
+      }
       const int me = fight.Pick(m_player) == 1 ? 1 : 0;
       const int opp = fight.Pick(3 - m_player) == 1 ? 1 : 0;
       const AttackFacts& facts = Facts(fight.Game())[me][opp][n];
-      const int cut = (facts.lastBlow > 0 ? facts.lastBlow : std::max(1, facts.length / 2)) + m_lateTap;
+      const int cut = facts.lastBlow > 0 ? facts.lastBlow : std::max(1, facts.length / 2);
       const bool attacking = assets::KindOf(fight.Role(m_player).GetActionIndex()) == kAttack1 + n - 1;
       m_since = attacking ? m_since + 1 : 0;
       // Out of the attack's reach it walks in first.
@@ -402,7 +414,8 @@ class PatternBot : public BotPlayer {
   int m_player;
   PlayerAction m_held = PlayerAction::Jump;  // Jump: none yet
   int m_since = 0;  // ticks into its attack, as the loop counts them
-  int m_lateTap;    // ticks the loop's tap comes later than it could
+  int m_blindTap;   // a loop played blind: ticks from the attack to the tap (0: as learned)
+  int m_ticks = 0;
 };
 
 }  // namespace
@@ -415,7 +428,7 @@ std::unique_ptr<BotPlayer> MakeBot(BotKind kind, int player, std::uint32_t fight
 
 std::unique_ptr<BotPlayer> MakePatternBot(int pattern, int player) {
   const PatternPlay play = PatternPlays(pattern);
-  return std::make_unique<PatternBot>(play.kind, player, play.lateTap);
+  return std::make_unique<PatternBot>(play.kind, player, play.blindTap);
 }
 
 }  // namespace sim

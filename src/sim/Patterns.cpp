@@ -34,8 +34,8 @@ bool PatternFromName(const std::string& name, int* pattern) {
 PatternPlay PatternPlays(int pattern) {
   auto kind = [](BotKind first, int n) { return static_cast<BotKind>(static_cast<int>(first) + n); };
   if (pattern >= kAttacks && pattern < kLoops) return {kind(BotKind::Attack1, pattern - kAttacks), 0};
-  if (pattern >= kLoops && pattern < kSlowLoops) return {kind(BotKind::Loop1, pattern - kLoops), 0};
-  if (pattern >= kSlowLoops && pattern < kGuard) return {kind(BotKind::Loop1, pattern - kSlowLoops), 1};
+  if (pattern >= kLoops && pattern < kSlowLoops) return {kind(BotKind::Loop1, pattern - kLoops), 1};
+  if (pattern >= kSlowLoops && pattern < kGuard) return {kind(BotKind::Loop1, pattern - kSlowLoops), 2};
   switch (pattern) {
     case kGuard: return {BotKind::HoldGuard, 0};
     case kJump: return {BotKind::HoldJump, 0};
