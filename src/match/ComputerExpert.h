@@ -15,7 +15,11 @@
 // readily it attacks, jumps in, gives ground) are drawn from the fight's own
 // random source and drawn again every few seconds, sooner when the habit of
 // the moment fares badly, so that it cannot be learned in a few fights; and
-// it misses a guard now and then, so that it stays beatable.
+// it misses a guard now and then, so that it stays beatable. Under the
+// competitive rules it reads their mirrored boxes, strikes surely what lands
+// first (no guard tap frees it from a miss), spreads its blows over the
+// attacks that still do full damage, trades with a player who repeats an
+// attack, and plays below its best for a spell when well ahead.
 #pragma once
 
 #include "match/FightInput.h"
