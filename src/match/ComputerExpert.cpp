@@ -48,6 +48,7 @@ constexpr int kCompGuardWindow = 3;   // ticks ahead it guards a blow it sees co
 // now and then.
 constexpr int kOnTopLead = 12;
 constexpr int kOffSharp = 50;
+constexpr int kOffIdle = 30;  // ... and lets this percent of its ticks go by
 
 bool IsAttackKind(int kind) { return kind >= kAttack1; }
 int Clamp(int v, int lo, int hi) { return std::clamp(v, lo, hi); }
@@ -543,6 +544,7 @@ class Expert {
     const int lead = s->myHp - s->hp;
     const int slack = lead > kSlackLead && Rhythm() == 0 ? std::min(kSlackMax, (lead - kSlackLead) * kSlackPerHp) : 0;
     if (Chance(slack)) return;
+    if (m_competitive && m_m.offForm && Chance(kOffIdle)) return;
 
     // Its own attack: let it strike, then cut its recovery short.
     if (IsAttackKind(myKind)) {
