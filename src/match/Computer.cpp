@@ -2,6 +2,7 @@
 
 
 #include "graphics/AssetCatalogue.h"
+#include "match/ComputerExpert.h"
 #include "match/Fight.h"
 
 namespace {
@@ -198,4 +199,14 @@ void ComputerMoves(const Fight& fight, int player, int level, FightRandom& draws
   }
   if (player != 1 && player != 2) return;
   PlayLevel(fight, player, kStyles[level - 1], draws, out);
+}
+
+void ComputerMoves(const Fight& fight, int player, int level, ExpertSide* memory, FightRandom& draws,
+                   FightInput* out) {
+  if (level == kLevelExpert) {
+    if (memory && (player == 1 || player == 2)) ExpertMoves(fight, player, *memory, draws, out);
+    else ComputerMoves(fight, player, kLevelHardest, draws, out);
+    return;
+  }
+  ComputerMoves(fight, player, level, draws, out);
 }

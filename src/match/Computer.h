@@ -21,6 +21,13 @@ void ComputerMoves(const Fight& fight, int player, FightRandom& draws, FightInpu
 // fight's state and its draws are the fight's. Any other level plays classic.
 void ComputerMoves(const Fight& fight, int player, int level, FightRandom& draws, FightInput* out);
 
+// The same, with the memory level 5 (kLevelExpert, match/ComputerExpert.h)
+// keeps of `player`'s side between ticks: part of the fight's state. Without
+// a memory level 5 plays level 4; the other levels ignore it.
+struct ExpertSide;
+void ComputerMoves(const Fight& fight, int player, int level, ExpertSide* memory, FightRandom& draws,
+                   FightInput* out);
+
 // How a level decides, for tests and the figures.
 struct ComputerStyle {
   int reactTicks;    // an attack is seen once it has run this many ticks

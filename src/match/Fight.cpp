@@ -50,6 +50,7 @@ void Fight::Begin(const FightSetup& setup) {
   m_shown = ShownState{0, 100, 100, 0};
   m_match = MatchAtStart(setup);
   m_rules = RulesAtStart(setup);
+  m_expert = ExpertState{};
   PlaceFighters();
 }
 
@@ -82,7 +83,7 @@ FightState Fight::Save() const {
   // Built whole, so that the random source is copied, never seeded first.
   return FightState{m_phase,           m_mode,  m_pick1,  m_pick2,  m_tick,
                     m_role1.SaveState(), m_role2.SaveState(), m_stage, m_random, m_shown,
-                    m_match,           m_rules};
+                    m_match,           m_rules, m_expert};
 }
 
 void Fight::Restore(const FightState& s) {
@@ -98,6 +99,7 @@ void Fight::Restore(const FightState& s) {
   m_shown = s.shown;
   m_match = s.match;
   m_rules = s.rules;
+  m_expert = s.expert;
 }
 
 FightOutcome Fight::Apply(const FightInput& input) {
@@ -222,7 +224,9 @@ void Fight::ComputerMoves() {
     // of this tick.
     FightInput asked[2];
     for (int player = 1; player <= 2; ++player) {
-      if (ComputerPlays(player, m_mode)) ::ComputerMoves(*this, player, Level(player), m_random, &asked[player - 1]);
+      if (ComputerPlays(player, m_mode)) {
+        ::ComputerMoves(*this, player, Level(player), &m_expert.side[player - 1], m_random, &asked[player - 1]);
+      }
     }
     FightOutcome none;
     for (const FightInput& in : asked) {
@@ -234,7 +238,7 @@ void Fight::ComputerMoves() {
   for (int player = 1; player <= 2; ++player) {
     if (!ComputerPlays(player, m_mode)) continue;
     m_computer.Clear();
-    ::ComputerMoves(*this, player, Level(player), m_random, &m_computer);
+    ::ComputerMoves(*this, player, Level(player), &m_expert.side[player - 1], m_random, &m_computer);
     FightOutcome none;
     for (const FightEvent& e : m_computer.events) ApplyEvent(e, &none);
   }

@@ -35,7 +35,8 @@ class CMyBone;
 enum class MatchRules : std::uint8_t { Single = 0, BestOfThree = 1 };
 constexpr std::int32_t kLevelClassic = 0;
 constexpr std::int32_t kLevelEasiest = 1;
-constexpr std::int32_t kLevelHardest = 4;
+constexpr std::int32_t kLevelHardest = 4;  // the hardest of the levels that keep no memory
+constexpr std::int32_t kLevelExpert = 5;   // learns the player (match/ComputerExpert.h)
 
 struct FightSetup {
   std::uint32_t seed = 1;  // the fight's random source starts here
@@ -49,7 +50,7 @@ struct FightSetup {
   // best of three timed rounds.
   MatchRules rules = MatchRules::Single;
   // How each side's computer decides, for the sides the computer plays:
-  // kLevelClassic (the default) or 1 (easiest) .. 4.
+  // kLevelClassic (the default), 1 (easiest) .. 4, or kLevelExpert.
   std::array<std::int32_t, 2> level{kLevelClassic, kLevelClassic};
   // The rule set (match/GameRules.h): the classic game (the default) or the
   // competitive rules.
@@ -131,11 +132,12 @@ class Fight {
   const FightRandom& Random() const { return m_random; }
   // The match around the fight (rules, levels, rounds, outcome).
   const MatchState& Match() const { return m_match; }
+  const ExpertState& Expert() const { return m_expert; }
   MatchRules Rules() const { return static_cast<MatchRules>(m_match.rules); }
   // Who won, once the fight is over: 1 or 2, 0 a draw (both fell on one
   // tick, or the rounds came out even), -1 nobody (still on, or left by Esc).
   int Winner() const { return m_match.winner; }
-  // Each side's computer level (kLevelClassic or 1..4).
+  // Each side's computer level (kLevelClassic, 1..4 or kLevelExpert).
   int Level(int player) const { return player == 1 ? m_match.level1 : m_match.level2; }
   // The rule set, and what its competitive rules keep.
   GameRules Game() const { return m_rules.set != 0 ? GameRules::Competitive : GameRules::Classic; }
@@ -198,5 +200,6 @@ class Fight {
   ShownState m_shown{};
   MatchState m_match{};
   RulesState m_rules{};
+  ExpertState m_expert{};  // level 5's memory of each side
   FightInput m_computer;  // the computer's requests of the tick (reused)
 };

@@ -32,6 +32,14 @@ std::uint64_t HashFightState(const FightState& state) {
       h *= 0x100000001b3ULL;
     }
   }
+  if (m.level1 == 5 || m.level2 == 5) {
+    std::uint32_t expert[sizeof(ExpertState) / sizeof(std::uint32_t)];
+    std::memcpy(expert, &state.expert, sizeof expert);
+    for (std::uint32_t w : expert) {
+      h ^= w;
+      h *= 0x100000001b3ULL;
+    }
+  }
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
   h ^= h >> 33;
@@ -103,8 +111,8 @@ bool CheckFightState(const FightState& s, std::string* why) {
   b.Check("shown end", s.shown.over, 0, 1);
   const MatchState& m = s.match;
   b.Check("match rules", m.rules, 0, 1);
-  b.Check("computer level 1", m.level1, 0, 4);
-  b.Check("computer level 2", m.level2, 0, 4);
+  b.Check("computer level 1", m.level1, 0, 5);
+  b.Check("computer level 2", m.level2, 0, 5);
   b.Check("round", m.round, 1, 3);
   b.Check("rounds won 1", m.wins1, 0, 2);
   b.Check("rounds won 2", m.wins2, 0, 2);
@@ -127,6 +135,10 @@ bool CheckFightState(const FightState& s, std::string* why) {
     b.Check("last strike", r.lastStrike[i], -kMaxCount, kMaxCount);
     b.Check("repeated attack", r.repeated[i], 0, 1);
   }
+  // Level 5's memory: ticks, positions and counts, none beyond what a fight reaches.
+  std::int32_t expert[sizeof(ExpertState) / sizeof(std::int32_t)];
+  std::memcpy(expert, &s.expert, sizeof expert);
+  for (std::int32_t w : expert) b.Check("level 5's memory", w, -kMaxCount, kMaxCount);
   if (b.ok && !s.random.IsValid()) {
     b.ok = false;
     if (why) *why = "random source out of range";

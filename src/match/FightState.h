@@ -40,7 +40,7 @@ struct ShownState {
 // only `winner` and `ending` ever change (at the knock-out).
 struct MatchState {
   std::int32_t rules;        // 0 one fight to a knock-out, 1 the best of three rounds
-  std::int32_t level1;       // each side's computer level: 0 classic, 1..4
+  std::int32_t level1;       // each side's computer level: 0 classic, 1..5
   std::int32_t level2;
   std::int32_t round;        // 1..3
   std::int32_t wins1;        // rounds won so far
@@ -73,6 +73,70 @@ struct RulesState {
   friend bool operator==(const RulesState&, const RulesState&) = default;
 };
 
+// What computer level 5 (the expert, match/ComputerExpert.h) keeps of one
+// side's fight: a short history of what the screen showed of the opponent,
+// what it has learned of the opponent's habits, and its own habits of the
+// moment. All zero when a fight begins.
+constexpr std::int32_t kExpertSeen = 8;  // ticks of history, a ring by tick
+struct ExpertSight {
+  std::int32_t at;      // the fight tick the picture is of, 0 none
+  std::int32_t action;  // the opponent's shown strip (an action index), -1 none
+  std::int32_t frame;   // ... and frame
+  std::int32_t x;       // the opponent's position and facing as shown
+  std::int32_t y;
+  std::int32_t left;
+  std::int32_t hp;      // the health bars
+  std::int32_t myHp;
+  std::int32_t myX;     // its own fighter's position then
+
+  friend bool operator==(const ExpertSight&, const ExpertSight&) = default;
+};
+struct ExpertSide {
+  std::int32_t started;  // 0 until its first tick, when its habits are drawn
+  ExpertSight seen[kExpertSeen];
+  // Its habits: reaction (ticks, 3 or more), how reliably it guards,
+  // how readily it attacks, jumps in, gives ground, cancels, gets up.
+  std::int32_t delay;
+  std::int32_t guardSkill;
+  std::int32_t aggression;
+  std::int32_t jumpIns;
+  std::int32_t retreat;
+  std::int32_t cancel;
+  std::int32_t sharpness;  // how surely it takes a blow that lands first
+  std::int32_t getUp;
+  std::int32_t habitTicks;  // ticks left before it changes its habits
+  std::int32_t downTicks;   // ticks spent down
+  // What it has learned of the opponent (counts, halved now and then).
+  std::int32_t learned;         // the tick of the last picture learned from
+  std::int32_t lastStart;       // tick of the opponent's last attack start seen, 0 none
+  std::int32_t starts;          // attack starts seen
+  std::int32_t interval[32];    // ticks between one attack start and the next
+  std::int32_t attackNear[8];   // attack starts by distance (40 px bands)
+  std::int32_t standNear[8];    // ticks seen standing or walking, same bands
+  std::int32_t jumps;           // jumps begun
+  std::int32_t walksIn;         // ticks walking in
+  std::int32_t getUpAttacks;    // attacks begun within 4 ticks of getting up
+  std::int32_t getUps;
+  std::int32_t oppDownAt;       // tick the opponent was last seen down
+  std::int32_t guardTicks;      // ticks seen guarding
+  std::int32_t lastAttack;      // the action of the opponent's last attack seen
+  std::int32_t readyTicks;      // pictures of the opponent standing
+  std::int32_t readyAttacks;    // ... followed at once by an attack
+  std::int32_t shift[6];        // how far each of its attacks carried it forward as it ended
+  // Its own tactics and how they fared: blows dealt and taken while in each.
+  std::int32_t tactic;
+  std::int32_t dealt[4];
+  std::int32_t taken[4];
+  std::int32_t offForm;  // 1: a spell of playing below its best (slower to strike, guards less)
+
+  friend bool operator==(const ExpertSide&, const ExpertSide&) = default;
+};
+struct ExpertState {
+  ExpertSide side[2];  // player 1's, player 2's
+
+  friend bool operator==(const ExpertState&, const ExpertState&) = default;
+};
+
 struct FightState {
   std::int32_t screen;  // the fight's phase: kPhaseFight, kPhaseOver, kPhaseLeft
   std::int32_t mode;    // kModeVsComputer, kModeTwoPlayers, kModeDemo
@@ -86,6 +150,7 @@ struct FightState {
   ShownState shown;
   MatchState match;  // after the words a single fight's replays hash and keep
   RulesState rules;  // hashed only under the competitive rules
+  ExpertState expert;  // level 5's memory; hashed only when a side plays it
 
   friend bool operator==(const FightState&, const FightState&) = default;
 };
@@ -112,7 +177,7 @@ static_assert(std::has_unique_object_representations_v<FightState>,
               "FightState must be 32-bit words without padding: the hash reads them in order");
 
 // A stable 64-bit hash of the state's logical words in declaration order,
-// then the match's words, unless the match is a single fight between classic
+// then the match's words (and level 5's memory when a side plays it), unless the match is a single fight between classic
 // computers (whose hashes stay those of a fight without a match around it:
 // there the match holds only the outcome, which the knock-out tick's state
 // decides); then the rules' words, under the competitive rules only (so a

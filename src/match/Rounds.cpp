@@ -21,7 +21,7 @@ int RoundWinner(int hp1, int hp2, int ending) {
 }
 
 std::int32_t KnownLevel(std::int32_t level) {
-  return level >= kLevelEasiest && level <= kLevelHardest ? level : kLevelClassic;
+  return (level >= kLevelEasiest && level <= kLevelHardest) || level == kLevelExpert ? level : kLevelClassic;
 }
 
 }  // namespace

@@ -37,9 +37,9 @@ constexpr int kVolumeStepCount = 5;
 constexpr int kVolumeStep = 25;
 // Options: a match against another program over the network.
 constexpr UINT ID_NET_MATCH = 32880;
-// Options: the computer's level, 1..4 and then classic.
+// Options: the computer's level, 1..5 and then classic.
 constexpr UINT ID_COMPUTER_LEVEL_FIRST = 32950;
-constexpr int kComputerLevelItems = 5;
+constexpr int kComputerLevelItems = 6;
 // Options > 比赛规则: the single fight, the best of three.
 constexpr UINT ID_MATCH_SINGLE = 32960;
 constexpr UINT ID_MATCH_BEST_OF_THREE = 32961;

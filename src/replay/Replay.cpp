@@ -15,6 +15,7 @@
 #include <sstream>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "graphics/AssetCatalogue.h"
 #include "match/Fight.h"
@@ -128,7 +129,7 @@ class Reader {
       if (!Header(5) || !Count(3)) return Fail("bad levels");
       for (int i = 0; i < 2; ++i) {
         if (!Number(m_words[1 + i], &m_setup.level[i]) || m_setup.level[i] < kLevelClassic ||
-            m_setup.level[i] > kLevelHardest) {
+            m_setup.level[i] > kLevelExpert) {
           return Fail("bad levels");
         }
       }
@@ -222,18 +223,23 @@ class Reader {
   bool Piece() {
     constexpr std::size_t kMatchWords = sizeof(MatchState) / sizeof(std::int32_t);
     constexpr std::size_t kRulesWords = sizeof(RulesState) / sizeof(std::int32_t);
+    constexpr std::size_t kExpertWords = sizeof(ExpertState) / sizeof(std::int32_t);
     const bool competitive = m_out->start.rules.set != 0;
-    const std::size_t count = kMatchWords + (competitive ? kRulesWords : 0);
+    const bool expert = m_out->start.match.level1 == kLevelExpert || m_out->start.match.level2 == kLevelExpert;
+    const std::size_t rulesEnd = kMatchWords + (competitive ? kRulesWords : 0);
+    const std::size_t count = rulesEnd + (expert ? kExpertWords : 0);
     if (!m_needPiece || !Count(count + 1)) return Fail("bad piece record");
-    std::int32_t words[kMatchWords + kRulesWords] = {};
+    std::vector<std::int32_t> words(kMatchWords + kRulesWords + kExpertWords, 0);
     for (std::size_t i = 0; i < count; ++i) {
       if (!Number(m_words[i + 1], &words[i])) return Fail("bad piece record");
     }
     MatchState match{};
-    std::memcpy(static_cast<void*>(&match), words, sizeof match);
+    std::memcpy(static_cast<void*>(&match), words.data(), sizeof match);
+    // Level 5's memory, where a side plays it.
+    if (expert) std::memcpy(static_cast<void*>(&m_out->start.expert), words.data() + rulesEnd, sizeof(ExpertState));
     if (competitive) {
       RulesState rules{};
-      std::memcpy(static_cast<void*>(&rules), words + kMatchWords, sizeof rules);
+      std::memcpy(static_cast<void*>(&rules), words.data() + kMatchWords, sizeof rules);
       if (rules.set != m_out->start.rules.set) return Fail("the piece's rules do not match the header");
       m_out->start.rules = rules;
     }
@@ -492,6 +498,13 @@ std::string Format(const Replay& r) {
       std::int32_t rules[sizeof(RulesState) / sizeof(std::int32_t)];
       std::memcpy(rules, &r.start.rules, sizeof rules);
       for (std::int32_t w : rules) out << ' ' << w;
+    }
+    // Where a side plays level 5, its memory follows: what it has seen and
+    // learned of the player so far.
+    if (r.start.match.level1 == kLevelExpert || r.start.match.level2 == kLevelExpert) {
+      std::int32_t expert[sizeof(ExpertState) / sizeof(std::int32_t)];
+      std::memcpy(expert, &r.start.expert, sizeof expert);
+      for (std::int32_t w : expert) out << ' ' << w;
     }
     out << '\n';
   }

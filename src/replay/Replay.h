@@ -11,7 +11,7 @@
 //   fighters Velmora Zantho          player 1's pick, player 2's
 //   scene 2                          the stage's scene at the start (0..2)
 //   rules best-of-three              single or best-of-three
-//   levels 0 3                       each side's computer level (0 classic, 1..4)
+//   levels 0 3                       each side's computer level (0 classic, 1..5)
 //   game competitive                 format 3: the rule set (classic when absent;
 //                                    a classic fight is written as format 2);
 //                                    competitive-untimed: without the fight's

@@ -9,8 +9,8 @@ namespace shell {
 namespace {
 
 // The simulator's options, and which of them take a value.
-constexpr const char* kSimulatorWithValue[] = {"--fights", "--seed", "--pair", "--csv", "--p1", "--p2"};
-constexpr const char* kSimulatorAlone[] = {"--ladder"};
+constexpr const char* kSimulatorWithValue[] = {"--fights", "--seed", "--pair", "--csv", "--p1", "--p2", "--rules"};
+constexpr const char* kSimulatorAlone[] = {"--ladder", "--balance", "--short"};
 // The game's options of a window or a match, and which take a value
 // (--host's port may be left out).
 constexpr const char* kGameWithValue[] = {"--lang",  "--replay", "--join", "--input-delay", "--spectate",

@@ -114,7 +114,7 @@ void CMainFrame::BindTrainingMenu() {
   }, WxCommandId(ID_RECORD_TRAINING));
 }
 
-// Options > 电脑难度: 1 (easiest) .. 4, and 经典 (the hardest), labelled so.
+// Options > 电脑难度: 1 (easiest) .. 4, 5 · 专家 (the expert), and 经典.
 void CMainFrame::BuildComputerLevelMenu(wxMenu* options) {
   options->AppendSeparator();
   auto* levels = new wxMenu;

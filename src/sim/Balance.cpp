@@ -120,7 +120,7 @@ BalanceReport RunBalance(GameRules game, int fights, std::uint32_t seed, const s
   for (const BotKind skill : skills) players.push_back(BotWho(skill));
   // Every computer level (a level added above 4 joins the report), then
   // classic.
-  for (int level = kLevelEasiest; level <= kLevelHardest; ++level) players.push_back(LevelWho(level));
+  for (int level = kLevelEasiest; level <= kLevelExpert; ++level) players.push_back(LevelWho(level));
   players.push_back(LevelWho(kLevelClassic));
   for (const Who& w : players) {
     BalanceLine line;
@@ -138,26 +138,60 @@ BalanceReport RunBalance(GameRules game, int fights, std::uint32_t seed, const s
   // Every simple pattern against the good bot and each computer level, from
   // both sides on every pairing.
   std::vector<Who> opponents{BotWho(BotKind::Good)};
-  for (int level = kLevelEasiest; level <= kLevelHardest; ++level) opponents.push_back(LevelWho(level));
+  for (int level = kLevelEasiest; level <= kLevelExpert; ++level) opponents.push_back(LevelWho(level));
   opponents.push_back(LevelWho(kLevelClassic));
   const int perSide = std::max(1, fights / 2);
+  // One player's wins against another, from both sides on every pairing.
+  auto against = [&](const Who& a, const Who& b) {
+    Tally t;
+    for (int f1 = 0; f1 < assets::kFighterCount; ++f1) {
+      for (int f2 = 0; f2 < assets::kFighterCount; ++f2) {
+        t.Add(SideOf(run(f1, f2, perSide, {a, b}), 0));
+        t.Add(SideOf(run(f1, f2, perSide, {b, a}), 1));
+      }
+    }
+    return t;
+  };
   for (int k = static_cast<int>(BotKind::Attack1); k < kAllBotKinds; ++k) {
     const Who pattern = BotWho(static_cast<BotKind>(k));
     for (const Who& opp : opponents) {
       BalanceLine line;
       line.section = "pattern";
       line.what = WhoName(pattern) + " against " + WhoName(opp);
-      for (int f1 = 0; f1 < assets::kFighterCount; ++f1) {
-        for (int f2 = 0; f2 < assets::kFighterCount; ++f2) {
-          line.tally.Add(SideOf(run(f1, f2, perSide, {pattern, opp}), 0));
-          line.tally.Add(SideOf(run(f1, f2, perSide, {opp, pattern}), 1));
-        }
-      }
+      line.tally = against(pattern, opp);
       line.value = line.tally.Share();
       line.lo = 0;
-      line.hi = opp.bot ? goals.patternOverGood : opp.level == 4 ? goals.patternOverLevel4 : 1.0;
+      line.hi = opp.bot                      ? goals.patternOverGood
+                : opp.level == 4             ? goals.patternOverLevel4
+                : opp.level == kLevelExpert ? goals.patternOverExpert
+                                             : 1.0;
       report.lines.push_back(line);
     }
+  }
+
+  // Level 5 against the bots and level 4, under either rule set: the first
+  // player's wins, from both sides on every pairing.
+  struct ExpertLine {
+    Who a, b;
+    double lo, hi;
+  };
+  const Who expert = LevelWho(kLevelExpert);
+  const ExpertLine expertLines[] = {
+      {BotWho(BotKind::Newcomer), expert, goals.newcomerOverExpert, 1.0},
+      {BotWho(BotKind::Intermediate), expert, 0, 1.0},
+      {BotWho(BotKind::Good), expert, 0, goals.goodOverExpert},
+      {expert, LevelWho(kLevelHardest), goals.expertOverLevel4, 1.0},
+      {expert, LevelWho(kLevelClassic), 0, 1.0},
+  };
+  for (const ExpertLine& e : expertLines) {
+    BalanceLine line;
+    line.section = "expert";
+    line.what = WhoName(e.a) + " against " + WhoName(e.b);
+    line.tally = against(e.a, e.b);
+    line.value = line.tally.Share();
+    line.lo = e.lo;
+    line.hi = e.hi;
+    report.lines.push_back(line);
   }
   return report;
 }
@@ -174,6 +208,8 @@ std::string FormatBalance(const BalanceReport& r) {
       {"pairing", "\nEach fighter pairing, the same bot on both sides (Velmora's score; a draw counts half)\n"},
       {"sides", "\nPlayer 1 against player 2, the same player on both sides, all four pairings (player 1's score)\n"},
       {"pattern", "\nSimple patterns against the good bot and each computer level (the pattern's wins)\n"},
+      {"expert", "\nLevel 5 (the expert) against the bots (the good bot practises 100 fights against it first) and "
+                 "against level 4 and classic (the first player's wins)\n"},
   };
   for (const auto& [section, title] : titles) {
     out << title;

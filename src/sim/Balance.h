@@ -10,7 +10,11 @@
 //   - no simple pattern wins more than 55 % against the good bot, nor more
 //     than 65 % against level 4;
 //   - every fight ends by a knock-out or its timer: none reaches the
-//     simulator's limit.
+//     simulator's limit;
+// and, under either rule set, level 5's (the expert's):
+//   - each simple pattern wins at most 10 % against it; the good bot, having
+//     practised 100 fights against it, at most 40 %; a newcomer at least
+//     15 %; level 5 beats level 4 at least 70 %.
 // A score counts a draw as half a win; a pattern's share counts wins alone.
 // `--short` runs a few fights of each line (for the test suite) and misses a
 // goal only when the 95 % interval lies wholly outside it.
@@ -30,6 +34,11 @@ struct BalanceGoals {
   double sideLo = 0.47, sideHi = 0.53;
   double patternOverGood = 0.55;
   double patternOverLevel4 = 0.65;
+  // Level 5's, under either rule set.
+  double patternOverExpert = 0.10;  // each simple pattern's wins against it, at most
+  double goodOverExpert = 0.40;     // the good bot's, having practised against it
+  double newcomerOverExpert = 0.15;  // a newcomer's, at least: it stays beatable
+  double expertOverLevel4 = 0.70;   // its own against level 4, at least
 };
 
 // Wins and how the fights ended, of one side of a line of the report.
@@ -50,7 +59,7 @@ struct Tally {
 void Interval95(double p, int n, double* lo, double* hi);
 
 struct BalanceLine {
-  std::string section;  // "pairing", "sides", "pattern"
+  std::string section;  // "pairing", "sides", "pattern", "expert"
   std::string what;     // as printed
   Tally tally;
   double value = 0;     // the share the goal reads

@@ -5,6 +5,7 @@
 
 #include "graphics/AssetCatalogue.h"
 #include "match/Fight.h"
+#include "sim/Patterns.h"
 
 namespace sim {
 
@@ -346,7 +347,7 @@ class HumanBot : public BotPlayer {
 // but for which way is away from the opponent.
 class PatternBot : public BotPlayer {
  public:
-  PatternBot(BotKind kind, int player) : m_kind(kind), m_player(player) {}
+  PatternBot(BotKind kind, int player, int blindTap = 0) : m_kind(kind), m_player(player), m_blindTap(blindTap) {}
 
   void Play(const Fight& fight, FightInput* out) override {
     const int k = static_cast<int>(m_kind);
@@ -358,6 +359,18 @@ class PatternBot : public BotPlayer {
       // short, and the attack at once.
       const int n = k - static_cast<int>(BotKind::Loop1) + 1;
       const PlayerAction attack = AttackKey(n);
+      // Blind, as a player drumming the keys: the attack, and the tap
+      // `m_blindTap` ticks after it, over and over, wherever the opponent is.
+      if (m_blindTap > 0) {
+        const int phase = m_ticks++ % (m_blindTap + 1);
+        if (phase == 0) {
+          out->Press(m_player, attack);
+        } else if (phase == m_blindTap) {
+          out->Press(m_player, PlayerAction::Guard);
+          out->Release(m_player, PlayerAction::Guard);
+        }
+        return;
+      }
       const int me = fight.Pick(m_player) == 1 ? 1 : 0;
       const int opp = fight.Pick(3 - m_player) == 1 ? 1 : 0;
       const AttackFacts& facts = Facts(fight.Game())[me][opp][n];
@@ -401,6 +414,8 @@ class PatternBot : public BotPlayer {
   int m_player;
   PlayerAction m_held = PlayerAction::Jump;  // Jump: none yet
   int m_since = 0;  // ticks into its attack, as the loop counts them
+  int m_blindTap;   // a loop played blind: ticks from the attack to the tap (0: as learned)
+  int m_ticks = 0;
 };
 
 }  // namespace
@@ -409,6 +424,11 @@ std::unique_ptr<BotPlayer> MakeBot(BotKind kind, int player, std::uint32_t fight
   if (IsHumanPaced(kind)) return std::make_unique<HumanBot>(kind, player, fightSeed, knowledge);
   if (IsPattern(kind)) return std::make_unique<PatternBot>(kind, player);
   return std::make_unique<Bot>(kind, player, fightSeed);
+}
+
+std::unique_ptr<BotPlayer> MakePatternBot(int pattern, int player) {
+  const PatternPlay play = PatternPlays(pattern);
+  return std::make_unique<PatternBot>(play.kind, player, play.blindTap);
 }
 
 }  // namespace sim

@@ -70,5 +70,7 @@ struct Knowledge {
 // from the fight's seed. A good bot learns into `knowledge` (it may be null:
 // then it plays as the intermediate chooses).
 std::unique_ptr<BotPlayer> MakeBot(BotKind kind, int player, std::uint32_t fightSeed, Knowledge* knowledge);
+// The simple pattern `pattern` (sim/Patterns.h) as its bot plays it.
+std::unique_ptr<BotPlayer> MakePatternBot(int pattern, int player);
 
 }  // namespace sim

@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "graphics/AssetCatalogue.h"
+#include "match/Fight.h"
+#include "sim/Patterns.h"
 
 namespace sim {
 
@@ -15,6 +17,13 @@ namespace {
 Who Level(int level) {
   Who w;
   w.level = level;
+  return w;
+}
+
+Who PatternOf(int pattern) {
+  Who w;
+  w.bot = true;
+  w.pattern = pattern;
   return w;
 }
 
@@ -51,9 +60,12 @@ std::vector<std::array<Who, 2>> LadderMatchUps() {
   std::vector<std::array<Who, 2>> list;
   for (int level = 2; level <= 4; ++level) list.push_back({Level(level), Level(level - 1)});
   list.push_back({Level(0), Level(4)});
+  list.push_back({Level(kLevelExpert), Level(4)});
   for (int bot = 0; bot < kBotKindCount; ++bot) {
     for (int level : {1, 2, 3, 4, 0}) list.push_back({BotOf(bot), Level(level)});
+    list.push_back({BotOf(bot), Level(kLevelExpert)});
   }
+  for (int pattern = 0; pattern < kPatternCount; ++pattern) list.push_back({PatternOf(pattern), Level(kLevelExpert)});
   return list;
 }
 
@@ -106,6 +118,23 @@ std::vector<std::string> MissedGoals(const Ladder& ladder, const LadderGoals& go
     missed.push_back("bot:mash wins " + Percent(m->ShareA()) + " against level 1, under " +
                      Percent(goals.mashOverLevel1));
   }
+  // Shares of 10 or 15 % mean little over a handful of fights.
+  auto judged = [&](const MatchUp* m) { return m && m->fights >= goals.expertGoalFights; };
+  if (const MatchUp* m = ladder.Find(Level(kLevelExpert), Level(4)); judged(m) && m->ShareA() < goals.expertOverHardest) {
+    missed.push_back("level 5 wins " + Percent(m->ShareA()) + " against level 4, under " +
+                     Percent(goals.expertOverHardest));
+  }
+  if (const MatchUp* m = ladder.Find(BotOf(0), Level(kLevelExpert)); judged(m) && m->ShareA() < goals.mashOverExpert) {
+    missed.push_back("bot:mash wins " + Percent(m->ShareA()) + " against level 5, under " +
+                     Percent(goals.mashOverExpert));
+  }
+  for (int pattern = 0; pattern < kPatternCount; ++pattern) {
+    const MatchUp* m = ladder.Find(PatternOf(pattern), Level(kLevelExpert));
+    if (judged(m) && m->ShareA() > goals.patternOverExpert) {
+      missed.push_back(WhoName(PatternOf(pattern)) + " wins " + Percent(m->ShareA()) + " against level 5, over " +
+                       Percent(goals.patternOverExpert));
+    }
+  }
   for (int bot = 0; bot < kBotKindCount; ++bot) {
     const MatchUp* classic = ladder.Find(BotOf(bot), Level(0));
     if (classic && classic->ShareA() > goals.botOverClassic) {
@@ -125,7 +154,7 @@ std::vector<std::string> MissedGoals(const Ladder& ladder, const LadderGoals& go
 
 std::string FormatLadder(const Ladder& ladder, const LadderGoals& goals) {
   std::ostringstream out;
-  char line[256];
+  char line[512];
   std::snprintf(line, sizeof line,
                 "Computer levels and player bots: %d fights per pairing of fighters and match-up "
                 "(half with each side as player 1), seed %u\n\n",
@@ -139,11 +168,11 @@ std::string FormatLadder(const Ladder& ladder, const LadderGoals& goals) {
     out << line;
   }
   // The bots' share of wins against every level, at a glance.
-  out << "\n  bot wins          level 1  level 2  level 3  level 4  classic\n";
+  out << "\n  bot wins          level 1  level 2  level 3  level 4  classic  level 5\n";
   for (int bot = 0; bot < kBotKindCount; ++bot) {
     std::snprintf(line, sizeof line, "  %-16s", WhoName(BotOf(bot)).c_str());
     out << line;
-    for (int level : {1, 2, 3, 4, 0}) {
+    for (int level : {1, 2, 3, 4, 0, kLevelExpert}) {
       const MatchUp* m = ladder.Find(BotOf(bot), Level(level));
       std::snprintf(line, sizeof line, "  %7s", m ? Percent(m->ShareA()).c_str() : "-");
       out << line;
@@ -155,9 +184,12 @@ std::string FormatLadder(const Ladder& ladder, const LadderGoals& goals) {
   if (missed.empty()) {
     std::snprintf(line, sizeof line,
                   "goals held: each level wins >= %.0f%% against the one below, bot:mash >= %.0f%% against "
-                  "level 1, every bot <= %.0f%% against classic, median fight against level 1 < %.0f s\n",
+                  "level 1, every bot <= %.0f%% against classic, median fight against level 1 < %.0f s; level 5 "
+                  ">= %.0f%% against level 4, bot:mash >= %.0f%% against level 5, every pattern <= %.0f%% against "
+                  "level 5\n",
                   100 * goals.levelOverBelow, 100 * goals.mashOverLevel1, 100 * goals.botOverClassic,
-                  goals.level1MedianSeconds);
+                  goals.level1MedianSeconds, 100 * goals.expertOverHardest, 100 * goals.mashOverExpert,
+                  100 * goals.patternOverExpert);
     out << line;
   }
   for (const std::string& m : missed) out << "goal missed: " << m << "\n";

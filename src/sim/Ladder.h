@@ -1,6 +1,6 @@
 // The ladder: every computer level against the one below it, classic
-// against the hardest level, and every player bot against every level and
-// classic, each match-up on every pairing of fighters with each side on
+// against level 4, level 5 (the expert) against level 4, every player bot
+// against every level and classic, and every simple pattern against level 5, each match-up on every pairing of fighters with each side on
 // either player's place, with the goals the levels are tuned to.
 #pragma once
 
@@ -46,6 +46,10 @@ struct LadderGoals {
   double mashOverLevel1 = 0.80;  // bot:mash's share against level 1, at least
   double botOverClassic = 0.25;  // the best bot's share against classic, at most
   double level1MedianSeconds = 90;  // each bot's median fight against level 1, under
+  double expertOverHardest = 0.70;  // level 5's share against level 4, at least
+  double mashOverExpert = 0.15;     // bot:mash's share against level 5, at least: it stays beatable
+  double patternOverExpert = 0.10;  // each simple pattern's share against level 5, at most
+  int expertGoalFights = 100;       // level 5's goals are judged on match-ups of this many fights or more
 };
 
 // Who meets whom, in the order of the table.

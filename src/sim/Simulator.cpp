@@ -10,6 +10,7 @@
 #include "match/Fight.h"
 #include "match/FightRandom.h"
 #include "sim/HumanBots.h"
+#include "sim/Patterns.h"
 
 namespace sim {
 
@@ -69,8 +70,11 @@ void RunFight(int fighter1, int fighter2, std::uint32_t seed, int timeoutTicks, 
   Fight fight;
   fight.Begin(setup);
   std::unique_ptr<BotPlayer> bots[2];
-  if (bot1) bots[0] = MakeBot(who[0].botKind, 1, seed, know[0]);
-  if (bot2) bots[1] = MakeBot(who[1].botKind, 2, seed, know[1]);
+  for (int side = 0; side < 2; ++side) {
+    if (!who[side].bot) continue;
+    bots[side] = who[side].pattern >= 0 ? MakePatternBot(who[side].pattern, side + 1)
+                                        : MakeBot(who[side].botKind, side + 1, seed, know[side]);
+  }
   // The bots hear of the end however the fight ends.
   struct Over {
     std::unique_ptr<BotPlayer>* bots;
@@ -200,7 +204,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
     } else if (a == "--p1" || a == "--p2") {
       if (!value(&v)) return false;
       if (!ParseWho(v, &options->who[a == "--p1" ? 0 : 1])) {
-        *error = a + " wants 1, 2, 3, 4, classic or one of the bots (bot:mash, bot:space, "
+        *error = a + " wants 1, 2, 3, 4, 5, classic, a pattern (pattern:NAME) or one of the bots (bot:mash, bot:space, "
                      "bot:guard-punish, bot:jump-in, bot:newcomer, bot:intermediate, bot:good, bot:attack1..6, bot:loop1..6, "
                      "bot:hold-guard, bot:stand-still, bot:hold-jump, bot:walk-away), not '" + v + "'";
         return false;
@@ -244,7 +248,7 @@ bool ParseWho(const std::string& text, Who* who) {
     *who = w;
     return true;
   }
-  if (text.size() == 1 && text[0] >= '1' && text[0] <= '4') {
+  if (text.size() == 1 && text[0] >= '1' && text[0] <= '5') {
     w.level = text[0] - '0';
     *who = w;
     return true;
@@ -255,10 +259,17 @@ bool ParseWho(const std::string& text, Who* who) {
     *who = w;
     return true;
   }
+  static const std::string kPattern = "pattern:";
+  if (text.compare(0, kPattern.size(), kPattern) == 0 && PatternFromName(text.substr(kPattern.size()), &w.pattern)) {
+    w.bot = true;
+    *who = w;
+    return true;
+  }
   return false;
 }
 
 std::string WhoName(const Who& who) {
+  if (who.bot && who.pattern >= 0) return "pattern:" + PatternName(who.pattern);
   if (who.bot) return std::string("bot:") + kAllBotNames[static_cast<int>(who.botKind)];
   if (who.level == 0) return "classic";
   return "level " + std::to_string(who.level);

@@ -20,12 +20,13 @@ struct Who {
   bool bot = false;
   int level = 0;
   BotKind botKind = BotKind::Mash;
+  int pattern = -1;  // with `bot`: a simple pattern (sim/Patterns.h) instead of the bot
 
   friend bool operator==(const Who&, const Who&) = default;
 };
 using Sides = std::array<Who, 2>;  // player 1, player 2
 
-// "1".."4", "classic" or "bot:NAME"; false for anything else.
+// "1".."5", "classic", "bot:NAME" or "pattern:NAME"; false for anything else.
 bool ParseWho(const std::string& text, Who* who);
 // As the tables name it: "classic", "level 2", "bot:mash".
 std::string WhoName(const Who& who);

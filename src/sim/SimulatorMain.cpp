@@ -37,8 +37,12 @@ int Main(const std::vector<std::string>& args) {
                  "                          [--csv FILE] [--rules classic|competitive]\n"
                  "                          | --ladder [--fights N] [--seed S]\n"
                  "                          | --balance [--rules classic|competitive] [--fights N] [--seed S] [--short]\n"
-                 "       WHO: 1..4 (a computer level, 1 easiest), classic, or bot:mash, bot:space,\n"
-                 "            bot:guard-punish, bot:jump-in\n");
+                 "       WHO: 1..5 (a computer level, 1 easiest, 5 the expert), classic, bot:mash,\n"
+                 "            bot:space, bot:guard-punish, bot:jump-in, bot:newcomer, bot:intermediate,\n"
+                 "            bot:good, or a simple pattern: pattern:attackN, pattern:loopN,\n"
+                 "            pattern:slowloopN (N 1..6), pattern:guard, pattern:still, pattern:jump,\n"
+                 "            pattern:away (bot:attackN, bot:loopN, bot:hold-guard, bot:stand-still,\n"
+                 "            bot:hold-jump, bot:walk-away play the same patterns)\n");
     return 2;
   }
   if (options.ladder) return LadderMain(options);

@@ -57,6 +57,7 @@ void Session::Start(const Fight& fight) {
     m_frames = {};
   }
   m_saved.reset();
+  m_expertMemory = ExpertSide{};
   m_recording = false;
   m_playbackTick = 0;
   m_quietTicks = 0;
@@ -174,7 +175,7 @@ void Session::DummyInput(const Fight& fight, FightInput* out) {
 void Session::ComputerInput(const Fight& fight, FightInput* out) {
   // The computer's requests of this tick for player 2, at the chosen level.
   FightInput asks;
-  ComputerMoves(fight, 2, m_computerLevel, m_computerDraws, &asks);
+  ComputerMoves(fight, 2, m_computerLevel, &m_expertMemory, m_computerDraws, &asks);
   for (const FightEvent& e : asks.events) Emit(out, e);
 }
 
@@ -323,6 +324,10 @@ void Session::ResetPositions(Fight* fight) {
   m_logHeld = {};
   m_playbackTick = 0;
   m_quietTicks = 0;
+  // The expert dummy keeps what it learned, not what it saw before the reset.
+  for (ExpertSight& s : m_expertMemory.seen) s = ExpertSight{};
+  m_expertMemory.learned = 0;
+  m_expertMemory.lastStart = 0;
   m_struckSinceGuard = false;
   for (Combo& c : m_combo) c.running = false;
 }

@@ -78,7 +78,8 @@ class Session {
 
   // The keys' commands.
   void CycleDummy();                 // F5
-  // The level the computer plays the dummy at (kLevelClassic or 1..4).
+  // The level the computer plays the dummy at (kLevelClassic, 1..4 or
+  // kLevelExpert, which keeps its memory of the session here).
   void SetComputerLevel(int level) { m_computerLevel = level; }
   void ToggleRecording();            // F6: starts a take, or ends it
   void TogglePlayback();             // F7: plays the take in a loop, or stops
@@ -120,6 +121,7 @@ class Session {
   DummyMode m_dummy = DummyMode::Stand;
   int m_computerLevel = kLevelClassic;
   FightRandom m_computerDraws;
+  ExpertSide m_expertMemory{};
   bool m_recording = false;
   int m_recordingPlayer = 2;
   std::vector<FightInput> m_take;

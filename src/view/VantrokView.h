@@ -261,7 +261,7 @@ class CVantrokView : public IWindowEvents {
   FightInput m_stepInput;  // the tick under way's (its buffer is reused)
   KeyBindings m_keyBindings = KeyBindings::Defaults();
   PadBindings m_padBindings = PadBindings::Defaults();
-  int m_computerLevel = kLevelClassic;  // 1..4 or kLevelClassic
+  int m_computerLevel = kLevelClassic;  // 1..5 or kLevelClassic
   // The menu entry keys or a pad highlighted (-1 none); it shows while they
   // moved after the mouse did.
   std::atomic<int> m_menuChoice{-1};

@@ -50,8 +50,8 @@ expect 1 "cannot write" --simulate --fights=1 --csv="$work/folder.csv"
 expect 0 "Computer against computer" --simulate --fights=1 --pair=Velmora:Zantho --csv="$work/figures.csv"
 [ -s "$work/figures.csv" ] || fail "--csv=FILE not written"
 # Who plays each side: a bad value is refused with the choices; good ones run.
-expect 2 "wants 1, 2, 3, 4, classic or one of the bots" --simulate --p1 bot:nobody
-expect 2 "'5'" --simulate --p2=5
+expect 2 "wants 1, 2, 3, 4, 5, classic, a pattern (pattern:NAME) or one of the bots" --simulate --p1 bot:nobody
+expect 2 "'6'" --simulate --p2=6
 expect 0 "Velmora (player 1, bot:mash) against Zantho (player 2, level 1)" \
   --simulate --fights=2 --pair=1:2 --p1=bot:mash --p2=1
 

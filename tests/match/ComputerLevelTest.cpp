@@ -30,7 +30,7 @@ int Attack(int n) { return assets::ActionOf(assets::kKindAttack1 + n - 1, true);
 
 TEST(ComputerLevel, ClassicAndUnknownLevelsAreTheClassicComputerExactly) {
   const int standing = assets::ActionOf(assets::kKindStand, true);
-  for (int level : {kLevelClassic, -1, 5, 99}) {
+  for (int level : {kLevelClassic, -1, 6, 99}) {
     for (int pick : {0, 1}) {
       for (int distance : {10, 50, 70, 120, 175, 400}) {
         for (int oppAction : {standing, Attack(2)}) {

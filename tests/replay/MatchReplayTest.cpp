@@ -116,7 +116,8 @@ TEST(MatchReplay, TheRulesAndLevelsLinesAreCheckedAndFormatOneStillReads) {
     const char* reason;  // empty: the file reads
   } const cases[] = {
       {"unknown rules", "rules best-of-three", "rules best-of-five", "line 6: bad rules"},
-      {"level 5", "levels 0 0", "levels 0 5", "line 7: bad levels"},
+      {"level 6", "levels 0 0", "levels 0 6", "line 7: bad levels"},
+      {"the expert, level 5", "levels 0 0", "levels 0 5", ""},
       {"a negative level", "levels 0 0", "levels -1 0", "line 7: bad levels"},
       {"no levels line", "levels 0 0\n", "", "line 7: bad start state"},
       {"a level", "levels 0 0", "levels 3 1", ""},
@@ -154,3 +155,61 @@ TEST(MatchReplay, TheRulesAndLevelsLinesAreCheckedAndFormatOneStillReads) {
 }
 
 }  // namespace
+
+// A piece that starts mid-fight where a side plays level 5: the piece line
+// carries what the expert has seen and learned so far, so the piece plays
+// back to its hashes (its memory cannot be rebuilt from the piece's ticks).
+TEST(MatchReplay, APieceAgainstLevelFiveCarriesItsMemory) {
+  for (GameRules game : {GameRules::Classic, GameRules::Competitive}) {
+    SCOPED_TRACE(GameRulesName(game));
+    FightSetup setup;
+    setup.seed = 77;
+    setup.mode = kModeVsComputer;
+    setup.fighter1 = 0;
+    setup.fighter2 = 1;
+    setup.level = {kLevelClassic, kLevelExpert};
+    setup.game = game;
+    Fight fight;
+    fight.Begin(setup);
+    // Player 1 walks in and strikes now and then; the expert learns it.
+    auto press = [](int t) {
+      FightInput in;
+      if (t % 23 == 0) in.Press(1, PlayerAction::MoveRight);
+      if (t % 23 == 9) in.Release(1, PlayerAction::MoveRight);
+      if (t % 17 == 3) in.Press(1, t % 34 < 17 ? PlayerAction::Attack3 : PlayerAction::Attack1);
+      return in;
+    };
+    int t = 1;
+    for (; t <= 150 && fight.On(); ++t) fight.Step(press(t));
+    ASSERT_TRUE(fight.On());
+    replay::Replay r;
+    r.seed = setup.seed;
+    r.mode = setup.mode;
+    r.fighter1 = setup.fighter1;
+    r.fighter2 = setup.fighter2;
+    r.start = fight.Save();
+    r.scene = r.start.stage.scene;
+    ASSERT_GT(r.start.tick, 0);
+    ASSERT_NE(r.start.expert, ExpertState{}) << "the expert has a memory to carry";
+    for (; t <= 400 && fight.On(); ++t) {
+      const FightInput in = press(t);
+      for (const FightEvent& e : in.events) {
+        r.events.push_back({fight.Tick(), e.kind == FightEventKind::Press ? replay::EventKind::ActionDown
+                                                                          : replay::EventKind::ActionUp,
+                            e.player, e.value});
+      }
+      fight.Step(in);
+      if (fight.Tick() % replay::kHashEvery == 0) r.hashes.push_back({fight.Tick(), fight.Hash()});
+    }
+    r.endTick = fight.Tick();
+    r.endHash = fight.Hash();
+    const std::string text = replay::Format(r);
+    replay::Replay back;
+    std::string error;
+    ASSERT_TRUE(replay::Parse(text, &back, &error)) << error;
+    EXPECT_EQ(back.start.expert, r.start.expert);
+    Fight played;
+    int stopped = 0;
+    EXPECT_TRUE(replay::PlayWhole(back, &played, &stopped)) << "stopped at " << stopped;
+  }
+}

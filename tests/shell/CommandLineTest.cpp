@@ -31,6 +31,8 @@ TEST(CommandLine, OptionsWorkInAnyOrderAndAKnownOptionIsNeverUnknown) {
       {{"--fights", "3", "--seed=7", "--simulate", "--p1", "bot:mash"},
        Outcome::Simulate, {"--fights", "3", "--seed", "7", "--p1", "bot:mash"}, {}, ""},
       {{"--ladder", "--simulate"}, Outcome::Simulate, {"--ladder"}, {}, ""},
+      {{"--simulate", "--balance", "--rules=competitive", "--short", "--p1", "5"},
+       Outcome::Simulate, {"--balance", "--rules", "competitive", "--short", "--p1", "5"}, {}, ""},
       // A bad value is left for the simulator to name.
       {{"--simulate", "--fights", "lots"}, Outcome::Simulate, {"--fights", "lots"}, {}, ""},
       {{"--lang=en", "--version"}, Outcome::Version, {}, {}, ""},

@@ -26,9 +26,10 @@ TEST(Balance, TheShortReportHoldsEveryGoalUnderTheCompetitiveRulesAndTheClassicG
   EXPECT_TRUE(competitive.Missed().empty()) << Joined(competitive.Missed()) << sim::FormatBalance(competitive);
   EXPECT_EQ(competitive.all.limits, 0);
   EXPECT_GT(competitive.all.timeUps, 0) << "the timer ends the fights nobody wins";
-  // Every line the report promises is there: 3 pairings, 8 players on both
-  // sides, 16 patterns against the good bot and the five computers.
-  EXPECT_EQ(competitive.lines.size(), 3u + 8u + 16u * 6u);
+  // Every line the report promises is there: 3 pairings, 9 players on both
+  // sides, 16 patterns against the good bot and the six computers, and
+  // level 5 against the three bots, level 4 and classic.
+  EXPECT_EQ(competitive.lines.size(), 3u + 9u + 16u * 7u + 5u);
 
   sim::BalanceReport classic = sim::RunBalance(GameRules::Classic, 2, 7);
   classic.judgedByInterval = true;

@@ -66,7 +66,10 @@ TEST(SimulatorSides, WhoPlaysEachSideIsCheckedBeforeAnyFight) {
       {"bot:guard-punish", true, {true, 0, sim::BotKind::GuardPunish}},
       {"bot:jump-in", true, {true, 0, sim::BotKind::JumpIn}},
       {"0", false, {}},
-      {"5", false, {}},
+      {"5", true, {false, 5}},
+      {"6", false, {}},
+      {"pattern:loop5", true, {true, 0, sim::BotKind::Mash, 10}},
+      {"pattern:nothing", false, {}},
       {"12", false, {}},
       {"Classic", false, {}},
       {"bot:", false, {}},
@@ -102,7 +105,7 @@ TEST(SimulatorSides, WhoPlaysEachSideIsCheckedBeforeAnyFight) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(sim::Main({"--p1", "bot:nobody"}), 2);
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("--p1 wants 1, 2, 3, 4, classic or one of the bots"), std::string::npos) << said;
+  EXPECT_NE(said.find("--p1 wants 1, 2, 3, 4, 5, classic, a pattern (pattern:NAME) or one of the bots"), std::string::npos) << said;
   EXPECT_NE(said.find("'bot:nobody'"), std::string::npos) << said;
 }
 

@@ -21,7 +21,8 @@ TEST(ComputerLevelSetting, ReadFromTheFileWithClassicForAnythingElse) {
   };
   const Case cases[] = {
       {nullptr, kLevelClassic, false}, {"classic", kLevelClassic, false}, {"1", 1, false},
-      {"4", 4, false},                 {"0", kLevelClassic, true},        {"5", kLevelClassic, true},
+      {"4", 4, false},                 {"0", kLevelClassic, true},        {"5", kLevelExpert, false},
+      {"6", kLevelClassic, true},
       {"hard", kLevelClassic, true},   {"", kLevelClassic, true},         {"02", kLevelClassic, true},
   };
   for (const Case& c : cases) {
@@ -34,7 +35,7 @@ TEST(ComputerLevelSetting, ReadFromTheFileWithClassicForAnythingElse) {
       EXPECT_NE(problem.find("computer.level = "), std::string::npos) << problem;
     }
   }
-  for (int level : {1, 2, 3, 4, kLevelClassic}) {
+  for (int level : {1, 2, 3, 4, kLevelExpert, kLevelClassic}) {
     settings::Settings file;
     SaveComputerLevel(file, level);
     EXPECT_EQ(LoadComputerLevel(file, nullptr), level);
