@@ -14,6 +14,7 @@ shift
 RATES=("$@")
 [ ${#RATES[@]} -gt 0 ] || RATES=(20 50 1000)
 P=vth$$
+. "$(dirname "$0")/netns-guard.sh" vth
 NSES=()
 OUT=${OUT:-$PWD/netns-logs/host_forged}
 

@@ -13,6 +13,7 @@ set -u
 PROBE=$(readlink -f "$1")
 GAME=${2:+$(readlink -f "$2")}
 P=vtd$$
+. "$(dirname "$0")/netns-guard.sh" vtd
 NSES=()
 PIDS=()
 OUT=${OUT:-$PWD/netns-logs/lan_discovery}

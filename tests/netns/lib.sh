@@ -18,6 +18,7 @@ LOBBY_BIN=$(readlink -f "$1")
 PROBE_BIN=$(readlink -f "$2")
 LINKEMU_BIN=$(readlink -f "$3")
 P=vtl$$
+. "$(dirname "${BASH_SOURCE[0]}")/netns-guard.sh" vtl
 NSES=()
 PIDS=()
 OUT=${OUT:-$PWD/netns-logs/$(basename "$0" .sh)}

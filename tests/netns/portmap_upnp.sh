@@ -28,6 +28,7 @@ done
 GAME=$(readlink -f "$1")
 STUN=$(readlink -f "$2")
 P=vtp$$
+. "$(dirname "$0")/netns-guard.sh" vtp
 ip netns add "$P-chk" 2>/dev/null || skip "ip netns add does not work here"
 ip netns del "$P-chk"
 
